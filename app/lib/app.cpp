@@ -1,0 +1,2 @@
+// The launcher core (controller, pipeline, game start) grows here.
+namespace app {}

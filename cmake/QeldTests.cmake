@@ -1,0 +1,16 @@
+# qeld_add_tests(DIR LIBRARIES lib...)
+# Each *_test.cpp below DIR becomes its own test executable, named after the file,
+# linked with GoogleTest and the given libraries. Test cases are discovered when ctest runs.
+function(qeld_add_tests dir)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  foreach(test_source IN LISTS tests)
+    get_filename_component(test_name ${test_source} NAME_WE)
+    add_executable(${test_name} ${test_source})
+    target_link_libraries(${test_name} PRIVATE ${ARG_LIBRARIES} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${test_name} PRIVATE
+      QELD_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QELD_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+      PROPERTIES ENVIRONMENT "QELD_TEST_TMP=${PROJECT_BINARY_DIR}/test-scratch")
+  endforeach()
+endfunction()

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests, the benchmarks and the demo need.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # network, JSON, crypto
+  libcurl4-openssl-dev libjsoncpp-dev libssl-dev libcpp-httplib-dev curl
+  # game channel
+  libasio-dev libwebsocketpp-dev
+  # skin package and pictures
+  zlib1g-dev libstb-dev zip
+  # X11 and drawing
+  libx11-dev libxext-dev libxtst-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-wqy-microhei
+  xvfb xauth x11-utils xdotool imagemagick
+  # archive library and archive tool
+  p7zip-full
+  # embedded browser
+  chromium-headless-shell
+  # test fixtures: a PE file with a version resource; an independent WebSocket client
+  binutils-mingw-w64-i686 node-ws
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

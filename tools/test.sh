@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Does everything on a fresh Debian 12 machine: installs the packages, configures, builds and
+# runs every test. Tests that need a display use the virtual X server started here
+# (2560x1440, 24-bit) unless they start their own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+
+cd build
+xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" \
+  ctest --output-on-failure --timeout 600 -j "$(nproc)"
