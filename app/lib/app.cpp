@@ -1,2 +1,0 @@
-// The launcher core (controller, pipeline, game start) grows here.
-namespace app {}

@@ -1,0 +1,15 @@
+// The command line the game is started with.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+inline constexpr std::size_t kMaxGameCommandLine = 2047;
+
+// "<exe> web_socket!=!<channel>,uid!=!<uid>,login_token!=!<token>,device!=!<device>", the values
+// unquoted and unescaped, converted from the narrow code page; cut to 2047 characters.
+std::wstring BuildGameCommandLine(const std::string& exePath, const std::string& channelAddress,
+                                  const std::string& uid, const std::string& loginToken, const std::string& device);
+
+}  // namespace app

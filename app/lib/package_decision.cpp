@@ -1,0 +1,27 @@
+#include "app/lib/package_decision.h"
+
+namespace app {
+
+PackageDecision DecidePackage(const std::string& localVersion, const std::string& versionName, bool isAllowUpdate,
+                              const std::string& packageLink, const std::string& updatePackageLink) {
+  PackageDecision decision;
+  if (localVersion.empty()) {
+    decision.debugLines = {"exe version info is empty. start download game"};
+    decision.action = PackageDecision::Action::Download;
+    decision.link = packageLink;
+    decision.createFolders = true;
+    return decision;
+  }
+  decision.debugLines = {"exe version info is NOT empty."};
+  if (localVersion == versionName) return decision;
+  decision.debugLines.push_back(isAllowUpdate ? "is_allow_update: true" : "is_allow_update: false");
+  decision.action = PackageDecision::Action::Download;
+  decision.link = isAllowUpdate ? updatePackageLink : packageLink;
+  return decision;
+}
+
+int DownloadPercent(double percent) { return static_cast<int>(percent); }
+
+int UnzipPercent(double fraction) { return static_cast<int>(fraction * 100.0); }
+
+}  // namespace app
