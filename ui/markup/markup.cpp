@@ -80,9 +80,9 @@ std::wstring MarkupParser::DecodeEntities(std::wstring_view raw) {
 const wchar_t* MarkupParser::ParseAttributes(CMarkup::Element& element) {
   for (;;) {
     SkipWhitespace();
-    if (AtEnd() || text_[pos_] == L'/' || text_[pos_] == L'>') return nullptr;
+    // Anything that cannot start a name ends the attributes; the tag's end is checked after.
+    if (AtEnd() || !IsNameChar(text_[pos_])) return nullptr;
     const std::wstring_view name = ReadName();
-    if (name.empty()) return L"Error while parsing attributes";
     SkipWhitespace();
     if (AtEnd() || text_[pos_] != L'=') return L"Error while parsing attributes";
     ++pos_;
