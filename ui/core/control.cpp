@@ -7,6 +7,20 @@ namespace SkinUI {
 
 CControlUI::~CControlUI() = default;
 
+// The sizing attributes that set one part of a size: which size, which part.
+std::optional<std::pair<SIZE CControlUI::*, LONG SIZE::*>> CControlUI::SizeAttribute(std::wstring_view name) {
+  static const struct {
+    std::wstring_view name;
+    SIZE CControlUI::*size;
+    LONG SIZE::*part;
+  } kSizes[] = {{L"width", &CControlUI::m_cxyFixed, &SIZE::cx}, {L"height", &CControlUI::m_cxyFixed, &SIZE::cy},
+                {L"minwidth", &CControlUI::m_cxyMin, &SIZE::cx}, {L"minheight", &CControlUI::m_cxyMin, &SIZE::cy},
+                {L"maxwidth", &CControlUI::m_cxyMax, &SIZE::cx}, {L"maxheight", &CControlUI::m_cxyMax, &SIZE::cy}};
+  for (const auto& entry : kSizes)
+    if (entry.name == name) return std::pair{entry.size, entry.part};
+  return std::nullopt;
+}
+
 std::wstring_view CControlUI::GetClass() const { return L"Control"; }
 
 void CControlUI::SetManager(CWindowManagerUI* manager, CControlUI* parent) {
@@ -77,23 +91,8 @@ void CControlUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
     SetVisible(ParseBool(value));
   } else if (name == L"enabled") {
     SetEnabled(ParseBool(value));
-  } else if (name == L"width") {
-    m_cxyFixed.cx = ParseInteger(value);
-    NeedParentUpdate();
-  } else if (name == L"height") {
-    m_cxyFixed.cy = ParseInteger(value);
-    NeedParentUpdate();
-  } else if (name == L"minwidth") {
-    m_cxyMin.cx = ParseInteger(value);
-    NeedParentUpdate();
-  } else if (name == L"minheight") {
-    m_cxyMin.cy = ParseInteger(value);
-    NeedParentUpdate();
-  } else if (name == L"maxwidth") {
-    m_cxyMax.cx = ParseInteger(value);
-    NeedParentUpdate();
-  } else if (name == L"maxheight") {
-    m_cxyMax.cy = ParseInteger(value);
+  } else if (const auto dimension = SizeAttribute(name)) {
+    this->*dimension->first.*dimension->second = ParseInteger(value);
     NeedParentUpdate();
   } else {
     AddCustomAttribute(name, value);

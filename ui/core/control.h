@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,9 @@ class CControlUI {
   bool m_bUpdateNeeded = true;
   PictureDescriptor m_bkImage;
   std::map<std::wstring, std::wstring, std::less<>> m_customAttributes;
+
+ private:
+  static std::optional<std::pair<SIZE CControlUI::*, LONG SIZE::*>> SizeAttribute(std::wstring_view name);
 };
 
 }  // namespace SkinUI
