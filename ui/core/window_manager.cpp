@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "ui/core/manager_registry.h"
 #include "ui/markup/attribute_values.h"
 
 namespace SkinUI {
@@ -36,7 +37,7 @@ bool RemoveFrom(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
-CWindowManagerUI::~CWindowManagerUI() = default;
+CWindowManagerUI::~CWindowManagerUI() { ManagerRegistry::Remove(this); }
 
 bool CWindowManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
   if (!root) return false;
