@@ -1,0 +1,32 @@
+// CButtonUI: a clickable label with state pictures.
+//
+// "normalimage" is drawn over the background in every state that has no picture of its own
+// ("hotimage" under the pointer, "pushedimage" while pressed, "disabledimage" when disabled).
+// A click (release over the pressed button) sends the notification "click". Belongs to the
+// thread of its window.
+#pragma once
+
+#include "ui/control/label.h"
+
+namespace SkinUI {
+
+class CButtonUI : public CLabelUI {
+ public:
+  std::wstring_view GetClass() const override;
+  void SetAttribute(std::wstring_view name, std::wstring_view value) override;
+
+  enum State : UINT { kHot = 1, kPushed = 2 };
+  UINT GetButtonState() const { return m_uButtonState; }
+  // The picture for the current state, falling back to the normal one.
+  const PictureDescriptor& GetStateImage() const;
+  const PictureDescriptor& GetNormalImage() const { return m_normalImage; }
+
+ protected:
+  UINT m_uButtonState = 0;
+  PictureDescriptor m_normalImage;
+  PictureDescriptor m_hotImage;
+  PictureDescriptor m_pushedImage;
+  PictureDescriptor m_disabledImage;
+};
+
+}  // namespace SkinUI

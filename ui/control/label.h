@@ -1,0 +1,36 @@
+// CLabelUI: one line of text in a font and colour, placed as "align" says.
+//
+// Attributes: "font" (id in the window's font table; absent or unknown: the default font),
+// "textcolor" (ARGB; the alpha byte is ignored when drawing), "align" (contains "left",
+// "center" or "right", checked in that order, the last match winning), "enabledeffect" and
+// "enabledstroke" (an outline effect drawn only when both are set). Text is single-line and
+// vertically centred; text wider than the label ends in an ellipsis. Belongs to the thread of
+// its window.
+#pragma once
+
+#include "ui/core/control.h"
+
+namespace SkinUI {
+
+enum class TextAlign { Left, Center, Right };
+
+class CLabelUI : public CControlUI {
+ public:
+  std::wstring_view GetClass() const override;
+  void SetAttribute(std::wstring_view name, std::wstring_view value) override;
+
+  int GetFont() const { return m_iFont; }  // -1: the window's default font
+  DWORD GetTextColor() const { return m_dwTextColor; }
+  TextAlign GetTextAlign() const { return m_align; }
+  bool IsEffectEnabled() const { return m_bEnableEffect; }
+  bool IsStrokeEnabled() const { return m_bEnableStroke; }
+
+ protected:
+  int m_iFont = -1;
+  DWORD m_dwTextColor = 0;
+  TextAlign m_align = TextAlign::Left;
+  bool m_bEnableEffect = false;
+  bool m_bEnableStroke = false;
+};
+
+}  // namespace SkinUI

@@ -1,0 +1,94 @@
+#include "ui/core/container.h"
+
+#include <algorithm>
+
+#include "ui/core/window_manager.h"
+#include "ui/markup/attribute_values.h"
+
+namespace SkinUI {
+
+std::wstring_view CContainerUI::GetClass() const { return L"Container"; }
+
+bool CContainerUI::Add(std::unique_ptr<CControlUI> child) {
+  if (!child) return false;
+  child->SetManager(m_pManager, this);
+  m_items.push_back(std::move(child));
+  NeedUpdate();
+  return true;
+}
+
+bool CContainerUI::Remove(CControlUI* child) {
+  const auto found = std::find_if(m_items.begin(), m_items.end(), [child](const auto& item) { return item.get() == child; });
+  if (found == m_items.end()) return false;
+  if (m_pManager) m_pManager->ReapObjects(child);
+  m_items.erase(found);
+  NeedUpdate();
+  return true;
+}
+
+CControlUI* CContainerUI::GetItemAt(int index) const {
+  return index >= 0 && index < GetCount() ? m_items[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+RECT CContainerUI::GetInnerRect() const {
+  return {m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
+          m_rcItem.bottom - m_rcInset.bottom};
+}
+
+void CContainerUI::SetManager(CWindowManagerUI* manager, CControlUI* parent) {
+  CControlUI::SetManager(manager, parent);
+  for (auto& item : m_items) item->SetManager(manager, this);
+}
+
+void CContainerUI::ForEach(const std::function<void(CControlUI&)>& visit) {
+  visit(*this);
+  for (auto& item : m_items) item->ForEach(visit);
+}
+
+SIZE CContainerUI::ClampToChild(const CControlUI& child, SIZE size) {
+  // The minimum wins over the maximum, as a maximum below the minimum makes no sense.
+  size.cx = std::max(std::min(size.cx, static_cast<LONG>(child.GetMaxWidth())), static_cast<LONG>(child.GetMinWidth()));
+  size.cy = std::max(std::min(size.cy, static_cast<LONG>(child.GetMaxHeight())), static_cast<LONG>(child.GetMinHeight()));
+  return size;
+}
+
+void CContainerUI::PlaceFloatingChildren() {
+  for (auto& item : m_items)
+    if (item->IsVisible() && item->IsFloat()) item->SetPos(item->FloatPos(m_rcItem));
+}
+
+void CContainerUI::SetPos(const RECT& rc) {
+  CControlUI::SetPos(rc);
+  const RECT inner = GetInnerRect();
+  for (auto& item : m_items) {
+    if (!item->IsVisible() || item->IsFloat()) continue;
+    const SIZE size = ClampToChild(*item, {Width(inner), Height(inner)});
+    item->SetPos({inner.left, inner.top, inner.left + size.cx, inner.top + size.cy});
+  }
+  PlaceFloatingChildren();
+}
+
+void CContainerUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
+  if (name == L"inset") {
+    m_rcInset = ParseRect(value);
+    NeedUpdate();
+  } else {
+    CControlUI::SetAttribute(name, value);
+  }
+}
+
+CControlUI* CContainerUI::FindControlAt(POINT pt) {
+  if (!m_bVisible || !RectContains(m_rcItem, pt)) return nullptr;
+  for (auto item = m_items.rbegin(); item != m_items.rend(); ++item)  // the topmost first
+    if (CControlUI* hit = (*item)->FindControlAt(pt)) return hit;
+  return this;
+}
+
+void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
+  if (RectIsEmpty(RectIntersection(rcPaint, m_rcItem))) return;
+  CControlUI::DoPaint(hDC, rcPaint);
+  for (auto& item : m_items)
+    if (item->IsVisible() && !RectIsEmpty(RectIntersection(rcPaint, item->GetPos()))) item->DoPaint(hDC, rcPaint);
+}
+
+}  // namespace SkinUI

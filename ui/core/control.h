@@ -1,0 +1,121 @@
+// CControlUI: the base of every control of a skinned window.
+//
+// A control has a name, a place in its window's control tree (parent, manager), a rectangle,
+// sizing data for its container's layout (fixed position and size from "pos", minimum and
+// maximum sizes, "float"), a text, a background picture and custom attributes. Attributes are
+// applied one at a time by name in the order a description writes them; an attribute the
+// control does not know is kept as a custom value (first occurrence wins) and has no effect.
+// A control belongs to the thread of its window.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/types.h"
+#include "ui/core/geometry.h"
+#include "ui/core/notify.h"
+#include "ui/render/picture_descriptor.h"
+
+namespace SkinUI {
+
+class CWindowManagerUI;
+
+class CControlUI {
+ public:
+  CControlUI() = default;
+  virtual ~CControlUI();
+  CControlUI(const CControlUI&) = delete;
+  CControlUI& operator=(const CControlUI&) = delete;
+
+  // The tag the control is made from ("Control", "Container", "Button" ...).
+  virtual std::wstring_view GetClass() const;
+
+  const std::wstring& GetName() const { return m_sName; }
+  void SetName(std::wstring_view name) { m_sName = name; }
+
+  // Tree.
+  CWindowManagerUI* GetManager() const { return m_pManager; }
+  CControlUI* GetParent() const { return m_pParent; }
+  // Binds the control (and, for containers, its children) to a window.
+  virtual void SetManager(CWindowManagerUI* manager, CControlUI* parent);
+  // Visits the control and, for containers, every descendant, parents first.
+  virtual void ForEach(const std::function<void(CControlUI&)>& visit);
+
+  // Text.
+  const std::wstring& GetText() const { return m_sText; }
+  virtual void SetText(std::wstring_view text);
+
+  // Position and sizing.
+  const RECT& GetPos() const { return m_rcItem; }
+  virtual void SetPos(const RECT& rc);
+  bool IsFloat() const { return m_bFloat; }
+  void SetFloat(bool value);
+  SIZE GetFixedXY() const { return m_cXY; }
+  int GetFixedWidth() const { return m_cxyFixed.cx; }
+  int GetFixedHeight() const { return m_cxyFixed.cy; }
+  int GetMinWidth() const { return m_cxyMin.cx; }
+  int GetMinHeight() const { return m_cxyMin.cy; }
+  int GetMaxWidth() const { return m_cxyMax.cx; }
+  int GetMaxHeight() const { return m_cxyMax.cy; }
+  // The rectangle a floating control takes inside a parent whose rectangle is `parent`.
+  RECT FloatPos(const RECT& parent) const;
+
+  bool IsVisible() const { return m_bVisible; }
+  void SetVisible(bool value);
+  bool IsEnabled() const { return m_bEnabled; }
+  void SetEnabled(bool value);
+
+  // Background picture, drawn stretched over the control.
+  const PictureDescriptor& GetBkImage() const { return m_bkImage; }
+
+  // Attributes.
+  virtual void SetAttribute(std::wstring_view name, std::wstring_view value);
+  // A custom value, or null when the control has none of that name.
+  const std::wstring* GetCustomAttribute(std::wstring_view name) const;
+  void AddCustomAttribute(std::wstring_view name, std::wstring_view value);
+
+  // Hit testing: the innermost visible control under the point, or null.
+  virtual CControlUI* FindControlAt(POINT pt);
+
+  // Handlers called with every notification this control sends, before the window's notifiers.
+  std::vector<std::function<void(TNotifyUI&)>> OnNotify;
+
+  // Painting: draws the part of the control inside `rcPaint` on `hDC`.
+  virtual void DoPaint(HDC hDC, const RECT& rcPaint);
+  virtual void PaintBkImage(HDC hDC);
+  virtual void PaintStatusImage(HDC hDC);
+  virtual void PaintText(HDC hDC);
+
+  // Asks the window to repaint this control, or to lay it out (NeedUpdate) or its parent out
+  // again (NeedParentUpdate) before the next paint.
+  void Invalidate();
+  void NeedUpdate();
+  void NeedParentUpdate();
+  bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
+
+ protected:
+  CWindowManagerUI* m_pManager = nullptr;
+  CControlUI* m_pParent = nullptr;
+  std::wstring m_sName;
+  std::wstring m_sText;
+  RECT m_rcItem{};
+  SIZE m_cXY{};
+  SIZE m_cxyFixed{};
+  SIZE m_cxyMin{};
+  SIZE m_cxyMax{9999, 9999};
+  bool m_bFloat = false;
+  bool m_bVisible = true;
+  bool m_bEnabled = true;
+  bool m_bUpdateNeeded = true;
+  PictureDescriptor m_bkImage;
+  std::map<std::wstring, std::wstring, std::less<>> m_customAttributes;
+
+ private:
+  static std::optional<std::pair<SIZE CControlUI::*, LONG SIZE::*>> SizeAttribute(std::wstring_view name);
+};
+
+}  // namespace SkinUI

@@ -1,0 +1,112 @@
+#include "ui/core/dialog_builder.h"
+
+#include "ui/control/button.h"
+#include "ui/control/label.h"
+#include "ui/control/progress.h"
+#include "ui/control/vertical_layout.h"
+#include "ui/core/container.h"
+#include "ui/core/window_manager.h"
+#include "ui/markup/attribute_values.h"
+#include "ui/skin/skin_source.h"
+
+namespace SkinUI {
+namespace {
+
+// Resource elements: children of "Window" that are not controls. Only "Font" has an effect here.
+bool IsResourceTag(std::wstring_view tag) {
+  return EqualsIgnoringCase(tag, L"Font") || EqualsIgnoringCase(tag, L"Image") || EqualsIgnoringCase(tag, L"Default") ||
+         EqualsIgnoringCase(tag, L"MultiLanguage");
+}
+
+}  // namespace
+
+std::unique_ptr<CControlUI> CDialogBuilder::CreateToolkitControl(std::wstring_view tag) {
+  if (EqualsIgnoringCase(tag, L"Control")) return std::make_unique<CControlUI>();
+  if (EqualsIgnoringCase(tag, L"Container")) return std::make_unique<CContainerUI>();
+  if (EqualsIgnoringCase(tag, L"VerticalLayout")) return std::make_unique<CVerticalLayoutUI>();
+  if (EqualsIgnoringCase(tag, L"Button")) return std::make_unique<CButtonUI>();
+  if (EqualsIgnoringCase(tag, L"Label")) return std::make_unique<CLabelUI>();
+  if (EqualsIgnoringCase(tag, L"Progress")) return std::make_unique<CProgressUI>();
+  return nullptr;
+}
+
+std::unique_ptr<CControlUI> CDialogBuilder::Create(std::wstring_view skinFile, const SkinSource& source,
+                                                   IDialogBuilderCallback* callback, CWindowManagerUI* manager) {
+  if (!m_xml.LoadFromFile(skinFile, source)) return nullptr;
+  return Create(callback, manager);
+}
+
+std::unique_ptr<CControlUI> CDialogBuilder::Create(IDialogBuilderCallback* callback, CWindowManagerUI* manager) {
+  m_pCallback = callback;
+  const CMarkupNode root = m_xml.GetRoot();
+  if (!root.IsValid()) return nullptr;
+  if (!EqualsIgnoringCase(root.GetName(), L"Window")) return Parse(root, nullptr, manager);
+
+  if (manager) {
+    for (CMarkupNode node = root.GetChild(); node.IsValid(); node = node.GetSibling())
+      if (EqualsIgnoringCase(node.GetName(), L"Font")) ApplyFont(node, manager);
+    for (int i = 0; i < root.GetAttributeCount(); ++i)
+      manager->SetWindowAttribute(root.GetAttributeName(i), root.GetAttributeValue(i));
+  }
+  return Parse(root.GetChild(), nullptr, manager);
+}
+
+void CDialogBuilder::ApplyFont(const CMarkupNode& node, CWindowManagerUI* manager) {
+  int id = -1;
+  TFontInfo font;
+  bool shared = false;
+  bool isDefault = false;
+  for (int i = 0; i < node.GetAttributeCount(); ++i) {
+    const std::wstring_view name = node.GetAttributeName(i);
+    const std::wstring_view value = node.GetAttributeValue(i);
+    const bool flag = ParseBool(value, LetterCase::IgnoringCase);
+    if (EqualsIgnoringCase(name, L"id"))
+      id = ParseInteger(value);
+    else if (EqualsIgnoringCase(name, L"name"))
+      font.sFontName = value.substr(0, kMaxFontFaceLength);
+    else if (EqualsIgnoringCase(name, L"size"))
+      font.iSize = ParseInteger(value);
+    else if (EqualsIgnoringCase(name, L"bold"))
+      font.bBold = flag;
+    else if (EqualsIgnoringCase(name, L"underline"))
+      font.bUnderline = flag;
+    else if (EqualsIgnoringCase(name, L"italic"))
+      font.bItalic = flag;
+    else if (EqualsIgnoringCase(name, L"default"))
+      isDefault = flag;
+    else if (EqualsIgnoringCase(name, L"shared"))
+      shared = flag;
+  }
+  if (id < 0 || font.sFontName.empty()) return;  // both are required
+  manager->AddFont(id, font, shared);
+  if (isDefault) manager->SetDefaultFont(font);
+}
+
+std::unique_ptr<CControlUI> CDialogBuilder::Parse(CMarkupNode first, CContainerUI* parent, CWindowManagerUI* manager) {
+  std::unique_ptr<CControlUI> root;
+  for (CMarkupNode node = first; node.IsValid(); node = node.GetSibling()) {
+    const std::wstring_view tag = node.GetName();
+    if (IsResourceTag(tag)) continue;
+
+    std::unique_ptr<CControlUI> control = CreateToolkitControl(tag);
+    if (!control && m_pCallback) control.reset(m_pCallback->CreateControl(std::wstring(tag)));
+    if (!control) continue;  // unknown: skipped with its children
+
+    if (node.HasChildren()) {
+      if (auto* container = dynamic_cast<CContainerUI*>(control.get())) Parse(node.GetChild(), container, manager);
+    }
+    CControlUI* built = control.get();
+    if (parent)
+      parent->Add(std::move(control));
+    else if (!root)
+      root = std::move(control);
+    else
+      continue;  // only the first control element at the top becomes the root
+
+    built->SetManager(manager, parent);
+    for (int i = 0; i < node.GetAttributeCount(); ++i) built->SetAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
+  }
+  return root;
+}
+
+}  // namespace SkinUI

@@ -1,0 +1,48 @@
+// CDialogBuilder: builds a window's controls from its description.
+//
+// Steps: read and parse the description; apply the "Font" elements among the children of
+// "Window" in document order; apply the window attributes in document order (both only when a
+// manager is given); then build the controls. Each control element becomes a control (toolkit tag, else the builder callback's),
+// its children are built first, then it is attached to its parent and bound to the manager, and
+// then its attributes are applied in document order. The first control element is the root.
+// A tag nobody knows is skipped with its children. Used on the thread of the window it builds.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "ui/core/control.h"
+#include "ui/core/notify.h"
+#include "ui/markup/markup.h"
+
+namespace SkinUI {
+
+class CWindowManagerUI;
+class CContainerUI;
+class SkinSource;
+
+class CDialogBuilder {
+ public:
+  // Reads the description `skinFile` from `source` and builds it. Null when it cannot be read or
+  // parsed (GetMarkup() has the error text) or holds no control.
+  std::unique_ptr<CControlUI> Create(std::wstring_view skinFile, const SkinSource& source,
+                                     IDialogBuilderCallback* callback, CWindowManagerUI* manager);
+  // Builds the description already loaded in GetMarkup().
+  std::unique_ptr<CControlUI> Create(IDialogBuilderCallback* callback, CWindowManagerUI* manager);
+
+  CMarkup& GetMarkup() { return m_xml; }
+
+  // A control for a toolkit tag (compared without regard to case), or null.
+  static std::unique_ptr<CControlUI> CreateToolkitControl(std::wstring_view tag);
+
+ private:
+  void ApplyFont(const CMarkupNode& node, CWindowManagerUI* manager);
+  // Builds the control elements among `first` and its siblings into `parent` (null: answers the
+  // first as the root). Answers the root.
+  std::unique_ptr<CControlUI> Parse(CMarkupNode first, CContainerUI* parent, CWindowManagerUI* manager);
+
+  CMarkup m_xml;
+  IDialogBuilderCallback* m_pCallback = nullptr;
+};
+
+}  // namespace SkinUI
