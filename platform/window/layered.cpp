@@ -1,0 +1,153 @@
+// Layered windows: the premultiplied picture goes to a server-side pixmap (MIT-SHM when
+// available) and from there to the window; the window is shaped from the picture's alpha.
+#include "platform/window/layered.h"
+
+#include <X11/extensions/shape.h>
+
+#include <cstring>
+
+#include "platform/gdi/gdi_object.h"
+#include "platform/window/layered_picture.h"
+#include "platform/window/window.h"
+#include "platform/window/window_internal.h"
+#include "platform/x11/connection.h"
+
+using namespace platform::win;
+
+namespace platform::win {
+
+LayeredPicture::LayeredPicture(x11::Connection& c, ::Window window, int w, int h)
+    : connection(c), width(w), height(h), image(c, c.depth(), c.visual()) {
+  Display* d = c.display();
+  pixmap = XCreatePixmap(d, window, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                         static_cast<unsigned>(c.depth()));
+  XGCValues values{};
+  values.subwindow_mode = IncludeInferiors;  // child windows of a layered window show its picture
+  values.graphics_exposures = False;
+  gc = XCreateGC(d, pixmap, GCSubwindowMode | GCGraphicsExposures, &values);
+}
+
+LayeredPicture::~LayeredPicture() {
+  if (connection.lost()) return;
+  XFreeGC(connection.display(), gc);
+  XFreePixmap(connection.display(), pixmap);
+}
+
+void RepairLayered(WindowObject& w, const RECT& area) {
+  LayeredPicture* p = w.layered.get();
+  if (!p || w.connection->lost()) return;
+  const int x = std::max<int>(0, area.left), y = std::max<int>(0, area.top);
+  const int right = std::min<int>(p->width, area.right), bottom = std::min<int>(p->height, area.bottom);
+  if (right <= x || bottom <= y) return;
+  XCopyArea(w.connection->display(), p->pixmap, w.xid, p->gc, x, y, static_cast<unsigned>(right - x),
+            static_cast<unsigned>(bottom - y), x, y);
+}
+
+}  // namespace platform::win
+
+namespace {
+
+// 1 bit per pixel, rows padded to bytes, least significant bit first: alpha > 0 is inside.
+bool buildMask(const std::uint8_t* pixels, int stride, int width, int height, unsigned opacity,
+               std::vector<std::uint8_t>& mask) {
+  const int rowBytes = (width + 7) / 8;
+  mask.assign(static_cast<std::size_t>(rowBytes) * height, 0);
+  bool full = true;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
+    std::uint8_t* bits = mask.data() + static_cast<std::size_t>(y) * rowBytes;
+    for (int x = 0; x < width; ++x) {
+      const unsigned alpha = row[x * 4 + 3];
+      if (alpha * opacity >= 128) {  // alpha left after the constant opacity is at least 1
+        bits[x >> 3] = static_cast<std::uint8_t>(bits[x >> 3] | (1u << (x & 7)));
+      } else {
+        full = false;
+      }
+    }
+  }
+  return full;
+}
+
+void applyShape(WindowObject& w, LayeredPicture& p, std::vector<std::uint8_t>& mask, bool full) {
+  if (!w.connection->hasShape()) return;
+  Display* d = w.connection->display();
+  if (full) {
+    if (p.shaped) XShapeCombineMask(d, w.xid, ShapeBounding, 0, 0, None, ShapeSet);
+    p.shaped = false;
+    p.mask.clear();
+    return;
+  }
+  if (p.shaped && mask == p.mask) return;  // unchanged: spare the server
+  Pixmap bitmap = XCreateBitmapFromData(d, w.xid, reinterpret_cast<const char*>(mask.data()),
+                                        static_cast<unsigned>(p.width), static_cast<unsigned>(p.height));
+  XShapeCombineMask(d, w.xid, ShapeBounding, 0, 0, bitmap, ShapeSet);
+  XFreePixmap(d, bitmap);
+  p.mask.swap(mask);
+  p.shaped = true;
+}
+
+}  // namespace
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, POINT* srcPoint, COLORREF,
+                         BLENDFUNCTION* blend, DWORD flags) {
+  WindowPtr w = FindWindowObject(hwnd);
+  if (!w || !w->thread->isCurrent() || w->isChild() || !w->connection || w->connection->lost()) return FALSE;
+  RECT rect;
+  BYTE windowAlpha;
+  {
+    std::lock_guard lock(w->mutex);
+    if (!(w->exStyle & WS_EX_LAYERED)) return FALSE;
+    rect = w->rect;
+    windowAlpha = w->layeredAlpha;
+  }
+  if (dstPoint || size) {
+    RECT moved = rect;
+    if (dstPoint) moved = RECT{dstPoint->x, dstPoint->y, dstPoint->x + (rect.right - rect.left),
+                               dstPoint->y + (rect.bottom - rect.top)};
+    if (size) {
+      moved.right = moved.left + size->cx;
+      moved.bottom = moved.top + size->cy;
+    }
+    PlaceWindow(w, moved, false);
+    rect = moved;
+  }
+  if (!src) return TRUE;
+  cairo_surface_t* surface = platform::gdi::TargetOf(src);
+  if (!surface) return FALSE;
+  cairo_surface_flush(surface);
+  const int width = size ? size->cx : rect.right - rect.left;
+  const int height = size ? size->cy : rect.bottom - rect.top;
+  const int sx = srcPoint ? srcPoint->x : 0, sy = srcPoint ? srcPoint->y : 0;
+  if (width <= 0 || height <= 0 || sx < 0 || sy < 0 || sx + width > cairo_image_surface_get_width(surface) ||
+      sy + height > cairo_image_surface_get_height(surface))
+    return FALSE;
+  const int stride = cairo_image_surface_get_stride(surface);
+  const std::uint8_t* pixels =
+      cairo_image_surface_get_data(surface) + static_cast<std::size_t>(sy) * stride + static_cast<std::size_t>(sx) * 4;
+
+  if (!w->layered || w->layered->width != width || w->layered->height != height)
+    w->layered = std::make_unique<LayeredPicture>(*w->connection, w->xid, width, height);
+  LayeredPicture& p = *w->layered;
+  const bool opaque = (flags & ULW_OPAQUE) || !(flags & ULW_ALPHA) || (blend && !(blend->AlphaFormat & AC_SRC_ALPHA));
+  unsigned opacity = windowAlpha;
+  if ((flags & ULW_ALPHA) && blend) opacity = opacity * blend->SourceConstantAlpha / 255;
+
+  p.image.put(p.pixmap, p.gc, pixels, stride, 0, 0, width, height,
+              platform::x11::ShmImage::Transform{opaque, static_cast<std::uint8_t>(opaque ? 255 : opacity)});
+  std::vector<std::uint8_t> mask;
+  const bool full = opaque || buildMask(pixels, stride, width, height, opacity, mask);
+  applyShape(*w, p, mask, full);
+  XCopyArea(w->connection->display(), p.pixmap, w->xid, p.gc, 0, 0, static_cast<unsigned>(width),
+            static_cast<unsigned>(height), 0, 0);
+  XFlush(w->connection->display());
+  return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
+  WindowPtr w = FindWindowObject(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard lock(w->mutex);
+  if (!(w->exStyle & WS_EX_LAYERED)) return FALSE;
+  if (flags & LWA_ALPHA) w->layeredAlpha = alpha;
+  return TRUE;
+}

@@ -1,0 +1,13 @@
+// X key symbols to virtual-key codes. Stateless; safe from any thread.
+#pragma once
+
+#include <X11/X.h>
+
+#include "platform/types.h"
+
+namespace platform::x11 {
+
+// 0 when the key has no virtual-key code.
+WPARAM VirtualKeyFromKeysym(KeySym keysym);
+
+}  // namespace platform::x11
