@@ -129,9 +129,11 @@ void WebSocketServer::Endpoint::accept(tcp::acceptor& listener) {
 // A page in the player's browser must not drive the channel: browsers name the page's origin in
 // the handshake, native clients send none.
 bool WebSocketServer::Endpoint::validate(websocketpp::connection_hdl hdl) {
-  const std::string& origin = ws.get_con_from_hdl(hdl)->get_request_header("Origin");
+  Server::connection_ptr con = ws.get_con_from_hdl(hdl);
+  const std::string& origin = con->get_request_header("Origin");
   if (origin.empty() || IsLoopbackOrigin(origin)) return true;
   OutputDebugStringA(("WebSocketServer refused origin: " + origin).c_str());
+  con->set_status(websocketpp::http::status_code::forbidden);
   return false;
 }
 
