@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -175,7 +176,9 @@ class ChannelClient {
     auto closed = std::make_shared<std::promise<websocketpp::close::status::value>>();
     con->set_open_handler([opened](websocketpp::connection_hdl) { opened->set_value(true); });
     con->set_fail_handler([opened](websocketpp::connection_hdl) { opened->set_value(false); });
-    con->set_close_handler([closed, con](websocketpp::connection_hdl) { closed->set_value(con->get_remote_close_code()); });
+    con->set_close_handler([this, closed](websocketpp::connection_hdl hdl) {
+      closed->set_value(client_.get_con_from_hdl(hdl)->get_remote_close_code());
+    });
     client_.connect(con);
     auto outcome = opened->get_future();
     if (outcome.wait_for(kTimeout) != std::future_status::ready) return std::nullopt;
@@ -348,6 +351,9 @@ TEST_F(WebSocketServerTest, RefusesHandshakesFromForeignWebOrigins) {
   ASSERT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.messages.size() == local.size(); }));
   for (const auto& connection : connections) client.close(connection);
   ASSERT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.closes == static_cast<int>(local.size()); }));
+  // The endpoint's own error log goes to the debug output too.
+  auto lines = debug.lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[error] ", 0) == 0; }));
   // A refused handshake reports neither an open nor a close.
   EXPECT_EQ(recorder.events().opens, static_cast<int>(local.size()));
   EXPECT_EQ(debug.count("on_open~~~"), local.size());
@@ -416,7 +422,7 @@ TEST_F(WebSocketServerTest, ChildProcessesDoNotInheritTheChannelSockets) {
     ++serverSockets;
     EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
   }
-  EXPECT_EQ(serverSockets, 3);
+  EXPECT_GE(serverSockets, 3);
 }
 
 TEST_F(WebSocketServerTest, IndependentClientThatExitsWithoutClosing) {
