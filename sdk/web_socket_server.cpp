@@ -96,7 +96,10 @@ bool WebSocketServer::Endpoint::listenOn(const tcp::endpoint& address) {
   std::error_code ec;
   listener->open(address.protocol(), ec);
   if (!ec) closeOnExec(listener->native_handle());
-  if (!ec) listener->bind(address, ec);  // address reuse stays off
+  // Here address reuse only lets the port be bound while connections of an ended launcher linger
+  // (TIME_WAIT); a port that another socket listens on is still refused.
+  if (!ec) listener->set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) listener->bind(address, ec);
   if (!ec) listener->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
     std::ostringstream line;

@@ -48,9 +48,13 @@ struct Fd {
   }
 };
 
+enum class AddressReuse { Off, On };
+
 // Binds a TCP socket of the family to the loopback address and port; returns it (fd < 0 on failure).
-Fd bindLoopback(int family, std::uint16_t port) {
+Fd bindLoopback(int family, std::uint16_t port, AddressReuse reuse = AddressReuse::Off) {
   Fd s(::socket(family, SOCK_STREAM, 0));
+  int on = reuse == AddressReuse::On ? 1 : 0;
+  ::setsockopt(s.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
   sockaddr_storage address{};
   socklen_t length;
   if (family == AF_INET) {
@@ -209,16 +213,26 @@ class ChannelClient {
   std::thread thread_;
 };
 
+// Runs the server on a thread of its own and waits until it listens on 127.0.0.1:port. A plain
+// TCP connection tells that it listens; it never completes a handshake.
+std::future<void> startServer(HobraSdk::WebSocketServer& server, std::uint16_t port) {
+  auto runner = std::async(std::launch::async, [&server, port] { server.run(port, kPath); });
+  auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (!connectsToLoopback(port) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  return runner;
+}
+
+std::string channelUri(std::uint16_t port, const std::string& resource = kPath, const std::string& host = "127.0.0.1") {
+  return "ws://" + host + ":" + std::to_string(port) + resource;
+}
+
 // A server running on a free port on a thread of its own, and what it reports.
 class WebSocketServerTest : public testing::Test {
  protected:
   void SetUp() override {
     port = freePort();
     recorder.attach(server);
-    runner = std::async(std::launch::async, [this] { server.run(port, kPath); });
-    // A plain TCP connection tells that the server listens; it never completes a handshake.
-    auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (!connectsToLoopback(port) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    runner = startServer(server, port);
   }
   void TearDown() override {
     server.stop();
@@ -226,7 +240,7 @@ class WebSocketServerTest : public testing::Test {
   }
 
   std::string uri(const std::string& resource, const std::string& host = "127.0.0.1") const {
-    return "ws://" + host + ":" + std::to_string(port) + resource;
+    return channelUri(port, resource, host);
   }
   bool logged(const std::string& line) const {
     auto deadline = std::chrono::steady_clock::now() + kTimeout;
@@ -436,21 +450,44 @@ TEST_F(WebSocketServerTest, IndependentClientThatExitsWithoutClosing) {
   EXPECT_EQ(recorder.events().messages, (std::vector<std::string>{"{\"cmd\":\"pay\",\"note\":\"充值\"}", "7B 7D "}));
 }
 
-TEST(WebSocketServer, PortThatCannotBeListenedOnEndsRunWithADebugLine) {
+TEST(WebSocketServer, PortThatAnotherSocketListensOnEndsRunWithADebugLine) {
+  for (AddressReuse reuse : {AddressReuse::Off, AddressReuse::On}) {
+    platform::DebugCapture debug;
+    std::uint16_t port = freePort();
+    Fd taken = bindLoopback(AF_INET, port, reuse);
+    ASSERT_EQ(::listen(taken.fd, 1), 0);
+
+    HobraSdk::WebSocketServer server;
+    auto runner = std::async(std::launch::async, [&] { server.run(port, kPath); });
+    ASSERT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+    EXPECT_EQ(debug.lines(), (std::vector<std::string>{"WebSocketServer run~~~",
+                                                       "WebSocketServer cannot listen on 127.0.0.1:" +
+                                                           std::to_string(port) + ": Address already in use"}));
+  }
+}
+
+TEST(WebSocketServer, PortCanBeListenedOnAgainWhileEndedConnectionsLinger) {
   platform::DebugCapture debug;
   std::uint16_t port = freePort();
-  Fd taken = bindLoopback(AF_INET, port);
-  ASSERT_EQ(::listen(taken.fd, 1), 0);
-
-  HobraSdk::WebSocketServer server;
-  bool opened = false;
-  server.openCallback = [&] { opened = true; };
-  auto runner = std::async(std::launch::async, [&] { server.run(port, kPath); });
-  ASSERT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
-  EXPECT_EQ(debug.lines(), (std::vector<std::string>{"WebSocketServer run~~~",
-                                                     "WebSocketServer cannot listen on 127.0.0.1:" +
-                                                         std::to_string(port) + ": Address already in use"}));
-  EXPECT_FALSE(opened);
+  ChannelClient client;
+  {
+    HobraSdk::WebSocketServer first;
+    auto runner = startServer(first, port);
+    auto connection = client.open(channelUri(port));
+    ASSERT_TRUE(connection);
+    first.stop();
+    ASSERT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+    // Destroying the server closes its end first, as the launcher's exit does; that end lingers
+    // in TIME_WAIT once the client has closed too.
+  }
+  HobraSdk::WebSocketServer second;
+  Recorder recorder;
+  recorder.attach(second);
+  auto runner = startServer(second, port);
+  EXPECT_TRUE(client.open(channelUri(port)));
+  EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& e) { return e.opens == 1; }));
+  second.stop();
+  EXPECT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
 }
 
 }  // namespace
