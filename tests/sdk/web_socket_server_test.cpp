@@ -87,11 +87,13 @@ std::uint16_t localPort(int fd) {
 }
 
 // A port that is free on both loopback addresses right now.
+bool hostHasIpv6Loopback() { return bindLoopback(AF_INET6, 0).fd >= 0; }
+
 std::uint16_t freePort() {
   for (int attempt = 0; attempt < 50; ++attempt) {
     Fd v4 = bindLoopback(AF_INET, 0);
     std::uint16_t port = localPort(v4.fd);
-    if (port != 0 && bindLoopback(AF_INET6, port).fd >= 0) return port;
+    if (port != 0 && (!hostHasIpv6Loopback() || bindLoopback(AF_INET6, port).fd >= 0)) return port;
   }
   ADD_FAILURE() << "no free port";
   return 0;
@@ -313,20 +315,27 @@ TEST_F(WebSocketServerTest, OtherResourcesOpenAndCloseButTheirMessagesAreDropped
 
 TEST_F(WebSocketServerTest, ServesSeveralClientsOnBothLoopbackAddresses) {
   std::vector<ChannelClient::Connection> connections;
-  for (std::string host : {"127.0.0.1", "[::1]", "localhost", "127.0.0.1"}) {
+  std::vector<std::string> hosts = {"127.0.0.1", "localhost", "127.0.0.1"};
+  if (hostHasIpv6Loopback()) hosts.push_back("[::1]");
+  for (const std::string& host : hosts) {
     auto connection = client.open(uri(kPath, host));
     ASSERT_TRUE(connection) << host;
     connections.push_back(*connection);
   }
-  for (std::size_t i = 0; i < connections.size(); ++i) client.send(connections[i], "client " + std::to_string(i));
-  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.messages.size() == 4; }));
+  std::vector<std::string> sent;
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    sent.push_back("client " + std::to_string(i));
+    client.send(connections[i], sent.back());
+  }
+  const int count = static_cast<int>(connections.size());
+  ASSERT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.messages.size() == sent.size(); }));
   auto messages = recorder.events().messages;
   std::sort(messages.begin(), messages.end());
-  EXPECT_EQ(messages, (std::vector<std::string>{"client 0", "client 1", "client 2", "client 3"}));
-  EXPECT_EQ(recorder.events().opens, 4);
+  EXPECT_EQ(messages, sent);
+  EXPECT_EQ(recorder.events().opens, count);
 
   for (const auto& connection : connections) client.close(connection);
-  EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.closes == 4; }));
+  EXPECT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.closes == count; }));
 }
 
 TEST_F(WebSocketServerTest, ClientThatVanishesWithoutClosingHandshakeIsReportedClosed) {
@@ -436,7 +445,7 @@ TEST_F(WebSocketServerTest, ChildProcessesDoNotInheritTheChannelSockets) {
     ++serverSockets;
     EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
   }
-  EXPECT_GE(serverSockets, 3);
+  EXPECT_GE(serverSockets, hostHasIpv6Loopback() ? 3 : 2);
 }
 
 TEST_F(WebSocketServerTest, IndependentClientThatExitsWithoutClosing) {
