@@ -23,9 +23,9 @@ class WebSocketServer {
   WebSocketServer(const WebSocketServer&) = delete;
   WebSocketServer& operator=(const WebSocketServer&) = delete;
 
-  // Listens on port of the loopback addresses (127.0.0.1, and ::1 where the host has it) and
-  // serves until stop(). When 127.0.0.1:port cannot be listened on, writes a debug line and
-  // returns at once.
+  // Listens on the port at the loopback addresses (127.0.0.1, and ::1 where the host has it)
+  // and serves until stop(). When 127.0.0.1:port cannot be listened on (taken, or below 1024
+  // without the right), writes a debug line and returns at once.
   void run(std::uint16_t port, const std::string& path);
   // Ends run() without closing the open connections; no handler runs afterwards.
   void stop();
