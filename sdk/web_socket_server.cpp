@@ -1,0 +1,185 @@
+#include "sdk/web_socket_server.h"
+
+#include <fcntl.h>
+
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include <websocketpp/config/asio_no_tls.hpp>
+#include <websocketpp/logger/stub.hpp>
+#include <websocketpp/server.hpp>
+
+#include "platform/codepage/codepage.h"
+#include "platform/kernel/debug_output.h"
+#include "sdk/debug_output_logger.h"
+#include "sdk/loopback_origin.h"
+
+namespace HobraSdk {
+namespace {
+
+// Plain asio transport. Errors go to the debug output; the access log (a line per frame) is not
+// kept.
+struct ChannelConfig : websocketpp::config::asio {
+  using type = ChannelConfig;
+  using base = websocketpp::config::asio;
+  using elog_type = DebugOutputLogger<websocketpp::log::elevel>;
+  using alog_type = websocketpp::log::stub;
+  struct transport_config : base::transport_config {
+    using elog_type = type::elog_type;
+    using alog_type = type::alog_type;
+  };
+  using transport_type = websocketpp::transport::asio::endpoint<transport_config>;
+};
+
+using Server = websocketpp::server<ChannelConfig>;
+using asio::ip::tcp;
+
+// Each byte as two upper-case hex digits and a space: 01 AB -> "01 AB ".
+std::string hexText(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+    text += ' ';
+  }
+  return text;
+}
+
+// The game (a child process) must not inherit the channel's sockets: a listener kept open by it
+// would hold the port after the launcher has ended.
+void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+}  // namespace
+
+struct WebSocketServer::Endpoint {
+  explicit Endpoint(WebSocketServer& owner);
+
+  bool listen(std::uint16_t port);
+  bool listenOn(const tcp::endpoint& address);
+  void accept(tcp::acceptor& listener);
+
+  bool validate(websocketpp::connection_hdl hdl);
+  void on_open(websocketpp::connection_hdl hdl);
+  void on_close(websocketpp::connection_hdl hdl);
+  void on_msg_handler(websocketpp::connection_hdl hdl, Server::message_ptr msg);
+
+  WebSocketServer& owner;
+  Server ws;
+  std::vector<std::unique_ptr<tcp::acceptor>> listeners;
+};
+
+WebSocketServer::Endpoint::Endpoint(WebSocketServer& owner) : owner(owner) {
+  ws.set_error_channels(websocketpp::log::elevel::all);
+  std::error_code ec;
+  ws.init_asio(ec);  // the endpoint creates and owns its I/O service
+  if (ec) OutputDebugStringA(("WebSocketServer init failed: " + ec.message()).c_str());
+  ws.set_max_message_size(kMaxMessageSize);
+  ws.set_validate_handler([this](websocketpp::connection_hdl hdl) { return validate(hdl); });
+  ws.set_message_handler([this](websocketpp::connection_hdl hdl, Server::message_ptr msg) { on_msg_handler(hdl, msg); });
+  ws.set_open_handler([this](websocketpp::connection_hdl hdl) { on_open(hdl); });
+  ws.set_close_handler([this](websocketpp::connection_hdl hdl) { on_close(hdl); });
+}
+
+bool WebSocketServer::Endpoint::listen(std::uint16_t port) {
+  // 127.0.0.1 is the address the game is given, so the channel cannot work without it; ::1 only
+  // serves IPv6 clients and may be missing on a host without IPv6.
+  if (!listenOn({asio::ip::address_v4::loopback(), port})) return false;
+  listenOn({asio::ip::address_v6::loopback(), port});
+  return true;
+}
+
+bool WebSocketServer::Endpoint::listenOn(const tcp::endpoint& address) {
+  auto listener = std::make_unique<tcp::acceptor>(ws.get_io_service());
+  std::error_code ec;
+  listener->open(address.protocol(), ec);
+  if (!ec) closeOnExec(listener->native_handle());
+  // Here address reuse only lets the port be bound while connections of an ended launcher linger
+  // (TIME_WAIT); a port that another socket listens on is still refused.
+  if (!ec) listener->set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) listener->bind(address, ec);
+  if (!ec) listener->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    std::ostringstream line;
+    line << "WebSocketServer cannot listen on " << address << ": " << ec.message();
+    OutputDebugStringA(line.str().c_str());
+    return false;
+  }
+  accept(*listener);
+  listeners.push_back(std::move(listener));
+  return true;
+}
+
+// The endpoint's own accept loop serves a single acceptor, so each loopback listener hands its
+// sockets to the endpoint the same way: a fresh connection, accepted into, then started.
+void WebSocketServer::Endpoint::accept(tcp::acceptor& listener) {
+  Server::connection_ptr con = ws.get_connection();
+  if (!con) return;
+  listener.async_accept(con->get_raw_socket(), [this, &listener, con](const std::error_code& ec) {
+    if (ec) {
+      con->terminate(ec);
+      if (ec == asio::error::operation_aborted) return;
+    } else {
+      closeOnExec(con->get_raw_socket().native_handle());
+      con->start();
+    }
+    accept(listener);
+  });
+}
+
+// A page in the player's browser must not drive the channel: browsers name the page's origin in
+// the handshake, native clients send none.
+bool WebSocketServer::Endpoint::validate(websocketpp::connection_hdl hdl) {
+  Server::connection_ptr con = ws.get_con_from_hdl(hdl);
+  const std::string& origin = con->get_request_header("Origin");
+  if (origin.empty() || IsLoopbackOrigin(origin)) return true;
+  OutputDebugStringA(("WebSocketServer refused origin: " + origin).c_str());
+  con->set_status(websocketpp::http::status_code::forbidden);
+  return false;
+}
+
+void WebSocketServer::Endpoint::on_open(websocketpp::connection_hdl) {
+  OutputDebugStringA("on_open~~~");
+  if (owner.openCallback) owner.openCallback();
+}
+
+void WebSocketServer::Endpoint::on_close(websocketpp::connection_hdl) {
+  OutputDebugStringA("on_close~~~");
+  if (owner.closeCallback) owner.closeCallback();
+}
+
+void WebSocketServer::Endpoint::on_msg_handler(websocketpp::connection_hdl hdl, Server::message_ptr msg) {
+  const std::string& payload = msg->get_payload();
+  OutputDebugStringA(("on_msg_handler, msg->get_payload():" + payload).c_str());
+  const std::string& resource = ws.get_con_from_hdl(hdl)->get_resource();
+
+  std::string text;
+  if (msg->get_opcode() == websocketpp::frame::opcode::text) {
+    // Into the launcher's narrow code page; a character without a form there is replaced, so
+    // no text can fail the conversion.
+    text = platform::ToCodePage(CP_ACP, platform::FromUtf8(payload));
+    OutputDebugStringA(("on_msg_handler, message:" + text).c_str());
+  } else {
+    text = hexText(payload);
+  }
+  if (resource == owner.path && owner.messageCallback) owner.messageCallback(text);
+}
+
+WebSocketServer::WebSocketServer() : server(std::make_unique<Endpoint>(*this)) {}
+
+WebSocketServer::~WebSocketServer() = default;
+
+void WebSocketServer::run(std::uint16_t port, const std::string& path) {
+  OutputDebugStringA("WebSocketServer run~~~");
+  this->path = path;
+  if (!server->listen(port)) return;
+  server->ws.run();
+}
+
+void WebSocketServer::stop() { server->ws.stop(); }
+
+WebSocketServer& gWebSocketServer = *new WebSocketServer;
+
+}  // namespace HobraSdk

@@ -1,0 +1,47 @@
+// The launcher's end of the game channel: a local WebSocket server that reports connections
+// opening and closing and hands every message that arrives on the agreed resource path to its
+// owner as narrow (UTF-8) text. It never sends anything.
+//
+// Threading: assign the callbacks before run(); run() blocks the calling thread, which runs every
+// handler and callback, one at a time; stop() is safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace HobraSdk {
+
+class WebSocketServer {
+ public:
+  // Messages larger than this are refused by the endpoint instead of being buffered.
+  static constexpr std::size_t kMaxMessageSize = 1024 * 1024;
+
+  WebSocketServer();
+  ~WebSocketServer();
+  WebSocketServer(const WebSocketServer&) = delete;
+  WebSocketServer& operator=(const WebSocketServer&) = delete;
+
+  // Listens on the port at the loopback addresses (127.0.0.1, and ::1 where the host has it)
+  // and serves until stop(). When 127.0.0.1:port cannot be listened on (taken, or below 1024
+  // without the right), writes a debug line and returns at once.
+  void run(std::uint16_t port, const std::string& path);
+  // Ends run() without closing the open connections; no handler runs afterwards.
+  void stop();
+
+  std::function<void(const std::string& message)> messageCallback;
+  std::function<void()> openCallback;
+  std::function<void()> closeCallback;
+
+ private:
+  struct Endpoint;  // the websocketpp server endpoint and its listeners
+  std::unique_ptr<Endpoint> server;
+  std::string path;
+};
+
+// The launcher's one channel server. It is built before main and never destroyed: the channel
+// thread is detached and may still be leaving run() while the process exits.
+extern WebSocketServer& gWebSocketServer;
+
+}  // namespace HobraSdk

@@ -1,0 +1,502 @@
+#include "sdk/web_socket_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <websocketpp/client.hpp>
+#include <websocketpp/config/asio_no_tls_client.hpp>
+
+#include "platform/kernel/debug_output.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Client = websocketpp::client<websocketpp::config::asio_client>;
+using websocketpp::frame::opcode::binary;
+using websocketpp::frame::opcode::text;
+
+constexpr auto kTimeout = 20s;
+const std::string kPath = "/qeld/vantu";
+
+// A socket descriptor, closed when the object dies.
+struct Fd {
+  int fd;
+  explicit Fd(int fd) : fd(fd) {}
+  Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  Fd& operator=(Fd&&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+enum class AddressReuse { Off, On };
+
+// Binds a TCP socket of the family to the loopback address and port; returns it (fd < 0 on failure).
+Fd bindLoopback(int family, std::uint16_t port, AddressReuse reuse = AddressReuse::Off) {
+  Fd s(::socket(family, SOCK_STREAM, 0));
+  int on = reuse == AddressReuse::On ? 1 : 0;
+  ::setsockopt(s.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_storage address{};
+  socklen_t length;
+  if (family == AF_INET) {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof(sockaddr_in);
+  } else {
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(port);
+    v6->sin6_addr = in6addr_loopback;
+    length = sizeof(sockaddr_in6);
+  }
+  if (::bind(s.fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    ::close(s.fd);
+    s.fd = -1;
+  }
+  return s;
+}
+
+std::uint16_t localPort(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof(address);
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  return 0;
+}
+
+// A port that is free on both loopback addresses right now.
+bool hostHasIpv6Loopback() { return bindLoopback(AF_INET6, 0).fd >= 0; }
+
+std::uint16_t freePort() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    Fd v4 = bindLoopback(AF_INET, 0);
+    std::uint16_t port = localPort(v4.fd);
+    if (port != 0 && (!hostHasIpv6Loopback() || bindLoopback(AF_INET6, port).fd >= 0)) return port;
+  }
+  ADD_FAILURE() << "no free port";
+  return 0;
+}
+
+bool connectsTo(const sockaddr* address, socklen_t length) {
+  Fd s(::socket(address->sa_family, SOCK_STREAM, 0));
+  return ::connect(s.fd, address, length) == 0;
+}
+
+bool connectsToLoopback(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return connectsTo(reinterpret_cast<sockaddr*>(&address), sizeof(address));
+}
+
+// What the server reported to its owner, and a way to wait for it.
+class Recorder {
+ public:
+  struct Events {
+    int opens = 0;
+    int closes = 0;
+    std::vector<std::string> messages;
+  };
+
+  void attach(HobraSdk::WebSocketServer& server) {
+    server.openCallback = [this] { update([](Events& e) { ++e.opens; }); };
+    server.closeCallback = [this] { update([](Events& e) { ++e.closes; }); };
+    server.messageCallback = [this](const std::string& message) {
+      update([&](Events& e) { e.messages.push_back(message); });
+    };
+  }
+  Events events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  bool waitFor(const std::function<bool(const Events&)>& condition) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kTimeout, [&] { return condition(events_); });
+  }
+
+ private:
+  void update(const std::function<void(Events&)>& change) {
+    {
+      std::lock_guard lock(mutex_);
+      change(events_);
+    }
+    changed_.notify_all();
+  }
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  Events events_;
+};
+
+// websocketpp's client endpoint on a thread of its own; each call waits for its outcome.
+class ChannelClient {
+ public:
+  struct Connection {
+    Client::connection_ptr con;
+    std::shared_future<websocketpp::close::status::value> closed;  // the server's close code
+  };
+
+  ChannelClient() {
+    client_.clear_access_channels(websocketpp::log::alevel::all);
+    client_.clear_error_channels(websocketpp::log::elevel::all);
+    client_.init_asio();
+    client_.start_perpetual();
+    thread_ = std::thread([this] { client_.run(); });
+  }
+  ~ChannelClient() {
+    client_.stop_perpetual();
+    client_.stop();
+    thread_.join();
+  }
+
+  // Opens a connection; nullopt when the handshake fails (then *httpStatus is the answer's status).
+  std::optional<Connection> open(const std::string& uri, const std::string& origin = {}, int* httpStatus = nullptr) {
+    std::error_code ec;
+    Client::connection_ptr con = client_.get_connection(uri, ec);
+    if (ec) return std::nullopt;
+    if (!origin.empty()) con->replace_header("Origin", origin);
+    auto opened = std::make_shared<std::promise<bool>>();
+    auto closed = std::make_shared<std::promise<websocketpp::close::status::value>>();
+    con->set_open_handler([opened](websocketpp::connection_hdl) { opened->set_value(true); });
+    con->set_fail_handler([opened](websocketpp::connection_hdl) { opened->set_value(false); });
+    con->set_close_handler([this, closed](websocketpp::connection_hdl hdl) {
+      closed->set_value(client_.get_con_from_hdl(hdl)->get_remote_close_code());
+    });
+    client_.connect(con);
+    auto outcome = opened->get_future();
+    if (outcome.wait_for(kTimeout) != std::future_status::ready) return std::nullopt;
+    if (httpStatus) *httpStatus = con->get_response_code();
+    if (!outcome.get()) return std::nullopt;
+    return Connection{con, closed->get_future().share()};
+  }
+
+  void send(const Connection& c, const std::string& payload, websocketpp::frame::opcode::value op = text) {
+    std::error_code ec;
+    client_.send(c.con->get_handle(), payload, op, ec);
+    EXPECT_FALSE(ec) << ec.message();
+  }
+  void close(const Connection& c) {
+    std::error_code ec;
+    client_.close(c.con->get_handle(), websocketpp::close::status::normal, "", ec);
+  }
+  // Ends the TCP connection without a closing handshake, as a client that crashed would.
+  void vanish(const Connection& c) {
+    asio::post(client_.get_io_service(), [con = c.con] {
+      std::error_code ec;
+      con->get_raw_socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    });
+  }
+
+ private:
+  Client client_;
+  std::thread thread_;
+};
+
+// Runs the server on a thread of its own and waits until it listens on 127.0.0.1:port. A plain
+// TCP connection tells that it listens; it never completes a handshake.
+std::future<void> startServer(HobraSdk::WebSocketServer& server, std::uint16_t port) {
+  auto runner = std::async(std::launch::async, [&server, port] { server.run(port, kPath); });
+  auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (!connectsToLoopback(port) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  return runner;
+}
+
+std::string channelUri(std::uint16_t port, const std::string& resource = kPath, const std::string& host = "127.0.0.1") {
+  return "ws://" + host + ":" + std::to_string(port) + resource;
+}
+
+// A server running on a free port on a thread of its own, and what it reports.
+class WebSocketServerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    port = freePort();
+    recorder.attach(server);
+    runner = startServer(server, port);
+  }
+  void TearDown() override {
+    server.stop();
+    EXPECT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+  }
+
+  std::string uri(const std::string& resource, const std::string& host = "127.0.0.1") const {
+    return channelUri(port, resource, host);
+  }
+  bool logged(const std::string& line) const {
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!debug.contains(line)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+
+  platform::DebugCapture debug;
+  HobraSdk::WebSocketServer server;
+  Recorder recorder;
+  std::uint16_t port = 0;
+  std::future<void> runner;
+  ChannelClient client;
+};
+
+TEST_F(WebSocketServerTest, MessagesOnTheChannelPathReachTheOwnerAsText) {
+  struct Case {
+    std::string payload;
+    websocketpp::frame::opcode::value op;
+    std::string delivered;
+  };
+  const std::vector<Case> cases = {
+      {R"({"cmd":"pay"})", text, R"({"cmd":"pay"})"},
+      {"{\"cmd\":\"支付\",\"金额\":\"六十\"}", text, "{\"cmd\":\"支付\",\"金额\":\"六十\"}"},
+      {"beyond 16 bits: \xF0\x9F\x98\x80", text, "beyond 16 bits: \xF0\x9F\x98\x80"},
+      {"\x7B\x7D", binary, "7B 7D "},
+      {std::string("\x01\xAB\x00\xFF", 4), binary, "01 AB 00 FF "},
+  };
+  auto connection = client.open(uri(kPath));
+  ASSERT_TRUE(connection);
+  for (const Case& c : cases) client.send(*connection, c.payload, c.op);
+  ASSERT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.messages.size() == cases.size(); }));
+
+  std::vector<std::string> expected;
+  for (const Case& c : cases) expected.push_back(c.delivered);
+  EXPECT_EQ(recorder.events().messages, expected);
+  EXPECT_EQ(recorder.events().opens, 1);
+  EXPECT_TRUE(debug.contains("WebSocketServer run~~~"));
+  EXPECT_TRUE(debug.contains("on_open~~~"));
+  // Text frames log the payload and the converted text; binary frames only the raw payload.
+  for (const Case& c : cases) {
+    EXPECT_EQ(debug.count("on_msg_handler, msg->get_payload():" + c.payload.substr(0, c.payload.find('\0'))), 1u);
+    EXPECT_EQ(debug.count("on_msg_handler, message:" + c.delivered), c.op == text ? 1u : 0u) << c.delivered;
+  }
+
+  client.close(*connection);
+  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.closes == 1; }));
+  EXPECT_TRUE(debug.contains("on_close~~~"));
+}
+
+TEST_F(WebSocketServerTest, OtherResourcesOpenAndCloseButTheirMessagesAreDropped) {
+  std::vector<ChannelClient::Connection> others;
+  for (std::string resource : {"/", "/qeld/vantu/", "/qeld/vantu?x=1", "/QELD/VANTU"}) {
+    auto connection = client.open(uri(resource));
+    ASSERT_TRUE(connection) << resource;
+    client.send(*connection, "dropped on " + resource);
+    // Every message is logged on arrival, delivered or not.
+    ASSERT_TRUE(logged("on_msg_handler, msg->get_payload():dropped on " + resource));
+    others.push_back(*connection);
+  }
+  EXPECT_TRUE(recorder.events().messages.empty());
+  EXPECT_EQ(recorder.events().opens, 4);
+
+  for (const auto& connection : others) client.close(connection);
+  EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.closes == 4; }));
+}
+
+TEST_F(WebSocketServerTest, ServesSeveralClientsOnBothLoopbackAddresses) {
+  std::vector<ChannelClient::Connection> connections;
+  std::vector<std::string> hosts = {"127.0.0.1", "localhost", "127.0.0.1"};
+  if (hostHasIpv6Loopback()) hosts.push_back("[::1]");
+  for (const std::string& host : hosts) {
+    auto connection = client.open(uri(kPath, host));
+    ASSERT_TRUE(connection) << host;
+    connections.push_back(*connection);
+  }
+  std::vector<std::string> sent;
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    sent.push_back("client " + std::to_string(i));
+    client.send(connections[i], sent.back());
+  }
+  const int count = static_cast<int>(connections.size());
+  ASSERT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.messages.size() == sent.size(); }));
+  auto messages = recorder.events().messages;
+  std::sort(messages.begin(), messages.end());
+  EXPECT_EQ(messages, sent);
+  EXPECT_EQ(recorder.events().opens, count);
+
+  for (const auto& connection : connections) client.close(connection);
+  EXPECT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.closes == count; }));
+}
+
+TEST_F(WebSocketServerTest, ClientThatVanishesWithoutClosingHandshakeIsReportedClosed) {
+  auto connection = client.open(uri(kPath));
+  ASSERT_TRUE(connection);
+  client.send(*connection, "last words");
+  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.messages.size() == 1; }));
+  client.vanish(*connection);
+  EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.closes == 1; }));
+  EXPECT_TRUE(debug.contains("on_close~~~"));
+}
+
+TEST_F(WebSocketServerTest, RefusesHandshakesFromForeignWebOrigins) {
+  const std::vector<std::string> foreign = {
+      "http://evil.example",      "https://evil.example:443",   "http://localhost.evil.example",
+      "http://127.0.0.1.example", "http://localhost@evil.example", "http://[::2]",
+      "null",                     "localhost",                  "http://localhost:",
+      "http://localhost/",        "http://localhost:80x",
+  };
+  for (const std::string& origin : foreign) {
+    int status = 0;
+    EXPECT_FALSE(client.open(uri(kPath), origin, &status)) << origin;
+    EXPECT_EQ(status, 403) << origin;
+    EXPECT_TRUE(debug.contains("WebSocketServer refused origin: " + origin)) << origin;
+  }
+  // Pages served from this machine and native clients (no Origin) are let in.
+  const std::vector<std::string> local = {"", "http://localhost:8080", "http://127.0.0.1", "https://[::1]:443",
+                                          "HTTP://LocalHost"};
+  std::vector<ChannelClient::Connection> connections;
+  for (const std::string& origin : local) {
+    auto connection = client.open(uri(kPath), origin);
+    ASSERT_TRUE(connection) << origin;
+    client.send(*connection, "from " + origin);
+    connections.push_back(*connection);
+  }
+  ASSERT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.messages.size() == local.size(); }));
+  for (const auto& connection : connections) client.close(connection);
+  ASSERT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.closes == static_cast<int>(local.size()); }));
+  // The endpoint's own error log goes to the debug output too.
+  auto lines = debug.lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[error] ", 0) == 0; }));
+  // A refused handshake reports neither an open nor a close.
+  EXPECT_EQ(recorder.events().opens, static_cast<int>(local.size()));
+  EXPECT_EQ(debug.count("on_open~~~"), local.size());
+  EXPECT_EQ(debug.count("on_close~~~"), local.size());
+}
+
+TEST_F(WebSocketServerTest, MessagesOverOneMebibyteAreRefused) {
+  auto connection = client.open(uri(kPath));
+  ASSERT_TRUE(connection);
+  const std::string largest(HobraSdk::WebSocketServer::kMaxMessageSize, 'a');
+  client.send(*connection, largest);
+  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.messages.size() == 1; }));
+  EXPECT_EQ(recorder.events().messages[0].size(), largest.size());
+
+  client.send(*connection, largest + "a", binary);
+  ASSERT_EQ(connection->closed.wait_for(kTimeout), std::future_status::ready);
+  EXPECT_EQ(connection->closed.get(), websocketpp::close::status::message_too_big);
+  EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.closes == 1; }));
+  EXPECT_EQ(recorder.events().messages.size(), 1u);
+}
+
+TEST_F(WebSocketServerTest, AfterStopRunReturnsAndNoHandlerRuns) {
+  auto connection = client.open(uri(kPath));
+  ASSERT_TRUE(connection);
+  client.send(*connection, "before");
+  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.messages.size() == 1; }));
+
+  std::thread([this] { server.stop(); }).join();
+  ASSERT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+  std::size_t linesAtStop = debug.lines().size();
+
+  client.send(*connection, "after");
+  client.vanish(*connection);
+  std::this_thread::sleep_for(500ms);  // give a wrongly running handler time to show itself
+  EXPECT_EQ(recorder.events().messages, std::vector<std::string>{"before"});
+  EXPECT_EQ(recorder.events().closes, 0);
+  EXPECT_EQ(debug.lines().size(), linesAtStop);
+}
+
+TEST_F(WebSocketServerTest, ListensOnLoopbackOnly) {
+  ifaddrs* interfaces = nullptr;
+  ASSERT_EQ(::getifaddrs(&interfaces), 0);
+  std::optional<sockaddr_in> other;
+  for (ifaddrs* i = interfaces; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    auto address = *reinterpret_cast<sockaddr_in*>(i->ifa_addr);
+    if ((ntohl(address.sin_addr.s_addr) >> 24) != 127) other = address;
+  }
+  ::freeifaddrs(interfaces);
+  if (!other) GTEST_SKIP() << "this host has no address besides loopback";
+
+  other->sin_port = htons(port);
+  EXPECT_FALSE(connectsTo(reinterpret_cast<sockaddr*>(&*other), sizeof(*other)));
+  EXPECT_TRUE(connectsToLoopback(port));
+}
+
+TEST_F(WebSocketServerTest, ChildProcessesDoNotInheritTheChannelSockets) {
+  auto connection = client.open(uri(kPath));
+  ASSERT_TRUE(connection);
+  // The server's sockets are those whose local port is the channel port: the two listeners and
+  // the accepted connection.
+  int serverSockets = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = std::stoi(entry.path().filename().string());
+    if (localPort(fd) != port) continue;
+    ++serverSockets;
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+  }
+  EXPECT_GE(serverSockets, hostHasIpv6Loopback() ? 3 : 2);
+}
+
+TEST_F(WebSocketServerTest, IndependentClientThatExitsWithoutClosing) {
+  // Debian's node-ws: sends a text and a binary frame, then the process ends without a closing handshake.
+  std::string command = "NODE_PATH=/usr/share/nodejs timeout 60 node " QELD_SOURCE_DIR
+                        "/tests/fixtures/channel/send_and_exit.js " +
+                        uri(kPath) + " '{\"cmd\":\"pay\",\"note\":\"充值\"}' hex:7b7d";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.closes == 1; }));
+  EXPECT_EQ(recorder.events().opens, 1);
+  EXPECT_EQ(recorder.events().messages, (std::vector<std::string>{"{\"cmd\":\"pay\",\"note\":\"充值\"}", "7B 7D "}));
+}
+
+TEST(WebSocketServer, PortThatAnotherSocketListensOnEndsRunWithADebugLine) {
+  for (AddressReuse reuse : {AddressReuse::Off, AddressReuse::On}) {
+    platform::DebugCapture debug;
+    std::uint16_t port = freePort();
+    Fd taken = bindLoopback(AF_INET, port, reuse);
+    ASSERT_EQ(::listen(taken.fd, 1), 0);
+
+    HobraSdk::WebSocketServer server;
+    auto runner = std::async(std::launch::async, [&] { server.run(port, kPath); });
+    ASSERT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+    EXPECT_EQ(debug.lines(), (std::vector<std::string>{"WebSocketServer run~~~",
+                                                       "WebSocketServer cannot listen on 127.0.0.1:" +
+                                                           std::to_string(port) + ": Address already in use"}));
+  }
+}
+
+TEST(WebSocketServer, PortCanBeListenedOnAgainWhileEndedConnectionsLinger) {
+  platform::DebugCapture debug;
+  std::uint16_t port = freePort();
+  ChannelClient client;
+  {
+    HobraSdk::WebSocketServer first;
+    auto runner = startServer(first, port);
+    auto connection = client.open(channelUri(port));
+    ASSERT_TRUE(connection);
+    first.stop();
+    ASSERT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+    // Destroying the server closes its end first, as the launcher's exit does; that end lingers
+    // in TIME_WAIT once the client has closed too.
+  }
+  HobraSdk::WebSocketServer second;
+  Recorder recorder;
+  recorder.attach(second);
+  auto runner = startServer(second, port);
+  EXPECT_TRUE(client.open(channelUri(port)));
+  EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& e) { return e.opens == 1; }));
+  second.stop();
+  EXPECT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+}
+
+}  // namespace
