@@ -82,13 +82,12 @@ std::optional<VS_FIXEDFILEINFO> readPe(FileReader& file) {
   if (!header || std::memcmp(header->data(), "PE\0\0", 4) != 0) return std::nullopt;
   std::uint32_t sectionCount = le16(*header, 6);
   std::uint32_t optionalSize = le16(*header, 20);
-  auto optional = file.read(peOffset + 24, optionalSize);
+  auto optional = file.read(std::uint64_t{peOffset} + 24, optionalSize);
   if (!optional || !fits(*optional, 0, 2)) return std::nullopt;
   std::uint32_t magic = le16(*optional, 0);
   std::size_t directories = magic == 0x10b ? 96 : magic == 0x20b ? 112 : 0;
   if (!directories || !fits(*optional, directories, 24) || le32(*optional, directories - 4) < 3) return std::nullopt;
   std::uint32_t resourceRva = le32(*optional, directories + 16);
-  std::uint32_t resourceSize = le32(*optional, directories + 20);
   auto sections = file.read(std::uint64_t{peOffset} + 24 + optionalSize, std::uint64_t{sectionCount} * 40);
   if (!sections || resourceRva == 0) return std::nullopt;
 
@@ -102,19 +101,18 @@ std::optional<VS_FIXEDFILEINFO> readPe(FileReader& file) {
   };
   auto resourceOffset = fileOffset(resourceRva);
   if (!resourceOffset) return std::nullopt;
-  auto resources = file.read(*resourceOffset, resourceSize);
-  if (!resources) return std::nullopt;
 
-  // Walks one directory level: the entry with the id (or the first entry, for any id).
+  // Walks one directory level: the entry with the id (or the first entry, for any id). The
+  // section is read piece by piece: a game's resources may be large.
   auto entry = [&](std::uint32_t directory, std::optional<std::uint32_t> id) -> std::optional<std::uint32_t> {
-    if (!fits(*resources, directory, 16)) return std::nullopt;
-    std::uint32_t named = le16(*resources, directory + 12);
-    std::uint32_t count = named + le16(*resources, directory + 14);
-    for (std::uint32_t i = id ? named : 0; i < count; ++i) {
-      std::uint64_t at = std::uint64_t{directory} + 16 + i * 8;
-      if (!fits(*resources, at, 8)) return std::nullopt;
-      if (!id || le32(*resources, at) == *id) return le32(*resources, at + 4);
-    }
+    auto header = file.read(*resourceOffset + directory, 16);
+    if (!header) return std::nullopt;
+    std::uint32_t named = le16(*header, 12);
+    std::uint32_t count = named + le16(*header, 14);
+    auto entries = file.read(*resourceOffset + directory + 16, std::uint64_t{count} * 8);
+    if (!entries) return std::nullopt;
+    for (std::uint32_t i = id ? named : 0; i < count; ++i)
+      if (!id || le32(*entries, i * 8) == *id) return le32(*entries, i * 8 + 4);
     return std::nullopt;
   };
   constexpr std::uint32_t kSubdirectory = 0x80000000u;
@@ -122,11 +120,13 @@ std::optional<VS_FIXEDFILEINFO> readPe(FileReader& file) {
   if (!names || !(*names & kSubdirectory)) return std::nullopt;
   auto languages = entry(*names & ~kSubdirectory, std::nullopt);
   if (!languages || !(*languages & kSubdirectory)) return std::nullopt;
-  auto data = entry(*languages & ~kSubdirectory, std::nullopt);
-  if (!data || (*data & kSubdirectory) || !fits(*resources, *data, 8)) return std::nullopt;
-  auto blockOffset = fileOffset(le32(*resources, *data));
+  auto dataEntry = entry(*languages & ~kSubdirectory, std::nullopt);
+  if (!dataEntry || (*dataEntry & kSubdirectory)) return std::nullopt;
+  auto data = file.read(*resourceOffset + *dataEntry, 8);
+  if (!data) return std::nullopt;
+  auto blockOffset = fileOffset(le32(*data, 0));
   if (!blockOffset) return std::nullopt;
-  auto block = file.read(*blockOffset, le32(*resources, *data + 4));
+  auto block = file.read(*blockOffset, le32(*data, 4));
   return block ? fromVersionBlock(*block) : std::nullopt;
 }
 
