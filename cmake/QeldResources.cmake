@@ -40,7 +40,7 @@ function(qeld_zip_folder folder output)
   file(CONFIGURE OUTPUT ${output}.files CONTENT "${listing}\n")
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${output}
-    COMMAND zip -X -q -r ${output} .
+    COMMAND zip -X -D -q -r ${output} .
     WORKING_DIRECTORY ${folder}
     DEPENDS ${files} ${output}.files
     COMMENT "Zipping ${folder}"
