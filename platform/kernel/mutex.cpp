@@ -28,11 +28,15 @@ class NamedMutex : public platform::KernelObject {
   int fd_;
 };
 
-// $XDG_RUNTIME_DIR, else /tmp/qeld-<uid>; the fallback must be our own private folder, so that
+// $XDG_RUNTIME_DIR when it is a usable folder (a stale value left by a user switch must not lock
+// the launcher out), else /tmp/qeld-<uid>; the fallback must be our own private folder, so that
 // another user cannot hold our lock by planting a file or link there.
 std::string lockFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') return runtime;
+  struct stat runtimeInfo {};
+  if (runtime && runtime[0] == '/' && ::stat(runtime, &runtimeInfo) == 0 && S_ISDIR(runtimeInfo.st_mode) &&
+      ::access(runtime, W_OK | X_OK) == 0)
+    return runtime;
   std::string folder = "/tmp/qeld-" + std::to_string(::getuid());
   ::mkdir(folder.c_str(), 0700);
   struct stat info {};

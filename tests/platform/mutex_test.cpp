@@ -112,4 +112,22 @@ TEST_F(MutexTest, StartedProgramsDoNotInheritTheLock) {
   waitpid(child, nullptr, 0);
 }
 
+TEST_F(MutexTest, StaleRuntimeFolderFallsBackToAPrivateTmpFolder) {
+  testing_support::ScopedEnv stale("XDG_RUNTIME_DIR", (scratch / "gone").string());
+  std::string name = "qeld-mutex-test-" + std::to_string(getpid());
+  std::wstring wideName(name.begin(), name.end());
+  HANDLE first = CreateMutexW(nullptr, FALSE, wideName.c_str());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE second = CreateMutexW(nullptr, FALSE, wideName.c_str());
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+
+  std::filesystem::path folder = "/tmp/qeld-" + std::to_string(getuid());
+  EXPECT_TRUE(std::filesystem::exists(folder / (name + ".lock")));
+  EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+  CloseHandle(first);
+  CloseHandle(second);
+  std::filesystem::remove(folder / (name + ".lock"));
+}
+
 }  // namespace
