@@ -2,7 +2,8 @@
 # Links FILE into the executable TARGET as the resource (TYPE, ID), found at run time with
 # FindResourceW (platform/kernel/resources.h). Each call generates one assembler file holding the
 # bytes (.incbin) and a record (type name, bytes, size, id) in the section "qeld_resources",
-# whose bounds the linker provides. The object is rebuilt when FILE changes.
+# whose bounds the linker provides. The object is rebuilt when FILE changes. Call it in the
+# directory that creates TARGET.
 function(qeld_add_resource target type id file)
   get_filename_component(file ${file} ABSOLUTE)
   string(MAKE_C_IDENTIFIER "${target}_${type}_${id}" tag)
