@@ -1,0 +1,42 @@
+#include "install/device_id.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <random>
+
+#include "install/app_data_folder.h"
+#include "install/config_value.h"
+#include "install/random_seed.h"
+
+std::string GetDeviceId(HWND owner) {
+  std::string folder = GetAppDataFolder(owner);
+  std::string id = GetConfigValue("uuid", folder);
+  if (!id.empty()) return id;
+  id = GenerateUuid();
+  SetConfigValue("uuid", id, folder);
+  return id;
+}
+
+std::string GenerateUuid() {
+  static std::mutex mutex;
+  static std::mt19937 generator(SeedFromSystem());
+  std::uint64_t random60, random16;
+  {
+    std::lock_guard lock(mutex);
+    std::uint64_t a = generator();
+    std::uint64_t b = generator();
+    random60 = ((a & 0x0FFFFFFFu) << 32) | b;
+    random16 = generator() % 65536;
+  }
+  auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  std::uint64_t clock52 = static_cast<std::uint64_t>(nanoseconds.count()) & ((std::uint64_t{1} << 52) - 1);
+
+  char digits[33];
+  std::snprintf(digits, sizeof digits, "%015llx%013llx%04llx", static_cast<unsigned long long>(random60),
+                static_cast<unsigned long long>(clock52), static_cast<unsigned long long>(random16));
+  std::string text = digits;
+  for (std::size_t at : {8, 13, 18, 23}) text.insert(at, 1, '-');
+  return text;
+}

@@ -1,0 +1,16 @@
+// The device identity: a random text made once and kept in data.cof under "uuid".
+//
+// Form: 32 lowercase hexadecimal digits in groups 8-4-4-4-12 — 60 random bits, the low 52 bits of
+// the monotonic clock in nanoseconds, 16 random bits. Not an RFC 4122 identifier. Thread-safe.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+
+// The stored identity, returned as stored (any form); otherwise a new one, offered to data.cof
+// (kept only when the settings folder exists and holds no "uuid" key yet).
+std::string GetDeviceId(HWND owner);
+
+// A new identity. The generator (MT19937) is seeded once per process (random_seed.h).
+std::string GenerateUuid();

@@ -1,0 +1,71 @@
+#include "platform/kernel/resources.h"
+
+#include <cstdint>
+
+#include "platform/kernel/last_error.h"
+#include "platform/kernel/module.h"
+
+namespace {
+
+// Layout written by cmake/QeldResources.cmake: four address-sized words per resource.
+struct ResourceRecord {
+  const char* type;
+  const unsigned char* data;
+  std::uintptr_t size;
+  std::uintptr_t id;
+};
+
+}  // namespace
+
+// Bounds of the record section, provided by the linker; both are null in an executable without
+// resources, hence weak.
+extern "C" const ResourceRecord __start_qeld_resources[] __attribute__((weak, visibility("hidden")));
+extern "C" const ResourceRecord __stop_qeld_resources[] __attribute__((weak, visibility("hidden")));
+
+namespace {
+
+wchar_t asciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
+
+bool sameTypeName(const char* stored, LPCWSTR wanted) {
+  for (; *stored && *wanted; ++stored, ++wanted)
+    if (asciiLower(static_cast<unsigned char>(*stored)) != asciiLower(*wanted)) return false;
+  return *stored == '\0' && *wanted == L'\0';
+}
+
+}  // namespace
+
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+  if (!platform::IsExecutableModule(module)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  bool typeFound = false;
+  if (type && !IS_INTRESOURCE(type) && IS_INTRESOURCE(name)) {
+    std::uintptr_t id = reinterpret_cast<std::uintptr_t>(name);
+    for (const ResourceRecord* r = __start_qeld_resources; r && r < __stop_qeld_resources; ++r) {
+      if (!sameTypeName(r->type, type)) continue;
+      typeFound = true;
+      if (r->id == id) return reinterpret_cast<HRSRC>(const_cast<ResourceRecord*>(r));
+    }
+  }
+  SetLastError(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return nullptr;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+  if (!resource) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return static_cast<DWORD>(reinterpret_cast<const ResourceRecord*>(resource)->size);
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+  if (!resource) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return const_cast<unsigned char*>(reinterpret_cast<const ResourceRecord*>(resource)->data);
+}
+
+LPVOID LockResource(HGLOBAL loaded) { return loaded; }

@@ -1,0 +1,18 @@
+// Module resources: data linked into the executable at build time.
+//
+// The CMake function qeld_add_resource(target TYPE ID FILE) (cmake/QeldResources.cmake) places a
+// file's bytes in the executable together with a record (type name, numeric id, bytes) in the
+// section "qeld_resources"; these calls find them. Types are names, matched without regard to
+// ASCII letter case; names are numeric ids (MAKEINTRESOURCEW). The module is the executable (null
+// or GetModuleHandleW(nullptr)). Resource data is read-only and lives as long as the process.
+// Thread-safe.
+#pragma once
+
+#include "platform/types.h"
+
+// Null when not found: ERROR_RESOURCE_TYPE_NOT_FOUND / ERROR_RESOURCE_NAME_NOT_FOUND, or
+// ERROR_MOD_NOT_FOUND for a module other than the executable.
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL loaded);

@@ -1,0 +1,61 @@
+#include "platform/kernel/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/kernel/last_error.h"
+#include "platform/kernel/module.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  return testing_support::ReadFile(std::string(QELD_SOURCE_DIR) + "/tests/fixtures/resources/" + name);
+}
+
+std::string resourceBytes(HMODULE module, WORD id, LPCWSTR type) {
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+  if (!found) return "<not found>";
+  DWORD size = SizeofResource(module, found);
+  HGLOBAL loaded = LoadResource(module, found);
+  auto* bytes = static_cast<const char*>(LockResource(loaded));
+  return bytes ? std::string(bytes, size) : "<no bytes>";
+}
+
+TEST(Resources, LinkedFilesAreFoundByTypeAndId) {
+  EXPECT_EQ(resourceBytes(nullptr, 102, L"ZIPRES"), fixture("package.txt"));
+  EXPECT_EQ(resourceBytes(nullptr, 103, L"DLL7ZXA"), fixture("binary.bin"));
+  EXPECT_EQ(fixture("binary.bin").size(), 3000u);
+  // Type names match without regard to case; the executable's own handle works like null.
+  EXPECT_EQ(resourceBytes(nullptr, 103, L"Dll7zxa"), fixture("binary.bin"));
+  EXPECT_EQ(resourceBytes(GetModuleHandleW(nullptr), 102, L"zipres"), fixture("package.txt"));
+
+  HRSRC empty = FindResourceW(nullptr, MAKEINTRESOURCEW(103), L"EMPTYRES");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, empty), 0u);
+}
+
+TEST(Resources, MissingResourcesSayWhy) {
+  struct Case {
+    HMODULE module;
+    WORD id;
+    LPCWSTR type;
+    DWORD error;
+  } cases[] = {
+      {nullptr, 104, L"DLL7ZXA", ERROR_RESOURCE_NAME_NOT_FOUND},
+      {nullptr, 103, L"DLL7ZX", ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {nullptr, 103, L"DLL7ZXAB", ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {reinterpret_cast<HMODULE>(0x1000), 103, L"DLL7ZXA", ERROR_MOD_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(FindResourceW(c.module, MAKEINTRESOURCEW(c.id), c.type), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(102), MAKEINTRESOURCEW(10)), nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, nullptr), 0u);
+  EXPECT_EQ(LoadResource(nullptr, nullptr), nullptr);
+}
+
+}  // namespace
