@@ -28,6 +28,13 @@ HANDLE RegisterHandle(std::unique_ptr<KernelObject> object) {
   return handle;
 }
 
+KernelObject* LookupHandle(HANDLE handle) {
+  HandleTable& table = handleTable();
+  std::lock_guard lock(table.mutex);
+  auto it = table.objects.find(handle);
+  return it == table.objects.end() ? nullptr : it->second.get();
+}
+
 }  // namespace platform
 
 BOOL CloseHandle(HANDLE handle) {

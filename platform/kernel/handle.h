@@ -22,4 +22,8 @@ class KernelObject {
 // Registers the object and returns the handle that owns it from now on.
 HANDLE RegisterHandle(std::unique_ptr<KernelObject> object);
 
+// The live object behind a handle, or null. It stays valid until the handle is closed, which the
+// caller must not do meanwhile (as with any call that takes a handle).
+KernelObject* LookupHandle(HANDLE handle);
+
 }  // namespace platform
