@@ -1,9 +1,6 @@
 #include "sdk/http_post.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -13,6 +10,7 @@
 
 namespace {
 
+using testing_support::closedLoopbackUrl;
 using testing_support::eventually;
 using testing_support::HttpTestServer;
 using testing_support::kPatience;
@@ -34,23 +32,10 @@ void post(const std::string& url, const std::string& content, const std::shared_
   HobraSdk::httpPost(url, content, recordInto(log, true), recordInto(log, false));
 }
 
-// A loopback port that nothing listens on: bound once, then released.
-std::string closedLoopbackUrl() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/api";
-}
-
 TEST(HttpPost, UnreachableHostReportsTheTransportFailureOnly) {
   platform::DebugCapture capture;
   auto log = std::make_shared<OutcomeLog>();
-  post(closedLoopbackUrl(), "a=1", log);
+  post(closedLoopbackUrl("/api"), "a=1", log);
   ASSERT_TRUE(log->waitForCount(1));
   EXPECT_EQ(log->values(), (std::vector<Outcome>{{false, "请求后端服务失败。"}}));
   EXPECT_EQ(capture.lines(), std::vector<std::string>{"res != CURLE_OK\n"});
@@ -143,7 +128,7 @@ TEST(HttpPost, EmptyCallbacksReportNothingButTheBodyIsStillLogged) {
 
   platform::DebugCapture capture;
   HobraSdk::httpPost(server.url("/answer"), "a=1", nullptr, nullptr);
-  HobraSdk::httpPost(closedLoopbackUrl(), "a=1", nullptr, nullptr);
+  HobraSdk::httpPost(closedLoopbackUrl("/api"), "a=1", nullptr, nullptr);
   ASSERT_TRUE(eventually([&] { return capture.lines().size() == 3; }));
   EXPECT_EQ(capture.count("res == CURLE_OK\n"), 1u);
   EXPECT_EQ(capture.count("{\"code\":0}"), 1u);

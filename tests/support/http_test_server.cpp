@@ -1,5 +1,9 @@
 #include "tests/support/http_test_server.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 namespace testing_support {
@@ -17,6 +21,8 @@ HttpTestServer::HttpTestServer() {
 }
 
 HttpTestServer::~HttpTestServer() {
+  // The bound socket is closed only by stopping a running server.
+  if (!thread_.joinable()) start();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -84,6 +90,20 @@ void HttpTestServer::resumePaused() {
     ++resumeGeneration_;
   }
   changed_.notify_all();
+}
+
+std::string closedLoopbackUrl(const std::string& path) {
+  // Bind a port, then release it: nothing else is bound to it the next moment.
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error("cannot bind a loopback port");
+  ::close(fd);
+  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + path;
 }
 
 }  // namespace testing_support

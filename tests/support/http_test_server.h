@@ -69,4 +69,7 @@ class HttpTestServer {
   bool stopping_ = false;
 };
 
+// "http://127.0.0.1:<port>" followed by path, on a loopback port that nothing listens on.
+std::string closedLoopbackUrl(const std::string& path);
+
 }  // namespace testing_support
