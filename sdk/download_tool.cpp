@@ -144,12 +144,12 @@ bool DownloadTool::downloadOnce(std::int32_t total, long timeoutSeconds, const s
   const CURLcode result = curl_easy_perform(handle.get());
   curl = nullptr;
 
-  // A server that answers a range with the whole file or a range error cannot continue this
-  // file: start it again from zero rather than retrying the same range for ever.
+  // A server that answers a range with the whole file (libcurl then stops before the body) or
+  // with a range error cannot continue this file: start it again from zero rather than asking
+  // for the same range for ever. Other errors keep the file for the next attempt.
   long status = 0;
   curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (local > 0 && (result == CURLE_RANGE_ERROR || status == 200 || status == 416))
-    discardContents(file.get(), savePath);
+  if (local > 0 && (status == 200 || status == 416)) discardContents(file.get(), savePath);
 
   // A transfer that ended cleanly but short (or long) of the announced size is not complete.
   return result == CURLE_OK && fileSize(file.get()) == total;
