@@ -128,6 +128,7 @@ TEST_F(DownloadToolTest, FreshDownloadFetchesTheWholeArchiveInOneRequest) {
   expectTargetIsTheArchive();
   EXPECT_EQ(events->starts.values(), (std::vector<Sizes>{{0, total}}));
   EXPECT_EQ(rangesAfterProbe(), std::vector<std::string>{""});
+  EXPECT_EQ(server.requests().front().method, "GET");  // the size probe reads only the headers of a GET
 
   const auto progress = events->progress.values();
   ASSERT_FALSE(progress.empty());
@@ -187,19 +188,25 @@ TEST_F(DownloadToolTest, CompleteLocalFileIsDoneWithoutATransfer) {
 }
 
 TEST_F(DownloadToolTest, WithoutAUsableSizeTheWorkerEndsSilently) {
+  constexpr std::uint64_t k2GiB = 2147483648;
   const struct {
     const char* name;
     FileRouteOptions options;
     bool reachable;
+    std::uint64_t archiveSize;
   } cases[] = {
-      {"no Content-Length", withoutLength(), true},
-      {"error page", withFaults({{0, FileFault::errorStatus(500)}}), true},
-      {"no server", FileRouteOptions(), false},
+      {"no Content-Length", withoutLength(), true, 1000},
+      {"error page", withFaults({{0, FileFault::errorStatus(500)}}), true, 1000},
+      {"no server", FileRouteOptions(), false, 1000},
+      {"2 GiB, too large for the 32-bit sizes", FileRouteOptions(), true, k2GiB},
+      {"4 GiB and 1000 bytes", FileRouteOptions(), true, 2 * k2GiB + 1000},
   };
   for (const auto& c : cases) {
     ScratchDir folder;
     HttpTestServer probed;
-    testing_support::serveFile(probed, "/archive.7z", folder.write("archive.7z", randomBytes(1000, 1)), c.options);
+    const auto served = folder.write("archive.7z", "");
+    std::filesystem::resize_file(served, c.archiveSize);  // sparse: nothing large is written
+    testing_support::serveFile(probed, "/archive.7z", served, c.options);
     probed.start();
     const std::string savePath = (folder / "qeld.cache").string();
     platform::DebugCapture capture;
