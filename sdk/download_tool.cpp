@@ -18,6 +18,9 @@ namespace HobraSdk {
 namespace {
 
 constexpr auto kRetryPause = std::chrono::milliseconds(500);
+// libcurl hands over the body in pieces of 16 KiB or less, rarely aligned to the stream
+// buffer; a large buffer turns them into few large writes.
+constexpr std::size_t kFileBufferBytes = 1 << 20;
 
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -110,11 +113,13 @@ bool DownloadTool::downloadOnce(std::int32_t total, long timeoutSeconds, const s
                                 const std::string& savePath) {
   std::error_code error;
   const bool exists = std::filesystem::exists(savePath, error);
+  const auto fileBuffer = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);  // outlives the stream
   UniqueFile file(std::fopen(savePath.c_str(), exists ? "ab+" : "wb"));
   if (!file) {
     OutputDebugStringA(("无法访问文件：" + savePath).c_str());
     return false;
   }
+  std::setvbuf(file.get(), fileBuffer.get(), _IOFBF, kFileBufferBytes);
 
   std::int64_t local = fileSize(file.get());
   if (local > total) {
