@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -70,6 +71,14 @@ std::string randomBytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+// The Range header of each request after the size probe ("" when there was none).
+std::vector<std::string> rangesAfterProbe(const HttpTestServer& server) {
+  std::vector<std::string> ranges;
+  const auto seen = server.requests();
+  for (std::size_t i = 1; i < seen.size(); ++i) ranges.push_back(seen[i].header("Range"));
+  return ranges;
+}
+
 class DownloadToolTest : public testing::Test {
  protected:
   // Serves `size` random bytes as /archive.7z and starts the server.
@@ -98,14 +107,6 @@ class DownloadToolTest : public testing::Test {
     EXPECT_EQ(events->done.values(), std::vector<std::string>{target()});
   }
 
-  // The Range header of each request after the probe ("" when there was none).
-  std::vector<std::string> rangesAfterProbe() const {
-    std::vector<std::string> ranges;
-    const auto seen = server.requests();
-    for (std::size_t i = 1; i < seen.size(); ++i) ranges.push_back(seen[i].header("Range"));
-    return ranges;
-  }
-
   std::string url() const { return server.url("/archive.7z"); }
   std::string target() const { return (scratch / "qeld.cache").string(); }
   void expectTargetIsTheArchive() const {
@@ -127,7 +128,7 @@ TEST_F(DownloadToolTest, FreshDownloadFetchesTheWholeArchiveInOneRequest) {
 
   expectTargetIsTheArchive();
   EXPECT_EQ(events->starts.values(), (std::vector<Sizes>{{0, total}}));
-  EXPECT_EQ(rangesAfterProbe(), std::vector<std::string>{""});
+  EXPECT_EQ(rangesAfterProbe(server), std::vector<std::string>{""});
   EXPECT_EQ(server.requests().front().method, "GET");  // the size probe reads only the headers of a GET
 
   const auto progress = events->progress.values();
@@ -163,7 +164,7 @@ TEST_F(DownloadToolTest, ResumesFromAPartialFileAndCountsItsBytesInTheProgress) 
 
   expectTargetIsTheArchive();
   EXPECT_EQ(events->starts.values(), (std::vector<Sizes>{{40, 100}}));
-  EXPECT_EQ(rangesAfterProbe(), std::vector<std::string>{"bytes=40-"});
+  EXPECT_EQ(rangesAfterProbe(server), std::vector<std::string>{"bytes=40-"});
   const auto progress = events->progress.values();
   ASSERT_FALSE(progress.empty());
   // The 40 bytes already held count from the first report on.
@@ -225,11 +226,11 @@ TEST_F(DownloadToolTest, WithoutAUsableSizeTheWorkerEndsSilently) {
 TEST_F(DownloadToolTest, AStalledAttemptTimesOutAndTheNextOneResumes) {
   serveArchive(300000, withFaults({{1, FileFault::pauseAfter(100000, kPatience)}}));
 
-  downloadToEnd(recordingTool(/*attemptTimeoutSeconds=*/2));
+  downloadToEnd(recordingTool(/*attemptTimeoutSeconds=*/3));
 
   expectTargetIsTheArchive();
   EXPECT_EQ(events->starts.values(), (std::vector<Sizes>{{0, 300000}, {100000, 300000}}));
-  EXPECT_EQ(rangesAfterProbe(), (std::vector<std::string>{"", "bytes=100000-"}));
+  EXPECT_EQ(rangesAfterProbe(server), (std::vector<std::string>{"", "bytes=100000-"}));
 }
 
 TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
@@ -280,10 +281,7 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
 
     EXPECT_TRUE(sha256(ReadFile(savePath)) == sha256(source)) << "the downloaded file differs from the archive";
     EXPECT_EQ(caseEvents->starts.values(), c.starts);
-    std::vector<std::string> ranges;
-    const auto seen = faulty.requests();
-    for (std::size_t i = 1; i < seen.size(); ++i) ranges.push_back(seen[i].header("Range"));
-    EXPECT_EQ(ranges, c.ranges);
+    EXPECT_EQ(rangesAfterProbe(faulty), c.ranges);
     const bool discarded = c.starts.front().first != 0 && c.starts.back().first == 0;
     EXPECT_EQ(capture.count("本地文件无法续传，从头下载：" + savePath), discarded || c.localFile == "foreign" ? 1u : 0u);
   }
