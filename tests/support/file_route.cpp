@@ -35,13 +35,15 @@ std::string errorPage(int status) {
          std::to_string(status) + "</h1></body></html>";
 }
 
+constexpr std::size_t kPieceBytes = 256 * 1024;  // the largest piece written at once
+
 // Writes one response body from the file, applying the request's fault.
 class BodyWriter {
  public:
   BodyWriter(HttpTestServer& server, const std::filesystem::path& file, std::uint64_t begin, std::uint64_t length,
-             FileFault fault, std::size_t writeBytes)
+             FileFault fault)
       : server_(server), fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)), begin_(begin), length_(length),
-        fault_(fault), buffer_(writeBytes) {}
+        fault_(fault), buffer_(kPieceBytes) {}
   ~BodyWriter() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -102,7 +104,8 @@ void serveFile(HttpTestServer& server, const std::string& path, const std::files
 
     std::optional<ByteRange> range;
     if (options.ranges != FileRouteOptions::RangeReply::WholeFile) range = parseRange(request.get_header_value("Range"));
-    if (range && (options.ranges == FileRouteOptions::RangeReply::Refused || range->first >= size)) {
+    const bool unsatisfiable = range && (range->first >= size || (range->last && *range->last < range->first));
+    if (range && (options.ranges == FileRouteOptions::RangeReply::Refused || unsatisfiable)) {
       response.status = 416;
       response.set_header("Content-Range", "bytes */" + std::to_string(size));
       response.set_content(errorPage(416), "text/html");
@@ -118,7 +121,7 @@ void serveFile(HttpTestServer& server, const std::string& path, const std::files
       response.set_header("Content-Range", "bytes " + std::to_string(begin) + "-" + std::to_string(end - 1) + "/" +
                                                std::to_string(size));
 
-    auto body = std::make_shared<BodyWriter>(server, file, begin, length, fault, options.writeBytes);
+    auto body = std::make_shared<BodyWriter>(server, file, begin, length, fault);
     if (options.sendLength) {
       response.set_content_provider(length, "application/octet-stream",
                                     [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {

@@ -46,7 +46,6 @@ struct FileRouteOptions {
   RangeReply ranges = RangeReply::Honoured;
   bool sendLength = true;  // false: chunked bodies, no Content-Length
   std::map<std::size_t, FileFault> faults;  // by request number
-  std::size_t writeBytes = 256 * 1024;      // the largest piece written at once
 };
 
 // Call before server.start().
