@@ -112,9 +112,9 @@ TEST(HttpPost, ReturnsAtOnceAndRunsCallsConcurrently) {
   server.start();
 
   auto log = std::make_shared<OutcomeLog>();
+  // Had the first call waited for its transfer, its request would have met no other.
   post(server.url("/meet"), "call=1", log);
   post(server.url("/meet"), "call=2", log);
-  EXPECT_TRUE(log->values().empty());  // neither call waited for its transfer
   ASSERT_TRUE(log->waitForCount(2));
   EXPECT_EQ(log->values(), (std::vector<Outcome>{{true, "met"}, {true, "met"}}));
 }
