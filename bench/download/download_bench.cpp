@@ -8,6 +8,7 @@
 // that disk write-back does not blur the comparison; the folder is removed at the end.
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -78,8 +79,9 @@ long peakRssKiB() {
   return -1;
 }
 
-// Runs argv in a child process with its standard output and error in the given files.
-void runChild(const std::vector<std::string>& argv, const fs::path& stdoutFile, const fs::path& stderrFile) {
+// Runs argv in a child process with its standard output and error in the given files; returns
+// the CPU time (user and system) that the child used.
+double runChild(const std::vector<std::string>& argv, const fs::path& stdoutFile, const fs::path& stderrFile) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -93,8 +95,11 @@ void runChild(const std::vector<std::string>& argv, const fs::path& stdoutFile, 
     throw std::runtime_error("cannot start " + argv[0]);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double median(std::vector<double> values) {
@@ -163,21 +168,21 @@ int benchmark(std::size_t sizeMiB, int rounds) {
       const bool toolTurn = (round + turn) % 2 == 0;  // alternate which one goes first
       fs::remove(target);
       // Each side times its own transfer, so process start-up is left out of both.
-      if (toolTurn)
-        runChild({self, "--fetch", url, target.string()}, out, debugLog);
-      else
-        runChild({"curl", "-s", "-o", target.string(), "-w", "%{time_total}\n", url}, out, debugLog);
+      const double cpuSeconds =
+          toolTurn ? runChild({self, "--fetch", url, target.string()}, out, debugLog)
+                   : runChild({"curl", "-s", "-o", target.string(), "-w", "%{time_total}\n", url}, out, debugLog);
       if (fs::file_size(target) != size) throw std::runtime_error("incomplete download");
       double seconds = 0;
       long peak = 0;
-      std::sscanf(firstLine(out).c_str(), "%lf %ld %ld", &seconds, &peak, &progressCalls);
+      if (toolTurn)
+        std::sscanf(firstLine(out).c_str(), "%lf %ld %ld", &seconds, &peak, &progressCalls);
+      else
+        std::sscanf(firstLine(out).c_str(), "%lf", &seconds);
       const double rate = static_cast<double>(size) / kMiB / seconds;
-      std::printf("round %d %-12s %8.1f MiB/s  %6.3f s\n", round + 1, toolTurn ? "DownloadTool" : "curl", rate,
-                  seconds);
+      std::printf("round %d %-12s %8.1f MiB/s  %6.3f s  (process CPU %.3f s)\n", round + 1,
+                  toolTurn ? "DownloadTool" : "curl", rate, seconds, cpuSeconds);
       (toolTurn ? toolRates : curlRates).push_back(rate);
-      if (toolTurn) {
-        toolPeakKiB = std::max(toolPeakKiB, peak);
-      }
+      toolPeakKiB = std::max(toolPeakKiB, peak);
     }
   }
   fs::remove(target);
