@@ -3,7 +3,7 @@
 // the median throughput of each, the downloader's peak resident memory, the cost of one
 // progress call, and as its last line ratio=<DownloadTool median / curl median>.
 //
-// Usage: download_bench [--size-mib N] [--rounds R]       (defaults: 512 MiB, 7 rounds)
+// Usage: download_bench [--size-mib N] [--rounds R]       (defaults: 512 MiB, 9 rounds)
 // Temporary files live in a fresh folder in memory (/dev/shm, else the system temp folder), so
 // that disk write-back does not blur the comparison; the folder is removed at the end.
 
@@ -161,7 +161,7 @@ int benchmark(std::size_t sizeMiB, int rounds) {
   const std::string url = server.url("/archive.7z");
   const std::string self = fs::read_symlink("/proc/self/exe").string();
 
-  std::vector<double> toolRates, curlRates;
+  std::vector<double> toolRates, curlRates, toolCpu, curlCpu;
   long toolPeakKiB = 0, progressCalls = 0;
   for (int round = 0; round < rounds; ++round) {
     for (int turn = 0; turn < 2; ++turn) {
@@ -182,6 +182,7 @@ int benchmark(std::size_t sizeMiB, int rounds) {
       std::printf("round %d %-12s %8.1f MiB/s  %6.3f s  (process CPU %.3f s)\n", round + 1,
                   toolTurn ? "DownloadTool" : "curl", rate, seconds, cpuSeconds);
       (toolTurn ? toolRates : curlRates).push_back(rate);
+      (toolTurn ? toolCpu : curlCpu).push_back(cpuSeconds);
       toolPeakKiB = std::max(toolPeakKiB, peak);
     }
   }
@@ -192,9 +193,9 @@ int benchmark(std::size_t sizeMiB, int rounds) {
   const double toolMedian = median(toolRates);
   const double curlMedian = median(curlRates);
   std::printf("file %zu MiB, %d rounds, loopback\n", sizeMiB, rounds);
-  std::printf("DownloadTool median %.1f MiB/s, peak RSS %.1f MiB, %ld progress calls per download\n", toolMedian,
-              toolPeakKiB / 1024.0, progressCalls);
-  std::printf("curl         median %.1f MiB/s\n", curlMedian);
+  std::printf("DownloadTool median %.1f MiB/s, process CPU %.3f s, peak RSS %.1f MiB, %ld progress calls\n",
+              toolMedian, median(toolCpu), toolPeakKiB / 1024.0, progressCalls);
+  std::printf("curl         median %.1f MiB/s, process CPU %.3f s\n", curlMedian, median(curlCpu));
   std::printf("one progress call (speed line to a file): %s ns\n", nanosecondsPerCall.c_str());
   std::printf("ratio=%.3f\n", toolMedian / curlMedian);
   return 0;
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "--progress-cost") return progressCost(std::stol(args[1]));
 
     std::size_t sizeMiB = 512;
-    int rounds = 7;
+    int rounds = 9;
     for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
       if (args[i] == "--size-mib") sizeMiB = std::stoul(args[i + 1]);
       else if (args[i] == "--rounds") rounds = std::stoi(args[i + 1]);
