@@ -1,0 +1,58 @@
+// DownloadTool: fetches an archive into a local file, resuming from whatever the file already
+// holds, in attempts of a bounded time each until the file has the size the server announced.
+//
+// start() hands a copy of the tool to a detached worker thread; every callback runs on that
+// worker (progress from inside libcurl's transfer loop). run() may also be called directly.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace HobraSdk {
+
+// percent of the whole archive, archive size, bytes held so far, average bytes per second of
+// the current attempt.
+using DownloadProgressCallback =
+    std::function<void(double percent, double totalBytes, double doneBytes, double bytesPerSecond)>;
+// Size of the local file when an attempt begins, and the archive's size.
+using DownloadStartCallback = std::function<void(std::int32_t localSize, std::int32_t totalSize)>;
+// The complete file's path.
+using DownloadDoneCallback = std::function<void(std::string savePath)>;
+
+class DownloadTool {
+ public:
+  static constexpr long kAttemptTimeoutSeconds = 30;
+
+  // attemptTimeoutSeconds bounds each transfer attempt; the launcher uses the default.
+  explicit DownloadTool(long attemptTimeoutSeconds = kAttemptTimeoutSeconds);
+
+  // Runs run() on a detached worker thread that owns copies of the tool, url and savePath.
+  void start(std::string url, std::string savePath);
+
+  // Probes the archive's size, then repeats downloadOnce (500 ms apart) until the local file is
+  // complete and calls doneCallback. Returns without any callback when the size is unusable.
+  void run(const std::string& url, const std::string& savePath);
+
+  // One attempt: reports the sizes, then transfers from the local file's end. True when the
+  // file holds the whole archive afterwards.
+  bool downloadOnce(std::int32_t totalSize, long timeoutSeconds, const std::string& url, const std::string& savePath);
+
+  // libcurl's transfer-information function; clientp is the DownloadTool.
+  static int onProgress(void* clientp, curl_off_t expectedNow, curl_off_t receivedNow, curl_off_t uploadTotal,
+                        curl_off_t uploadNow);
+
+  DownloadProgressCallback progressCallback;
+  DownloadStartCallback startCallback;
+  DownloadDoneCallback doneCallback;
+
+ private:
+  CURL* curl = nullptr;  // the attempt in progress (owned by downloadOnce), read by onProgress
+  std::int32_t totalSize = 0;
+  std::int32_t localSize = 0;
+  long attemptTimeoutSeconds_;
+};
+
+}  // namespace HobraSdk

@@ -1,0 +1,20 @@
+// httpPost: one form-encoded POST on a detached worker thread of its own.
+//
+// Returns at once; exactly one of the two callbacks (when set) runs later on the worker thread.
+// Safe to call from any thread; concurrent calls run concurrently.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace HobraSdk {
+
+// Receives the response body (success) or a failure text (failure).
+using HttpResultCallback = std::function<void(std::string)>;
+
+// A completed exchange is a success whatever its HTTP status: the body goes to onSuccess.
+// A transfer that libcurl reports as failed gives onFailure "请求后端服务失败。"; a handle that
+// cannot be made gives "curl初始化失败。". Throws std::system_error when no thread can be started.
+void httpPost(std::string url, std::string content, HttpResultCallback onSuccess, HttpResultCallback onFailure);
+
+}  // namespace HobraSdk
