@@ -39,7 +39,7 @@ std::shared_ptr<Browser> Browser::Launch(const std::filesystem::path& binary, co
     return nullptr;
   }
   Json::Value discover;
-  discover["discover"] = true;  // title changes, crashes and windows opened by pages
+  discover["discover"] = true;  // to see windows opened by pages
   browser->connection_->Call("Target.setDiscoverTargets", discover);
   return browser;
 }
@@ -49,35 +49,15 @@ Browser::~Browser() {
   connection_.reset();  // joins the reader, which has seen the channel end
 }
 
-void Browser::Watch(const std::string& targetId, DevToolsConnection::EventHandler handler) {
-  std::lock_guard lock(mutex_);
-  watchers_[targetId] = std::move(handler);
-}
-
-void Browser::Unwatch(const std::string& targetId) {
-  std::lock_guard lock(mutex_);
-  watchers_.erase(targetId);
-}
-
 void Browser::OnBrowserEvent(const std::string& method, const Json::Value& params) {
   const Json::Value& info = params["targetInfo"];
-  // Full Chromium cannot refuse a page's new window; close it at once (the page has been told
+  // Full Chromium cannot refuse a page's new window; close it at once (the page has reported it
   // through Page.windowOpen, and its address is handed elsewhere).
   if (method == "Target.targetCreated" && info["type"].asString() == "page" && !info["openerId"].asString().empty()) {
     Json::Value close;
     close["targetId"] = info["targetId"];
     connection_->Send("Target.closeTarget", close);
-    return;
   }
-  std::string targetId = info.isObject() ? info["targetId"].asString() : params["targetId"].asString();
-  DevToolsConnection::EventHandler handler;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = watchers_.find(targetId);
-    if (it == watchers_.end()) return;
-    handler = it->second;
-  }
-  handler(method, params);
 }
 
 }  // namespace platform::browser

@@ -1,16 +1,12 @@
 // The one headless browser of the launcher process.
 //
 // Started on first use (Shared) and kept until the process ends; when it has died, the next use
-// starts a new one. It denies every download (pages report them instead), closes any window a page
-// manages to open, and passes target-level news (title, crash) to the page it concerns.
-// Safe to use from any thread.
+// starts a new one. It denies every download (pages report them instead) and closes any window a
+// page manages to open. Safe to use from any thread.
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/browser/browser_process.h"
@@ -34,18 +30,12 @@ class Browser {
   pid_t pid() const { return process_->pid(); }
   bool alive() const { return !connection_->closed(); }
 
-  // Browser-level events about `targetId` (Target.* events) go to `handler` until Unwatch.
-  void Watch(const std::string& targetId, DevToolsConnection::EventHandler handler);
-  void Unwatch(const std::string& targetId);
-
  private:
   Browser() = default;
   void OnBrowserEvent(const std::string& method, const Json::Value& params);
 
   std::unique_ptr<BrowserProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
-  std::mutex mutex_;
-  std::map<std::string, DevToolsConnection::EventHandler> watchers_;
 };
 
 }  // namespace platform::browser

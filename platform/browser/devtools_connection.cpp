@@ -18,15 +18,6 @@ std::string toText(const Json::Value& message) {
   return Json::writeString(builder, message);
 }
 
-bool parse(const char* begin, const char* end, Json::Value& out) {
-  static const std::unique_ptr<Json::CharReader> reader = [] {
-    Json::CharReaderBuilder builder;
-    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
-  }();
-  std::string errors;
-  return reader->parse(begin, end, &out, &errors);  // only the reader thread parses
-}
-
 bool writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -93,6 +84,8 @@ void DevToolsConnection::Unroute(const std::string& session) {
 }
 
 void DevToolsConnection::ReadLoop() {
+  std::unique_ptr<Json::CharReader> parser(Json::CharReaderBuilder().newCharReader());
+  std::string errors;
   std::vector<char> buffer;
   char chunk[64 * 1024];
   for (;;) {
@@ -104,7 +97,7 @@ void DevToolsConnection::ReadLoop() {
     for (std::size_t i = buffer.size() - static_cast<std::size_t>(n); i < buffer.size(); ++i) {
       if (buffer[i] != '\0') continue;
       Json::Value message;
-      if (parse(buffer.data() + start, buffer.data() + i, message)) Dispatch(message);
+      if (parser->parse(buffer.data() + start, buffer.data() + i, &message, &errors)) Dispatch(message);
       start = i + 1;
     }
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start));

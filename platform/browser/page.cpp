@@ -21,6 +21,9 @@ std::string headerLines(const Json::Value& headers) {
   return lines;
 }
 
+// Lossless frames, so the picture shows the page's exact colours.
+const Json::Value kScreencast = object({{"format", "png"}, {"everyNthFrame", 1}});
+
 const char* mouseType(MouseInput::Type type) {
   switch (type) {
     case MouseInput::Type::Moved: return "mouseMoved";
@@ -107,7 +110,7 @@ struct Page::Core : std::enable_shared_from_this<Page::Core> {
   void OnEvent(const std::string& method, const Json::Value& p);
   void OnRequestPaused(const Json::Value& p);
   void OnBindingCalled(const Json::Value& p);
-  void OnTargetEvent(const std::string& method, const Json::Value& p);
+  void AskTitle();
 };
 
 void Page::Core::OnEvent(const std::string& method, const Json::Value& p) {
@@ -128,8 +131,11 @@ void Page::Core::OnEvent(const std::string& method, const Json::Value& p) {
       topUrl = done.url;
     }
     Deliver([done](PageEvents* e) { if (e) e->OnNavigateComplete(done); });
+  } else if (method == "Page.domContentEventFired") {
+    AskTitle();
   } else if (method == "Page.loadEventFired") {  // the top document only
     Deliver([url = currentTopUrl()](PageEvents* e) { if (e) e->OnDocumentComplete(url); });
+    AskTitle();  // a script may have set it meanwhile
   } else if (method == "Network.requestWillBeSent") {
     if (p["type"].asString() == "Document")
       documents[p["requestId"].asString()] = {p["request"]["url"].asString(), p["frameId"].asString()};
@@ -239,12 +245,17 @@ void Page::Core::OnBindingCalled(const Json::Value& p) {
   Deliver([call](PageEvents* e) { if (e) e->OnExternalCall(call); });
 }
 
-void Page::Core::OnTargetEvent(const std::string& method, const Json::Value& p) {
-  if (method != "Target.targetInfoChanged") return;
-  std::string newTitle = p["targetInfo"]["title"].asString();
-  if (newTitle == title) return;
-  title = newTitle;
-  Deliver([newTitle](PageEvents* e) { if (e) e->OnTitleChange(newTitle); });
+// The browser reports title changes late (when the target is next listed), so the page is asked.
+void Page::Core::AskTitle() {
+  Send("Runtime.evaluate", object({{"expression", "document.title"}, {"returnByValue", true}}),
+       [weak = weak_from_this()](const Answer& answer) {
+         auto self = weak.lock();
+         if (!self || !answer.ok()) return;
+         std::string newTitle = answer.result["result"]["value"].asString();
+         if (newTitle == self->title) return;
+         self->title = newTitle;
+         self->Deliver([newTitle](PageEvents* e) { if (e) e->OnTitleChange(newTitle); });
+       });
 }
 
 std::unique_ptr<Page> Page::Create(std::shared_ptr<Browser> browser, PageOptions options, PageEvents* events,
@@ -280,9 +291,6 @@ std::unique_ptr<Page> Page::Create(std::shared_ptr<Browser> browser, PageOptions
   connection.Route(core->session, [weak](const std::string& method, const Json::Value& params) {
     if (auto self = weak.lock()) self->OnEvent(method, params);
   });
-  browser->Watch(core->targetId, [weak](const std::string& method, const Json::Value& params) {
-    if (auto self = weak.lock()) self->OnTargetEvent(method, params);
-  });
 
   Json::Value documents(Json::arrayValue);
   documents.append(object({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}));
@@ -296,7 +304,7 @@ std::unique_ptr<Page> Page::Create(std::shared_ptr<Browser> browser, PageOptions
       {"Page.addScriptToEvaluateOnNewDocument", object({{"source", BridgeShim(core->options.externalNames)}})},
       {"Emulation.setDeviceMetricsOverride", object({{"width", core->options.width}, {"height", core->options.height},
                                                      {"deviceScaleFactor", 1}, {"mobile", false}})},
-      {"Page.startScreencast", object({{"format", "png"}, {"everyNthFrame", 1}})},
+      {"Page.startScreencast", kScreencast},
   };
   for (const auto& [method, params] : setup) {
     Answer answer = connection.Call(method, params, core->session);
@@ -315,7 +323,6 @@ Page::~Page() {
   }
   DevToolsConnection& connection = core_->connection();
   if (!core_->session.empty()) connection.Unroute(core_->session);
-  core_->browser->Unwatch(core_->targetId);
   connection.Send("Target.closeTarget", object({{"targetId", core_->targetId}}));
 }
 
@@ -326,6 +333,9 @@ void Page::Resize(int width, int height) {
   core_->options.height = height;
   core_->Send("Emulation.setDeviceMetricsOverride",
               object({{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+  // A static page may send no frame after a resize; a new screencast starts with one.
+  core_->Send("Page.stopScreencast");
+  core_->Send("Page.startScreencast", kScreencast);
 }
 
 void Page::CallGlobalMethod(int contextId, const std::string& objectName, const std::string& method,
