@@ -97,7 +97,11 @@ void DevToolsConnection::ReadLoop() {
     for (std::size_t i = buffer.size() - static_cast<std::size_t>(n); i < buffer.size(); ++i) {
       if (buffer[i] != '\0') continue;
       Json::Value message;
-      if (parser->parse(buffer.data() + start, buffer.data() + i, &message, &errors)) Dispatch(message);
+      try {
+        if (parser->parse(buffer.data() + start, buffer.data() + i, &message, &errors)) Dispatch(message);
+      } catch (const Json::Exception&) {
+        // A message of an unexpected shape is dropped; it must not end the launcher.
+      }
       start = i + 1;
     }
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start));

@@ -235,10 +235,16 @@ void Page::Core::OnBindingCalled(const Json::Value& p) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   if (!reader->parse(text.data(), text.data() + text.size(), &payload, &errors) || !payload.isObject()) return;
   ExternalCall call;
-  call.name = payload["name"].asString();
+  const Json::Value& name = payload["name"];
+  const Json::Value& args = payload["args"];
+  if (!name.isString() || !args.isArray()) return;
+  call.name = name.asString();
   if (std::find(options.externalNames.begin(), options.externalNames.end(), call.name) == options.externalNames.end())
     return;
-  for (const auto& arg : payload["args"]) call.args.push_back(arg.asString());
+  for (const auto& arg : args) {
+    if (!arg.isString()) return;
+    call.args.push_back(arg.asString());
+  }
   call.contextId = p["executionContextId"].asInt();
   auto frame = contextFrames.find(call.contextId);
   call.topFrame = frame != contextFrames.end() && frame->second == targetId;
