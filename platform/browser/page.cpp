@@ -335,8 +335,6 @@ Page::~Page() {
 void Page::Navigate(const std::string& url) { core_->Send("Page.navigate", object({{"url", url}})); }
 
 void Page::Resize(int width, int height) {
-  core_->options.width = width;
-  core_->options.height = height;
   core_->Send("Emulation.setDeviceMetricsOverride",
               object({{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}));
   // A static page may send no frame after a resize; a new screencast starts with one.
@@ -382,6 +380,7 @@ void Page::Evaluate(const std::string& expression, std::function<void(const Answ
     if (core_->topContext != 0) params["contextId"] = core_->topContext;
   }
   core_->Send("Runtime.evaluate", params, [done](const Answer& answer) {
+    if (!done) return;
     if (!answer.ok()) return done(answer);
     const Json::Value& details = answer.result["exceptionDetails"];
     if (!details.isNull())

@@ -85,8 +85,9 @@ class Page {
   void CallGlobalMethod(int contextId, const std::string& object, const std::string& method,
                         const std::vector<std::string>& args, std::function<void(ScriptCall)> done = {});
   // Evaluates an expression in the current top document; the answer's result is the value
-  // (returned by value), its error the protocol error or the exception's description.
-  void Evaluate(const std::string& expression, std::function<void(const Answer&)> done);
+  // (returned by value), its error the protocol error or the exception's description. `done`
+  // (optional) runs on the reader thread.
+  void Evaluate(const std::string& expression, std::function<void(const Answer&)> done = {});
 
   void Mouse(const MouseInput& input);
   void Key(const KeyInput& input);

@@ -45,7 +45,7 @@ class Recorder : public PageEvents {
   void OnExternalCall(const ExternalCall& call) override {
     std::string line = "call " + call.name;
     for (const auto& arg : call.args) line += " [" + arg + "]";
-    Log(line);
+    Log(line + (call.topFrame ? "" : " (frame)"));
     if (onCall) onCall(call);
   }
   void OnScriptError(const std::string& message) override { Log("script error " + message); }
@@ -141,6 +141,10 @@ class PageTest : public ::testing::Test {
     EXPECT_TRUE(a.ok()) << expression << ": " << a.error.value_or("");
     return a.result;
   }
+  // The same server under another site's name.
+  std::string CrossSite(const std::string& path) {
+    return "http://localhost:" + server_.Url("").substr(std::string("http://127.0.0.1:").size()) + path;
+  }
   ScriptCall Call(Page& page, int contextId, const std::string& object, const std::string& method,
                   std::vector<std::string> args) {
     std::promise<ScriptCall> result;
@@ -153,7 +157,11 @@ class PageTest : public ::testing::Test {
 };
 
 TEST_F(PageTest, NavigationEventsComeInOrderOnTheOwnerThreadAndDocumentCompleteOnlyForTheTop) {
-  server_.Add("/outer", "<html><head><title>Outer</title></head><body><iframe src='/inner'></iframe></body></html>");
+  // Frames of other sites are reported as well.
+  const std::string cross = CrossSite("/cross");
+  server_.Add("/outer", "<html><head><title>Outer</title></head><body><iframe src='/inner'></iframe>"
+                        "<iframe src='" + cross + "'></iframe></body></html>");
+  server_.Add("/cross", "<html><body>cross</body></html>");
   server_.Add("/inner", "<html><body>inner</body></html>");
   OwnerThread owner;
   PageOptions options;
@@ -163,13 +171,21 @@ TEST_F(PageTest, NavigationEventsComeInOrderOnTheOwnerThreadAndDocumentCompleteO
 
   page->Navigate(server_.Url("/outer"));
   ASSERT_TRUE(recorder_.WaitFor("document /outer"));
-  EXPECT_EQ(recorder_.Lines("before"), (std::vector<std::string>{"before top /outer", "before frame /inner"}));
   auto navigation = recorder_.Lines();
   navigation.erase(std::remove_if(navigation.begin(), navigation.end(),
                                   [](const std::string& line) { return line.rfind("title", 0) == 0; }),
                    navigation.end());
-  EXPECT_EQ(navigation, (std::vector<std::string>{"before top /outer", "complete top /outer", "before frame /inner",
-                                                  "complete frame /inner", "document /outer"}));
+  // The top document first and last; its frames in between, each requested before it completes
+  // (the two frames may finish in either order).
+  ASSERT_EQ(navigation.size(), 7u) << ::testing::PrintToString(navigation);
+  EXPECT_EQ(navigation[0], "before top /outer");
+  EXPECT_EQ(navigation[1], "complete top /outer");
+  EXPECT_EQ(navigation[6], "document /outer");
+  auto at = [&](const std::string& line) { return std::find(navigation.begin(), navigation.end(), line); };
+  for (const std::string& frame : std::vector<std::string>{"/inner", cross}) {
+    EXPECT_LT(at("before frame " + frame), at("complete frame " + frame)) << frame;
+    EXPECT_NE(at("complete frame " + frame), navigation.end()) << frame;
+  }
   EXPECT_TRUE(recorder_.WaitFor("title Outer"));
   EXPECT_EQ(recorder_.Threads(), std::set<std::thread::id>{owner.id()});
   page.reset();  // before the owner thread ends
@@ -260,7 +276,8 @@ TEST_F(PageTest, BridgeCallsReachTheHostAndTheHostCallsIntoThePage) {
               "window.external.login_success('{\"uuid\":\"u-1\"}', 123);"
               "try { window.external.Login_Success('x'); } catch (e) { window.external.close_window(e.name); }"
               "window.external.open_url();"
-              "</script></body></html>");
+              "</script><iframe src='" + CrossSite("/frame") + "'></iframe></body></html>");
+  server_.Add("/frame", "<html><body><script>window.external.open_url('from frame');</script></body></html>");
   server_.Add("/next", "<html><body>next</body></html>");
   const std::string client = "{\"app_id\": \"A\", \"quote\": \"he said \\\"hi\\\"\\n\", \"uni\": \"\u2028é你\"}";
   const std::string device = "{\"screen\":\"2560x1440\"}";
@@ -272,7 +289,10 @@ TEST_F(PageTest, BridgeCallsReachTheHostAndTheHostCallsIntoThePage) {
   ASSERT_TRUE(page);
   page->Navigate(server_.Url("/bridge"));
   ASSERT_TRUE(recorder_.WaitFor("call open_url"));
-  EXPECT_EQ(recorder_.Lines("call"),
+  ASSERT_TRUE(recorder_.WaitFor("call open_url [from frame] (frame)"));  // frames of other sites too
+  auto calls = recorder_.Lines("call");
+  calls.erase(std::remove(calls.begin(), calls.end(), "call open_url [from frame] (frame)"), calls.end());
+  EXPECT_EQ(calls,
             (std::vector<std::string>{"call init_client", "call login_success [{\"uuid\":\"u-1\"}] [123]",
                                       "call close_window [TypeError]", "call open_url"}));
 
