@@ -21,6 +21,11 @@ std::string headerLines(const Json::Value& headers) {
   return lines;
 }
 
+// The viewport: the control's rectangle, one device pixel per CSS pixel.
+Json::Value metrics(int width, int height) {
+  return object({{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+}
+
 // Lossless frames, so the picture shows the page's exact colours.
 const Json::Value kScreencast = object({{"format", "png"}, {"everyNthFrame", 1}});
 
@@ -58,7 +63,7 @@ const char* keyType(KeyInput::Type type) {
 
 // The page's state, shared with the reader thread's event routes and with deliveries waiting in
 // the owner's queue (both hold it weakly). Reader-thread bookkeeping is touched only there;
-// what the owner reads is under `stateMutex`.
+// what the owner also reads is under `stateMutex`.
 struct Page::Core : std::enable_shared_from_this<Page::Core> {
   std::shared_ptr<Browser> browser;
   PageOptions options;
@@ -70,10 +75,10 @@ struct Page::Core : std::enable_shared_from_this<Page::Core> {
   PageEvents* events = nullptr;
 
   std::mutex stateMutex;
-  int topContext = 0;
-  std::string topUrl;
+  int topContext = 0;  // the top document's default execution context; 0 while there is none
 
   // Reader thread only.
+  std::string topUrl;
   std::map<int, std::string> contextFrames;  // default execution contexts -> frame
   struct DocumentRequest {
     std::string url;
@@ -102,11 +107,6 @@ struct Page::Core : std::enable_shared_from_this<Page::Core> {
       run();
   }
 
-  std::string currentTopUrl() {
-    std::lock_guard lock(stateMutex);
-    return topUrl;
-  }
-
   void OnEvent(const std::string& method, const Json::Value& p);
   void OnRequestPaused(const Json::Value& p);
   void OnBindingCalled(const Json::Value& p);
@@ -126,15 +126,12 @@ void Page::Core::OnEvent(const std::string& method, const Json::Value& p) {
     done.url = frame.isMember("unreachableUrl") ? frame["unreachableUrl"].asString() : frame["url"].asString();
     done.frameId = frame["id"].asString();
     done.topFrame = !frame.isMember("parentId");
-    if (done.topFrame) {
-      std::lock_guard lock(stateMutex);
-      topUrl = done.url;
-    }
+    if (done.topFrame) topUrl = done.url;
     Deliver([done](PageEvents* e) { if (e) e->OnNavigateComplete(done); });
   } else if (method == "Page.domContentEventFired") {
     AskTitle();
   } else if (method == "Page.loadEventFired") {  // the top document only
-    Deliver([url = currentTopUrl()](PageEvents* e) { if (e) e->OnDocumentComplete(url); });
+    Deliver([url = topUrl](PageEvents* e) { if (e) e->OnDocumentComplete(url); });
     AskTitle();  // a script may have set it meanwhile
   } else if (method == "Network.requestWillBeSent") {
     if (p["type"].asString() == "Document")
@@ -159,7 +156,7 @@ void Page::Core::OnEvent(const std::string& method, const Json::Value& p) {
     }
     documents.erase(it);
   } else if (method == "Page.windowOpen") {
-    NewWindowRequest request{p["url"].asString(), currentTopUrl(), p["windowName"].asString(),
+    NewWindowRequest request{p["url"].asString(), topUrl, p["windowName"].asString(),
                              p["userGesture"].asBool()};
     auto open = options.openNewWindow;
     Deliver([request, open](PageEvents* e) {
@@ -308,8 +305,7 @@ std::unique_ptr<Page> Page::Create(std::shared_ptr<Browser> browser, PageOptions
       {"Fetch.enable", object({{"patterns", documents}})},
       {"Runtime.addBinding", object({{"name", kBridgeBinding}})},
       {"Page.addScriptToEvaluateOnNewDocument", object({{"source", BridgeShim(core->options.externalNames)}})},
-      {"Emulation.setDeviceMetricsOverride", object({{"width", core->options.width}, {"height", core->options.height},
-                                                     {"deviceScaleFactor", 1}, {"mobile", false}})},
+      {"Emulation.setDeviceMetricsOverride", metrics(core->options.width, core->options.height)},
       {"Page.startScreencast", kScreencast},
   };
   for (const auto& [method, params] : setup) {
@@ -335,8 +331,7 @@ Page::~Page() {
 void Page::Navigate(const std::string& url) { core_->Send("Page.navigate", object({{"url", url}})); }
 
 void Page::Resize(int width, int height) {
-  core_->Send("Emulation.setDeviceMetricsOverride",
-              object({{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+  core_->Send("Emulation.setDeviceMetricsOverride", metrics(width, height));
   // A static page may send no frame after a resize; a new screencast starts with one.
   core_->Send("Page.stopScreencast");
   core_->Send("Page.startScreencast", kScreencast);
