@@ -59,7 +59,7 @@ struct MouseInput {
 struct KeyInput {
   enum class Type { KeyDown, RawKeyDown, Char, KeyUp };
   Type type = Type::KeyDown;
-  std::string key;   // DOM key value ("a", "Tab"); see KeyNames for virtual keys
+  std::string key;   // DOM key value ("a", "Tab"); KeyNameOf (key_names.h) names virtual keys
   std::string code;  // DOM code ("KeyA", "Tab")
   std::string text;  // the text a key down or char produces, if any
   int virtualKey = 0;

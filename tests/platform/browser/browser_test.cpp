@@ -119,6 +119,31 @@ TEST(Browser, EndsWithItsWholeProcessGroupAndKeepsItsProfile) {
   EXPECT_TRUE(browser->connection().Call("Browser.getVersion").ok());
 }
 
+// Evaluates in a page and waits for the value.
+Json::Value Eval(Page& page, const std::string& expression) {
+  std::promise<Answer> answer;
+  page.Evaluate(expression, [&](const Answer& a) { answer.set_value(a); });
+  return answer.get_future().get().result;
+}
+
+TEST(Browser, CookiesOutliveTheBrowserInItsProfile) {
+  ScratchDir scratch;
+  PageServer server;
+  server.Add("/", "<html><body>cookies</body></html>");
+  std::string error;
+  for (const char* expression : {"document.cookie = 'player=p1; max-age=3600'; document.cookie",
+                                 "document.cookie"}) {
+    auto browser = Browser::Launch(ChromiumPath(), scratch.path() / "profile", error);
+    ASSERT_TRUE(browser) << error;
+    auto page = Page::Create(browser, {}, nullptr, error);
+    ASSERT_TRUE(page) << error;
+    page->Navigate(server.Url("/"));
+    const std::string loaded = "location.href == '" + server.Url("/") + "' && document.readyState == 'complete'";
+    ASSERT_TRUE(WaitUntil([&] { return Eval(*page, loaded).asBool(); }));
+    EXPECT_EQ(Eval(*page, expression).asString(), "player=p1") << expression;
+  }
+}
+
 TEST(Browser, AHungBrowserIsKilledWithItsHelpers) {
   ScratchDir scratch;
   std::string error;
