@@ -263,6 +263,10 @@ void Page::Core::AskTitle() {
 
 std::unique_ptr<Page> Page::Create(std::shared_ptr<Browser> browser, PageOptions options, PageEvents* events,
                                    std::string& error) {
+  if (!browser || !browser->alive()) {
+    error = "no browser";
+    return nullptr;
+  }
   DevToolsConnection& connection = browser->connection();
   Json::Value target = object({{"url", "about:blank"}});
   if (browser->headlessShell()) {
