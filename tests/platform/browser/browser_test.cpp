@@ -108,7 +108,7 @@ TEST(Browser, EndsWithItsWholeProcessGroupAndKeepsItsProfile) {
   }
   browser.reset();
   // Killed helpers take a moment to go.
-  EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(group) == 0; }));
+  EXPECT_TRUE(eventually([&] { return LiveProcessesInGroup(group) == 0; }));
   EXPECT_EQ(ProcessesMentioning(profile.string()), 0);
   EXPECT_TRUE(std::filesystem::exists(profile / "Default"));
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / "browser.log"));
@@ -139,7 +139,7 @@ TEST(Browser, CookiesOutliveTheBrowserInItsProfile) {
     ASSERT_TRUE(page) << error;
     page->Navigate(server.Url("/"));
     const std::string loaded = "location.href == '" + server.Url("/") + "' && document.readyState == 'complete'";
-    ASSERT_TRUE(WaitUntil([&] { return Eval(*page, loaded).asBool(); }));
+    ASSERT_TRUE(eventually([&] { return Eval(*page, loaded).asBool(); }));
     EXPECT_EQ(Eval(*page, expression).asString(), "player=p1") << expression;
   }
 }
@@ -152,7 +152,7 @@ TEST(Browser, AHungBrowserIsKilledWithItsHelpers) {
   pid_t group = browser->pid();
   kill(group, SIGSTOP);  // it can no longer notice that its channel has closed
   browser.reset();
-  EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(group) == 0; }));
+  EXPECT_TRUE(eventually([&] { return LiveProcessesInGroup(group) == 0; }));
 }
 
 TEST(Browser, MissingBinaryIsReportedNotStarted) {
@@ -187,7 +187,7 @@ TEST(Browser, WaitingOnTheReaderThreadIsRefusedInsteadOfHanging) {
   auto page = Page::Create(browser, {}, &events, error);
   ASSERT_TRUE(page) << error;
   page->Navigate("data:text/html,<body style='background:red'>");
-  ASSERT_TRUE(WaitUntil([&] { return events.answered_.load(); }));
+  ASSERT_TRUE(eventually([&] { return events.answered_.load(); }));
   EXPECT_EQ(events.refusal_, "cannot wait for an answer on the reader thread");
   EXPECT_TRUE(browser->connection().Call("Browser.getVersion").ok());  // the reader is still serving
 }
@@ -200,7 +200,7 @@ TEST(Browser, ADeadBrowserFailsItsCallsAndTheNextUseStartsAnother) {
   ASSERT_TRUE(page) << error;
 
   kill(first->pid(), SIGKILL);
-  ASSERT_TRUE(WaitUntil([&] { return !first->alive(); }));
+  ASSERT_TRUE(eventually([&] { return !first->alive(); }));
   Answer answer = first->connection().Call("Browser.getVersion");
   EXPECT_EQ(answer.error.value_or(""), "browser closed");
   std::promise<ScriptCall> call;

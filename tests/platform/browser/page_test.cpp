@@ -1,13 +1,10 @@
 #include "platform/browser/page.h"
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <deque>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "platform/browser/key_names.h"
 #include "tests/platform/browser/browser_test_support.h"
@@ -16,6 +13,7 @@ namespace {
 
 using namespace platform::browser;
 using namespace browser_test;
+using namespace std::chrono_literals;
 
 const std::vector<std::string> kExternalNames = {"login_success", "close_window", "init_client", "open_url"};
 
@@ -53,15 +51,13 @@ class Recorder : public PageEvents {
   void OnNewPicture() override { pictures_++; }
 
   std::vector<std::string> Lines(const std::string& prefix = "") {
-    std::lock_guard lock(mutex_);
     std::vector<std::string> lines;
-    for (const auto& line : lines_)
+    for (const auto& line : lines_.values())
       if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     return lines;
   }
   bool WaitFor(const std::string& line) {
-    return WaitUntil([&] {
-      auto all = Lines();
+    return lines_.waitUntil([&](const std::vector<std::string>& all) {
       return std::find(all.begin(), all.end(), line) != all.end();
     });
   }
@@ -77,14 +73,16 @@ class Recorder : public PageEvents {
     return url.rfind(origin_, 0) == 0 ? url.substr(origin_.size()) : url;
   }
   void Log(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
-    threads_.insert(std::this_thread::get_id());
+    {
+      std::lock_guard lock(mutex_);
+      threads_.insert(std::this_thread::get_id());
+    }
+    lines_.add(std::move(line));
   }
 
   std::string origin_;
+  testing_support::WaitableLog<std::string> lines_;
   std::mutex mutex_;
-  std::vector<std::string> lines_;
   std::set<std::thread::id> threads_;
   std::atomic<int> pictures_ = 0;
 };
@@ -206,7 +204,7 @@ TEST_F(PageTest, CancelledNavigationsNeverReachTheServerAndThePageStays) {
   Eval(*page, "location.href = '/blocked'; 1");
   ASSERT_TRUE(recorder_.WaitFor("before top /blocked cancelled"));
   page->Navigate(server_.Url("/blocked"));
-  ASSERT_TRUE(WaitUntil([&] { return recorder_.Lines("before top /blocked cancelled").size() == 2; }));
+  ASSERT_TRUE(eventually([&] { return recorder_.Lines("before top /blocked cancelled").size() == 2; }));
   EXPECT_EQ(Eval(*page, "location.pathname").asString(), "/start");
   EXPECT_EQ(server_.Hits("/blocked"), 0);
   EXPECT_EQ(server_.Hits("/blocked-frame"), 0);
@@ -215,17 +213,7 @@ TEST_F(PageTest, CancelledNavigationsNeverReachTheServerAndThePageStays) {
 }
 
 TEST_F(PageTest, NavigateErrorReportsRefusedConnectionsAndHttpErrors) {
-  // A port that was just free: nothing listens there.
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-
+  const std::string refused = testing_support::closedLoopbackUrl("/");
   auto page = Open();
   ASSERT_TRUE(page);
   page->Navigate(refused);
@@ -351,7 +339,7 @@ TEST_F(PageTest, DownloadsAreReportedAndNothingIsSaved) {
   Eval(*page, "document.getElementById('get').click(); 1");
   ASSERT_TRUE(recorder_.WaitFor("download /setup.bin setup.bin"));
   page->Navigate(server_.Url("/setup.bin"));
-  ASSERT_TRUE(WaitUntil([&] { return recorder_.Lines("download").size() == 2; }));
+  ASSERT_TRUE(eventually([&] { return recorder_.Lines("download").size() == 2; }));
 
   EXPECT_EQ(Eval(*page, "location.pathname").asString(), "/files");
   EXPECT_TRUE(recorder_.Lines("error").empty());
@@ -407,15 +395,15 @@ TEST_F(PageTest, PicturesShowThePageAsItChanges) {
     return std::array<int, 4>{p[0], p[1], p[2], p[3]};
   };
   const std::array<int, 4> blue = {0xcc, 0x66, 0x33, 0xff};
-  EXPECT_TRUE(WaitUntil([&] { return pixelAt(320, 200, 160, 100) == blue; }));
+  EXPECT_TRUE(eventually([&] { return pixelAt(320, 200, 160, 100) == blue; }));
   EXPECT_GT(recorder_.Pictures(), 0);
 
   Eval(*page, "document.body.style.background = '#00ff00'; 1");
   const std::array<int, 4> green = {0x00, 0xff, 0x00, 0xff};
-  EXPECT_TRUE(WaitUntil([&] { return pixelAt(320, 200, 0, 199) == green; }));
+  EXPECT_TRUE(eventually([&] { return pixelAt(320, 200, 0, 199) == green; }));
 
   page->Resize(400, 300);
-  EXPECT_TRUE(WaitUntil([&] { return pixelAt(400, 300, 399, 299) == green; }));
+  EXPECT_TRUE(eventually([&] { return pixelAt(400, 300, 399, 299) == green; }));
   EXPECT_EQ(Eval(*page, "innerWidth + 'x' + innerHeight").asString(), "400x300");
 }
 
