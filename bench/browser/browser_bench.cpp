@@ -2,7 +2,6 @@
 // the browser's start; warm: a second page), the browser's memory with one and two pages, and the
 // launcher's CPU while it repaints a static page every 50 ms.
 // Run: build/bench/browser/browser_bench   (uses a private profile in a temporary folder)
-#include <httplib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "platform/browser/page.h"
+#include "tests/support/http_test_server.h"
 
 using namespace platform::browser;
 using Clock = std::chrono::steady_clock;
@@ -84,14 +84,12 @@ std::unique_ptr<Page> openPage(const std::shared_ptr<Browser>& browser, const st
 }  // namespace
 
 int main() {
-  httplib::Server server;
-  server.set_keep_alive_max_count(1);
+  testing_support::HttpTestServer server;
   server.Get("/page", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("<html><body style='background:#3366cc'><h1>Login</h1><input></body></html>", "text/html");
   });
-  int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/page";
+  server.start();
+  const std::string url = server.url("/page");
 
   char folder[] = "/tmp/browser-bench-XXXXXX";
   if (!mkdtemp(folder)) return 1;
@@ -130,7 +128,5 @@ int main() {
     std::printf("launcher CPU, static page, 50 ms refresh:   %8.2f %% of a core\n",
                 100.0 * (cpuSeconds() - cpuStart) / wall);
   }
-  server.stop();
-  serving.join();
   std::filesystem::remove_all(folder);
 }
