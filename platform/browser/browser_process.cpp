@@ -1,0 +1,173 @@
+#include "platform/browser/browser_process.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "qeld_config.h"
+
+extern char** environ;
+
+namespace platform::browser {
+namespace {
+
+constexpr const char* kFullChromium = "/usr/lib/chromium/chromium";
+
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+std::filesystem::path homeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+// A descriptor number above 4, so that placing it on 3 or 4 in the child is a real copy (which
+// drops close-on-exec) and never a no-op.
+int aboveChannelNumbers(int fd) {
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  close(fd);
+  return moved;
+}
+
+bool exited(pid_t pid) {
+  siginfo_t info{};
+  // WNOWAIT keeps the zombie, so the process group id cannot be reused before we kill the group.
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+}  // namespace
+
+std::filesystem::path ChromiumPath() {
+  if (const char* configured = std::getenv("QELD_CHROMIUM"); configured && *configured) return configured;
+  std::filesystem::path preferred = QELD_CHROMIUM_DEFAULT;
+  if (access(preferred.c_str(), X_OK) != 0 && access(kFullChromium, X_OK) == 0) return kFullChromium;
+  return preferred;
+}
+
+std::filesystem::path BrowserProfileFolder() {
+  std::filesystem::path cache = envOr("XDG_CACHE_HOME", "");
+  if (cache.empty() || cache.is_relative()) cache = homeFolder() / ".cache";
+  return cache / "qeld-launcher" / "browser";
+}
+
+bool IsHeadlessShell(const std::filesystem::path& binary) {
+  return binary.filename().string().find("headless-shell") != std::string::npos;
+}
+
+std::vector<std::string> ChromiumArguments(const std::filesystem::path& binary, const std::filesystem::path& profile) {
+  std::vector<std::string> args = {
+      binary.string(),
+      "--remote-debugging-pipe",
+      "--user-data-dir=" + profile.string(),
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--disable-default-apps",
+      "--disable-extensions",
+      "--disable-auto-reload",  // error pages would otherwise reload themselves
+      "--mute-audio",
+      "--disable-breakpad",
+  };
+  if (IsHeadlessShell(binary)) {
+    args.push_back("--disable-features=SpareRendererForSitePerProcess");
+    args.push_back("--block-new-web-contents");  // popups are reported, never created
+  } else {
+    args.push_back("--headless=new");
+    args.push_back("--no-startup-window");
+    args.push_back("--password-store=basic");
+    args.push_back(
+        "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,WebUIOmniboxFullPopup,"
+        "SpareRendererForSitePerProcess,NetworkTimeServiceQuerying");
+  }
+  // The namespace sandbox works for ordinary users; only root must go without it.
+  if (geteuid() == 0) args.push_back("--no-sandbox");
+  return args;
+}
+
+std::unique_ptr<BrowserProcess> BrowserProcess::Start(const std::filesystem::path& binary,
+                                                      const std::filesystem::path& profile, std::string& error) {
+  if (access(binary.c_str(), X_OK) != 0) {
+    error = "browser not found: " + binary.string();
+    return nullptr;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(profile, ec);
+  std::filesystem::permissions(profile, std::filesystem::perms::owner_all, ec);
+
+  // A socket rather than pipes: writing to it can use MSG_NOSIGNAL, so a browser that died
+  // never raises SIGPIPE in the launcher.
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    error = std::string("socketpair: ") + std::strerror(errno);
+    return nullptr;
+  }
+  int ours = fds[0];
+  int theirs = aboveChannelNumbers(fds[1]);
+  std::string log = (profile.parent_path() / "browser.log").string();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_adddup2(&actions, theirs, 3);
+  posix_spawn_file_actions_adddup2(&actions, theirs, 4);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setpgroup(&attr, 0);  // its own group, so it can be ended as a whole
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> args = ChromiumArguments(binary, profile);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, binary.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(theirs);
+  if (rc != 0) {
+    close(ours);
+    error = "cannot start " + binary.string() + ": " + std::strerror(rc);
+    return nullptr;
+  }
+  return std::unique_ptr<BrowserProcess>(new BrowserProcess(pid, ours, IsHeadlessShell(binary)));
+}
+
+void BrowserProcess::Stop() {
+  if (stopped_) return;
+  stopped_ = true;
+  shutdown(channel_, SHUT_WR);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!exited(pid_) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(-pid_, SIGKILL);  // helpers that outlive the main process, or a browser that hangs
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  shutdown(channel_, SHUT_RDWR);
+}
+
+BrowserProcess::~BrowserProcess() {
+  Stop();
+  close(channel_);
+}
+
+}  // namespace platform::browser

@@ -1,0 +1,67 @@
+#include "platform/browser/picture_store.h"
+
+#include <openssl/evp.h>
+#include <stb/stb_image.h>
+
+namespace platform::browser {
+namespace {
+
+std::vector<std::uint8_t> fromBase64(const std::string& text) {
+  std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
+  int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                          static_cast<int>(text.size()));
+  if (n < 0) return {};
+  // EVP_DecodeBlock counts the bytes that padding stands for; drop them.
+  std::size_t size = static_cast<std::size_t>(n);
+  for (std::size_t i = text.size(); i > 0 && text[i - 1] == '=' && size > 0; --i) --size;
+  bytes.resize(size);
+  return bytes;
+}
+
+}  // namespace
+
+Picture DecodePicture(const std::uint8_t* data, std::size_t size) {
+  Picture picture;
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+  if (!rgba) return picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+    unsigned a = rgba[i + 3];
+    picture.pixels[i + 0] = static_cast<std::uint8_t>((rgba[i + 2] * a + 127) / 255);
+    picture.pixels[i + 1] = static_cast<std::uint8_t>((rgba[i + 1] * a + 127) / 255);
+    picture.pixels[i + 2] = static_cast<std::uint8_t>((rgba[i + 0] * a + 127) / 255);
+    picture.pixels[i + 3] = static_cast<std::uint8_t>(a);
+  }
+  stbi_image_free(rgba);
+  return picture;
+}
+
+void PictureStore::Keep(std::string base64Image) {
+  std::lock_guard lock(mutex_);
+  encoded_ = std::move(base64Image);
+  ++encodedSerial_;
+}
+
+std::shared_ptr<const Picture> PictureStore::Latest() {
+  std::string encoded;
+  std::uint64_t serial;
+  {
+    std::lock_guard lock(mutex_);
+    if (encodedSerial_ == 0 || (decoded_ && decoded_->serial == encodedSerial_)) return decoded_;
+    encoded = encoded_;
+    serial = encodedSerial_;
+  }
+  // Decoded outside the lock: the reader thread keeps storing frames meanwhile.
+  std::vector<std::uint8_t> bytes = fromBase64(encoded);
+  auto picture = std::make_shared<Picture>(DecodePicture(bytes.data(), bytes.size()));
+  picture->serial = serial;
+  std::lock_guard lock(mutex_);
+  if (picture->width == 0) return decoded_;
+  if (!decoded_ || decoded_->serial < serial) decoded_ = picture;
+  return decoded_;
+}
+
+}  // namespace platform::browser

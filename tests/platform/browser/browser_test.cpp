@@ -1,0 +1,217 @@
+#include "platform/browser/browser.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <future>
+
+#include "platform/browser/page.h"
+#include "tests/platform/browser/browser_test_support.h"
+
+namespace {
+
+using namespace platform::browser;
+using namespace browser_test;
+using testing_support::ScopedEnv;
+using testing_support::ScratchDir;
+
+// The folders of the running processes in /proc.
+std::vector<std::filesystem::path> ProcessFolders() {
+  std::vector<std::filesystem::path> folders;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) folders.push_back(entry.path());
+  }
+  return folders;
+}
+
+// Processes whose command line names `text` (the browser's children rewrite theirs, so search).
+int ProcessesMentioning(const std::string& text) {
+  int count = 0;
+  for (const auto& folder : ProcessFolders()) {
+    std::ifstream in(folder / "cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find(text) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// Processes of a process group that are still running (not zombies waiting to be reaped).
+int LiveProcessesInGroup(pid_t group) {
+  int count = 0;
+  for (const auto& folder : ProcessFolders()) {
+    std::ifstream in(folder / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (std::sscanf(stat.c_str() + end + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group &&
+        state != 'Z')
+      ++count;
+  }
+  return count;
+}
+
+TEST(BrowserPaths, BinaryAndProfileFollowTheEnvironment) {
+  {
+    ScopedEnv chromium("QELD_CHROMIUM", "/opt/other/chromium-headless-shell");
+    EXPECT_EQ(ChromiumPath(), "/opt/other/chromium-headless-shell");
+  }
+  {
+    ScopedEnv chromium("QELD_CHROMIUM", std::nullopt);
+    EXPECT_EQ(ChromiumPath(), "/usr/lib/chromium/chromium-headless-shell");  // installed here
+  }
+  ScopedEnv home("HOME", "/home/player");
+  struct Case {
+    std::optional<std::string> cache;
+    std::string profile;
+  } cases[] = {
+      {"/var/cache/player", "/var/cache/player/qeld-launcher/browser"},
+      {"relative/cache", "/home/player/.cache/qeld-launcher/browser"},  // not absolute: ignored
+      {std::nullopt, "/home/player/.cache/qeld-launcher/browser"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv cache("XDG_CACHE_HOME", c.cache);
+    EXPECT_EQ(BrowserProfileFolder(), c.profile) << c.cache.value_or("(unset)");
+  }
+}
+
+TEST(BrowserPaths, FlagsFitTheBinary) {
+  auto shell = ChromiumArguments("/usr/lib/chromium/chromium-headless-shell", "/p");
+  auto full = ChromiumArguments("/usr/lib/chromium/chromium", "/p");
+  auto has = [](const std::vector<std::string>& args, const std::string& flag) {
+    return std::find(args.begin(), args.end(), flag) != args.end();
+  };
+  for (const auto* args : {&shell, &full}) {
+    EXPECT_TRUE(has(*args, "--remote-debugging-pipe"));
+    EXPECT_TRUE(has(*args, "--user-data-dir=/p"));
+    EXPECT_EQ(has(*args, "--no-sandbox"), geteuid() == 0);
+  }
+  EXPECT_TRUE(has(shell, "--block-new-web-contents"));  // unknown to full Chromium
+  EXPECT_FALSE(has(full, "--block-new-web-contents"));
+  EXPECT_TRUE(has(full, "--headless=new"));
+  EXPECT_TRUE(has(full, "--no-startup-window"));
+}
+
+TEST(Browser, EndsWithItsWholeProcessGroupAndKeepsItsProfile) {
+  ScratchDir scratch;
+  const auto profile = scratch.path() / "profile";
+  std::string error;
+  auto browser = Browser::Launch(ChromiumPath(), profile, error);
+  ASSERT_TRUE(browser) << error;
+  pid_t group = browser->pid();
+  EXPECT_GT(LiveProcessesInGroup(group), 1);
+  {
+    auto page = Page::Create(browser, {}, nullptr, error);  // starts renderers
+    ASSERT_TRUE(page) << error;
+  }
+  browser.reset();
+  // Killed helpers take a moment to go.
+  EXPECT_TRUE(eventually([&] { return LiveProcessesInGroup(group) == 0; }));
+  EXPECT_EQ(ProcessesMentioning(profile.string()), 0);
+  EXPECT_TRUE(std::filesystem::exists(profile / "Default"));
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "browser.log"));
+
+  // The profile is free again for the next start.
+  browser = Browser::Launch(ChromiumPath(), profile, error);
+  ASSERT_TRUE(browser) << error;
+  EXPECT_TRUE(browser->connection().Call("Browser.getVersion").ok());
+}
+
+// Evaluates in a page and waits for the value.
+Json::Value Eval(Page& page, const std::string& expression) {
+  std::promise<Answer> answer;
+  page.Evaluate(expression, [&](const Answer& a) { answer.set_value(a); });
+  return answer.get_future().get().result;
+}
+
+TEST(Browser, CookiesOutliveTheBrowserInItsProfile) {
+  ScratchDir scratch;
+  PageServer server;
+  server.Add("/", "<html><body>cookies</body></html>");
+  std::string error;
+  for (const char* expression : {"document.cookie = 'player=p1; max-age=3600'; document.cookie",
+                                 "document.cookie"}) {
+    auto browser = Browser::Launch(ChromiumPath(), scratch.path() / "profile", error);
+    ASSERT_TRUE(browser) << error;
+    auto page = Page::Create(browser, {}, nullptr, error);
+    ASSERT_TRUE(page) << error;
+    page->Navigate(server.Url("/"));
+    const std::string loaded = "location.href == '" + server.Url("/") + "' && document.readyState == 'complete'";
+    ASSERT_TRUE(eventually([&] { return Eval(*page, loaded).asBool(); }));
+    EXPECT_EQ(Eval(*page, expression).asString(), "player=p1") << expression;
+  }
+}
+
+TEST(Browser, AHungBrowserIsKilledWithItsHelpers) {
+  ScratchDir scratch;
+  std::string error;
+  auto browser = Browser::Launch(ChromiumPath(), scratch.path() / "profile", error);
+  ASSERT_TRUE(browser) << error;
+  pid_t group = browser->pid();
+  kill(group, SIGSTOP);  // it can no longer notice that its channel has closed
+  browser.reset();
+  EXPECT_TRUE(eventually([&] { return LiveProcessesInGroup(group) == 0; }));
+}
+
+TEST(Browser, MissingBinaryIsReportedNotStarted) {
+  ScopedEnv chromium("QELD_CHROMIUM", "/nonexistent/chromium-headless-shell");
+  std::string error;
+  EXPECT_EQ(Browser::Shared(&error), nullptr);
+  EXPECT_EQ(error, "browser not found: /nonexistent/chromium-headless-shell");
+}
+
+// Counts pictures and, on the reader thread, tries to wait for an answer there.
+class WaitingOnReader : public PageEvents {
+ public:
+  explicit WaitingOnReader(std::shared_ptr<Browser> browser) : browser_(std::move(browser)) {}
+  void OnNewPicture() override {
+    if (answered_) return;
+    Answer answer = browser_->connection().Call("Browser.getVersion");
+    refusal_ = answer.error.value_or("");
+    answered_ = true;
+  }
+  std::atomic<bool> answered_ = false;
+  std::string refusal_;
+
+ private:
+  std::shared_ptr<Browser> browser_;
+};
+
+TEST(Browser, WaitingOnTheReaderThreadIsRefusedInsteadOfHanging) {
+  std::string error;
+  auto browser = Browser::Shared(&error);
+  ASSERT_TRUE(browser) << error;
+  WaitingOnReader events(browser);
+  auto page = Page::Create(browser, {}, &events, error);
+  ASSERT_TRUE(page) << error;
+  page->Navigate("data:text/html,<body style='background:red'>");
+  ASSERT_TRUE(eventually([&] { return events.answered_.load(); }));
+  EXPECT_EQ(events.refusal_, "cannot wait for an answer on the reader thread");
+  EXPECT_TRUE(browser->connection().Call("Browser.getVersion").ok());  // the reader is still serving
+}
+
+TEST(Browser, ADeadBrowserFailsItsCallsAndTheNextUseStartsAnother) {
+  std::string error;
+  auto first = Browser::Shared(&error);
+  ASSERT_TRUE(first) << error;
+  auto page = Page::Create(first, {}, nullptr, error);
+  ASSERT_TRUE(page) << error;
+
+  kill(first->pid(), SIGKILL);
+  ASSERT_TRUE(eventually([&] { return !first->alive(); }));
+  Answer answer = first->connection().Call("Browser.getVersion");
+  EXPECT_EQ(answer.error.value_or(""), "browser closed");
+  std::promise<ScriptCall> call;
+  page->CallGlobalMethod(0, "game_sdk", "init_client_return", {"x"}, [&](ScriptCall r) { call.set_value(r); });
+  EXPECT_EQ(call.get_future().get(), ScriptCall::NoDocument);
+  page.reset();  // closing a page of a dead browser is harmless
+
+  auto second = Browser::Shared(&error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second->connection().Call("Browser.getVersion").ok());
+}
+
+}  // namespace
