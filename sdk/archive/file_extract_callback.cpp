@@ -66,8 +66,9 @@ HRESULT FileExtractCallback::GetStream(std::uint32_t index, ISequentialOutStream
     if (!StaysInside(root_, disk.parent_path()) || (item.isFolder && !StaysInside(root_, disk)))
       return Refuse(L"Item path leaves the output folder: " + item.path);
 
+    // The missing folders along the path, the output folder included (it may not exist yet).
     std::error_code ignored;
-    if (item.path.find(L'/') != std::wstring::npos) std::filesystem::create_directories(disk.parent_path(), ignored);
+    std::filesystem::create_directories(disk.parent_path(), ignored);
 
     if (item.isFolder) {
       std::filesystem::create_directories(disk, ignored);
