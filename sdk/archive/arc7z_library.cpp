@@ -26,13 +26,15 @@ bool SpeaksOurInterface(HMODULE module) {
   return value.vt == VT_UI4 && value.ulVal == 0;  // a VT_UI4 holds nothing to free
 }
 
+ArcException LoadFailure(DWORD error) {
+  return ArcException(L"Cannot load 7-zip library (error " + std::to_wstring(error) + L")", error);
+}
+
 }  // namespace
 
 Arc7zLibrary::Arc7zLibrary(const std::wstring& path) {
   module_ = LoadLibraryW(path.c_str());
-  if (!module_)
-    throw ArcException(L"Cannot load 7-zip library (error " + std::to_wstring(GetLastError()) + L")",
-                       GetLastError());
+  if (!module_) throw LoadFailure(GetLastError());
   createObject_ = Export<CreateObjectFunc>(module_, "CreateObject");
   if (!createObject_) {
     DWORD error = GetLastError();
@@ -43,9 +45,9 @@ Arc7zLibrary::Arc7zLibrary(const std::wstring& path) {
   sysFreeString_ = Export<decltype(sysFreeString_)>(module_, "SysFreeString");
   variantClear_ = Export<decltype(variantClear_)>(module_, "VariantClear");
   if (!sysAllocString_ || !sysFreeString_ || !variantClear_ || !SpeaksOurInterface(module_)) {
+    // A library, but not one whose binary interface we speak.
     FreeLibrary(module_);
-    throw ArcException(L"Cannot load 7-zip library (error " + std::to_wstring(ERROR_BAD_EXE_FORMAT) + L")",
-                       ERROR_BAD_EXE_FORMAT);
+    throw LoadFailure(ERROR_BAD_EXE_FORMAT);
   }
 }
 
