@@ -2,11 +2,12 @@
 //
 //   build/bench/extract/extract_bench [--rounds N] [--work DIR] [--scale F]
 //
-// Generates about 440 MB of mixed data (random bytes, log-like text, real binaries from
+// Generates about 460 MB of mixed data (random bytes, log-like text, real binaries from
 // /usr/lib), packs it with `7z a -m0=lzma2 -mx=5` (about 200 MB), then extracts it N times with
 // each tool, alternating which goes first, with the output removed and the disk synced before
 // every run. Prints every run, both medians, each side's peak resident memory and, as the last
-// line, ratio=<7z seconds / our seconds>. Everything is generated below DIR (default: a new
+// line, ratio=<7z seconds / our seconds> (wall clock; the CPU-time ratio is printed before it, as
+// it is steadier on a shared machine). Everything is generated below DIR (default: a new
 // folder in $TMPDIR or /tmp) and removed at the end. --scale shrinks or grows the data.
 #include <fcntl.h>
 #include <spawn.h>
@@ -49,8 +50,19 @@ fs::path workFolder;  // removed on every exit
   std::exit(1);
 }
 
-// Runs a program and waits for it; returns its peak resident memory in KiB.
-long Run(const std::vector<std::string>& arguments, bool quiet = false) {
+double CpuSeconds(const rusage& usage) {
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double OwnCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds(usage);
+}
+
+// Runs a program and waits for it; returns what it used.
+rusage Run(const std::vector<std::string>& arguments, bool quiet = false) {
   std::vector<char*> argv;
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -64,7 +76,7 @@ long Run(const std::vector<std::string>& arguments, bool quiet = false) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die(arguments[0] + " failed");
-  return usage.ru_maxrss;
+  return usage;
 }
 
 void WriteRandom(const fs::path& file, std::uint64_t size, unsigned seed) {
@@ -119,7 +131,7 @@ void Generate(const fs::path& data, double scale) {
   fs::create_directories(data / "random");
   fs::create_directories(data / "text/logs");
   fs::create_directories(data / "bin");
-  for (int i = 0; i < 12; ++i) WriteRandom(data / "random" / ("blob" + std::to_string(i) + ".dat"), size(10), i);
+  for (int i = 0; i < 14; ++i) WriteRandom(data / "random" / ("blob" + std::to_string(i) + ".dat"), size(10), i);
   for (int i = 0; i < 20; ++i) WriteLog(data / "text/logs" / ("server" + std::to_string(i) + ".log"), size(10), 100 + i);
   CopyBinaries(data / "bin", size(120));
 }
@@ -162,7 +174,7 @@ double ExtractWithTool(const fs::path& library, const fs::path& archive, const f
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
+  int rounds = 7;
   double scale = 1.0;
   fs::path work;
   for (int i = 1; i < argc; ++i) {
@@ -188,24 +200,29 @@ int main(int argc, char** argv) {
   fs::copy_file(QELD_7Z_LIBRARY, library);
   std::cout << "archive: " << fs::file_size(archive) / kMB << " MB" << std::endl;
 
-  std::vector<double> ourTimes, theirTimes;
+  std::vector<double> ourTimes, theirTimes, ourCpu, theirCpu;
   long theirPeak = 0;
   auto runOurs = [&] {
     fs::remove_all(ours);
     sync();
+    double cpu = OwnCpuSeconds();
     ourTimes.push_back(ExtractWithTool(library, archive, ours));
+    ourCpu.push_back(OwnCpuSeconds() - cpu);
   };
   auto runTheirs = [&] {
     fs::remove_all(theirs);
     sync();
     auto start = Clock::now();
-    theirPeak = std::max(theirPeak, Run({"7z", "x", "-y", "-bso0", "-bsp0", "-o" + theirs.string(), archive.string()}));
+    rusage usage = Run({"7z", "x", "-y", "-bso0", "-bsp0", "-o" + theirs.string(), archive.string()});
     theirTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    theirCpu.push_back(CpuSeconds(usage));
+    theirPeak = std::max(theirPeak, usage.ru_maxrss);
   };
   for (int round = 0; round < rounds; ++round) {
     if (round % 2 == 0) runOurs(), runTheirs();
     else runTheirs(), runOurs();
-    std::printf("round %d: ours %.2f s, 7z %.2f s\n", round + 1, ourTimes.back(), theirTimes.back());
+    std::printf("round %d: ours %.2f s (cpu %.2f s), 7z %.2f s (cpu %.2f s)\n", round + 1, ourTimes.back(),
+                ourCpu.back(), theirTimes.back(), theirCpu.back());
     std::fflush(stdout);
     if (round == 0) Run({"diff", "-r", "-q", ours.string(), theirs.string()});  // same output
   }
@@ -213,7 +230,9 @@ int main(int argc, char** argv) {
   rusage self{};
   getrusage(RUSAGE_SELF, &self);
   double ourMedian = Median(ourTimes), theirMedian = Median(theirTimes);
-  std::printf("median ours: %.2f s\nmedian 7z: %.2f s\n", ourMedian, theirMedian);
+  std::printf("median ours: %.2f s (cpu %.2f s)\nmedian 7z: %.2f s (cpu %.2f s)\n", ourMedian, Median(ourCpu),
+              theirMedian, Median(theirCpu));
+  std::printf("cpu ratio=%.3f\n", Median(theirCpu) / Median(ourCpu));
   std::printf("peak memory ours: %ld MB (whole benchmark process)\npeak memory 7z: %ld MB\n", self.ru_maxrss / 1024,
               theirPeak / 1024);
   fs::remove_all(root);
