@@ -147,8 +147,8 @@ void FlipBytes(const fs::path& archive, std::size_t offset, std::size_t count) {
 
 // Builds the stand-in library of tests/fixtures/archive with the given -D options.
 void BuildFakeLibrary(const fs::path& target, const std::string& defines) {
-  Shell("cc -shared -fPIC " + defines + " -o " + Quote(target) + " " QELD_SOURCE_DIR
-        "/tests/fixtures/archive/fake_library.c");
+  Shell("TMPDIR=" + Quote(target.parent_path()) + " cc -shared -fPIC " + defines + " -o " + Quote(target) +
+        " " QELD_SOURCE_DIR "/tests/fixtures/archive/fake_library.c");
 }
 
 // One case: everything lives in one scratch folder; the archive and the output folder are two
@@ -299,8 +299,7 @@ const Case kCases[] = {
        ASSERT_NE(first, std::string::npos);
        ASSERT_NE(second, std::string::npos);
        FlipBytes(s.archive, std::min(first, second), 2);
-       if (second < first) fs::rename(s.source / "2.bin", s.source / "damaged"), fs::rename(s.source / "1.bin", s.source / "later");
-       else fs::rename(s.source / "1.bin", s.source / "damaged"), fs::rename(s.source / "2.bin", s.source / "later");
+       fs::rename(s.source / (first < second ? "2.bin" : "1.bin"), s.source / "later");  // for the check
      },
      "CRC Failed",
      [](const Scene& s, const Outcome&) {
