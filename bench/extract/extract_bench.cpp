@@ -10,7 +10,6 @@
 // it is steadier on a shared machine). Everything is generated below DIR (default: a new
 // folder in $TMPDIR or /tmp) and removed at the end. --scale shrinks or grows the data.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,8 +35,6 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-extern char** environ;
-
 namespace {
 
 constexpr std::uint64_t kMB = 1000 * 1000;
@@ -61,17 +58,19 @@ double OwnCpuSeconds() {
   return CpuSeconds(usage);
 }
 
-// Runs a program and waits for it; returns what it used.
-rusage Run(const std::vector<std::string>& arguments, bool quiet = false) {
+// Runs a program and waits for it; returns what it used. fork, not vfork: a child that shares
+// our memory until exec would be charged with our peak memory.
+rusage Run(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) Die("cannot start " + arguments[0]);
-  posix_spawn_file_actions_destroy(&actions);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) Die("cannot start " + arguments[0]);
+  if (pid == 0) {
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
