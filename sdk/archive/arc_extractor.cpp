@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/kernel/path_separator.h"
 #include "sdk/archive/arc_exception.h"
 #include "sdk/archive/arc_input_archive.h"
 #include "sdk/archive/file_extract_callback.h"
@@ -14,7 +15,7 @@ constexpr std::uint32_t kAllItems = 0xFFFFFFFF;
 
 void ArcExtractor::extract(const std::wstring& archivePath, std::wstring outputDir) const {
   ArcInputArchive archive(*this, archivePath);
-  if (!outputDir.empty() && outputDir.back() != L'/') outputDir += L'/';
+  if (!outputDir.empty() && outputDir.back() != platform::kWidePathSeparator) outputDir += platform::kWidePathSeparator;
   auto callback = FileExtractCallback::Create(*this, archive, archivePath, outputDir);
   HRESULT result = archive.archive()->Extract(nullptr, kAllItems, /*testMode=*/0, callback.get());
   // A counted item error fails the extraction even if the library reported success.

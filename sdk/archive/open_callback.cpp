@@ -1,5 +1,6 @@
 #include "sdk/archive/open_callback.h"
 
+#include "platform/kernel/path_separator.h"
 #include "sdk/archive/arc_exception.h"
 #include "sdk/archive/file_time.h"
 #include "sdk/archive/in_file_stream.h"
@@ -30,7 +31,7 @@ platform::ComPtr<OpenCallback> OpenCallback::Create(const ArcArchiveHandler& han
 OpenCallback::OpenCallback(const ArcArchiveHandler& handler, const std::wstring& archivePath) : Callback(handler) {
   if (stat(platform::ToUtf8(archivePath).c_str(), &info_) != 0)
     throw ArcException(L"Invalid path '" + archivePath + L"'!", errno);
-  std::size_t slash = archivePath.rfind(L'/');
+  std::size_t slash = archivePath.rfind(platform::kWidePathSeparator);
   folder_ = slash == std::wstring::npos ? L"" : archivePath.substr(0, slash + 1);
   fileName_ = slash == std::wstring::npos ? archivePath : archivePath.substr(slash + 1);
 }
@@ -75,7 +76,7 @@ HRESULT OpenCallback::GetStream(const wchar_t* name, IInStream** stream) {
   return Guard([&] {
     *stream = nullptr;
     // A sub-archive has no companion volumes; a name with a folder in it is not a companion.
-    if (subArchiveName_ || !name || std::wstring_view(name).find(L'/') != std::wstring_view::npos) return S_FALSE;
+    if (subArchiveName_ || !name || std::wstring_view(name).find(platform::kWidePathSeparator) != std::wstring_view::npos) return S_FALSE;
     std::wstring path = folder_ + name;
     struct stat info {};
     if (stat(platform::ToUtf8(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return S_FALSE;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/kernel/path_separator.h"
+
 namespace arc7z {
 
 std::optional<std::wstring> SafeItemPath(std::wstring itemPath) {
-  std::replace(itemPath.begin(), itemPath.end(), L'\\', L'/');
-  if (itemPath.starts_with(L'/')) return std::nullopt;
+  constexpr wchar_t separator = platform::kWidePathSeparator;
+  std::replace(itemPath.begin(), itemPath.end(), L'\\', separator);
+  if (itemPath.starts_with(separator)) return std::nullopt;
   for (std::size_t start = 0; start <= itemPath.size();) {
-    std::size_t end = std::min(itemPath.find(L'/', start), itemPath.size());
+    std::size_t end = std::min(itemPath.find(separator, start), itemPath.size());
     if (itemPath.compare(start, end - start, L"..") == 0) return std::nullopt;
     start = end + 1;
   }
