@@ -1,0 +1,54 @@
+#include "sdk/arc7z_tool.h"
+
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "platform/kernel/debug_output.h"
+#include "sdk/archive/arc7z_library.h"
+#include "sdk/archive/arc_extractor.h"
+
+namespace HobraSdk {
+
+void Arc7zTool::extract(std::wstring archivePath, std::wstring outputDir) const {
+  std::thread([tool = *this, archivePath = std::move(archivePath), outputDir = std::move(outputDir)]() mutable {
+    tool.run(archivePath, outputDir);
+  }).detach();
+}
+
+void Arc7zTool::onTotalSize(std::uint64_t total) { totalSize = total; }
+
+void Arc7zTool::onProgress(std::uint64_t done) {
+  // Nothing to unpack gives no fraction (0 / 0).
+  if (progressCallback && totalSize > 0) progressCallback(static_cast<double>(done) / static_cast<double>(totalSize));
+}
+
+void Arc7zTool::onFileName(const std::wstring& name) {
+  if (fileCallback) fileCallback(name);
+}
+
+void Arc7zTool::run(const std::wstring& archivePath, const std::wstring& outputDir) {
+  std::optional<std::string> failure;
+  try {
+    // The extractor goes before the library it uses.
+    arc7z::Arc7zLibrary library(dllPath);
+    arc7z::ArcExtractor extractor(library, arc7z::kFormat7z);
+    extractor.setProgressCallback([this](std::uint64_t done) { onProgress(done); });
+    extractor.setFileNameCallback([this](const std::wstring& name) { onFileName(name); });
+    extractor.setTotalCallback([this](std::uint64_t total) { onTotalSize(total); });
+    extractor.extract(archivePath, outputDir);
+  } catch (const std::exception& error) {
+    // An ArcException; anything else (no memory, a file system error) fails the extraction the
+    // same way rather than ending the process from a detached thread.
+    failure = error.what();
+  }
+  if (!failure) {
+    if (successCallback) successCallback(archivePath);
+    return;
+  }
+  std::cout << *failure << std::endl;
+  OutputDebugStringA(failure->c_str());
+  if (failureCallback) failureCallback(archivePath, *failure);
+}
+
+}  // namespace HobraSdk

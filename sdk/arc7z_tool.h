@@ -1,0 +1,37 @@
+// Arc7zTool: unpacks a 7z archive into a folder on a worker thread of its own, with the 7-Zip
+// library loaded from dllPath, and reports progress, success or failure through its callbacks.
+//
+// extract copies the whole tool into the worker, so the caller's object may go as soon as
+// extract returns. Every callback runs on that worker (progress from inside the library's
+// extraction loop): a receiver that updates windows must hand the values over itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace HobraSdk {
+
+class Arc7zTool {
+ public:
+  std::function<void(double fraction)> progressCallback;                 // bytes done / totalSize
+  std::function<void(std::wstring fileName)> fileCallback;              // name of each file before it is written
+  std::function<void(std::wstring archivePath)> successCallback;
+  std::function<void(std::wstring archivePath, std::string message)> failureCallback;  // message in UTF-8
+  std::wstring dllPath;
+  std::uint64_t totalSize = 0;  // total bytes to unpack, as last reported by the library
+
+  // Starts the worker and returns at once. Exactly one of successCallback and failureCallback
+  // is called later (when set).
+  void extract(std::wstring archivePath, std::wstring outputDir) const;
+
+  // Receivers of the extraction's reports.
+  void onTotalSize(std::uint64_t total);
+  void onProgress(std::uint64_t done);
+  void onFileName(const std::wstring& name);
+
+ private:
+  void run(const std::wstring& archivePath, const std::wstring& outputDir);
+};
+
+}  // namespace HobraSdk

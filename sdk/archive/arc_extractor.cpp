@@ -1,0 +1,29 @@
+#include "sdk/archive/arc_extractor.h"
+
+#include <cstdint>
+
+#include "platform/kernel/path_separator.h"
+#include "sdk/archive/arc_exception.h"
+#include "sdk/archive/arc_input_archive.h"
+#include "sdk/archive/file_extract_callback.h"
+
+namespace arc7z {
+
+namespace {
+constexpr std::uint32_t kAllItems = 0xFFFFFFFF;
+}
+
+void ArcExtractor::extract(const std::wstring& archivePath, std::wstring outputDir) const {
+  ArcInputArchive archive(*this, archivePath);
+  if (!outputDir.empty() && outputDir.back() != platform::kWidePathSeparator) outputDir += platform::kWidePathSeparator;
+  auto callback = FileExtractCallback::Create(*this, archive, archivePath, outputDir);
+  HRESULT result = archive.archive()->Extract(nullptr, kAllItems, /*testMode=*/0, callback.get());
+  // A counted item error fails the extraction even if the library reported success.
+  if (result != S_OK || callback->errorCount() > 0) {
+    callback->DiscardUnfinishedItem();
+    throw ArcException(callback->lastError(), result);
+  }
+  callback->FinishFolders();
+}
+
+}  // namespace arc7z

@@ -1,0 +1,463 @@
+#include "sdk/arc7z_tool.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/codepage/codepage.h"
+#include "platform/kernel/debug_output.h"
+#include "qeld_config.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+
+std::wstring Wide(const fs::path& path) { return platform::FromUtf8(path.string()); }
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+void Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
+std::string Numbers(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += std::to_string(i) + "\n";
+  return text;
+}
+
+// Archives everything below `folder` (item paths relative to it) with the 7z command.
+void Pack(const fs::path& folder, const fs::path& archive, const std::string& options = "") {
+  fs::create_directories(archive.parent_path());
+  Shell("cd " + Quote(folder) + " && LC_ALL=C.UTF-8 7z a -bso0 -bsp0 -snl " + options + " " + Quote(archive) + " .");
+}
+
+// Gives every entry below root its own modification time (100 ns precision, as archives keep).
+void StampTimes(const fs::path& root) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) { return a.string() > b.string(); });
+  long step = 0;
+  for (const auto& entry : entries) {
+    timespec times[2] = {{0, UTIME_OMIT}, {1600000000 + step * 3600, 123456700 + step * 100}};
+    ++step;
+    ASSERT_EQ(utimensat(AT_FDCWD, entry.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << entry;
+  }
+}
+
+void Write(const fs::path& file, const std::string& content, mode_t mode = 0644) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+  chmod(file.c_str(), mode);
+}
+
+// Files, nested and empty folders, an empty file, a read-only file and folder, a set-user-id
+// program, a non-ASCII name and a link within the tree.
+void MakeNormalTree(const fs::path& root) {
+  Write(root / "a.txt", "hello, archive\n");
+  Write(root / "b.bin", RandomBytes(100000, 1));
+  Write(root / "nested/numbers.txt", Numbers(20000));
+  Write(root / "nested/deeper/c.txt", "c\n");
+  Write(root / "empty.txt", "");
+  Write(root / "ro.txt", "read only\n", 0444);
+  Write(root / "ünï_ß€.txt", "non-ASCII name\n");
+  Write(root / "tool.sh", "#!/bin/sh\n", 04755);
+  Write(root / "rodir/inside.txt", "inside a read-only folder\n");
+  chmod((root / "rodir").c_str(), 0555);
+  fs::create_directories(root / "emptydir");
+  fs::create_symlink("deeper/c.txt", root / "nested/link_to_c");
+  StampTimes(root);
+}
+
+struct stat LinkStatus(const fs::path& path) {
+  struct stat info {};
+  lstat(path.c_str(), &info);
+  return info;
+}
+
+// The extracted tree has exactly the source's entries with their contents, link targets,
+// modification times and permission bits (set-id and sticky bits dropped).
+void ExpectSameTree(const fs::path& source, const fs::path& extracted) {
+  std::size_t sourceCount = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(source)) {
+    ++sourceCount;
+    fs::path relative = entry.path().lexically_relative(source);
+    SCOPED_TRACE(relative.string());
+    struct stat want = LinkStatus(entry.path());
+    struct stat got = LinkStatus(extracted / relative);
+    ASSERT_EQ(got.st_mode & S_IFMT, want.st_mode & S_IFMT);
+    if (S_ISLNK(want.st_mode)) {
+      EXPECT_EQ(fs::read_symlink(extracted / relative), fs::read_symlink(entry.path()));
+      continue;
+    }
+    EXPECT_EQ(got.st_mode & 07777, want.st_mode & 0777);
+    EXPECT_EQ(got.st_mtim.tv_sec, want.st_mtim.tv_sec);
+    EXPECT_EQ(got.st_mtim.tv_nsec, want.st_mtim.tv_nsec);
+    if (S_ISREG(want.st_mode)) {
+      EXPECT_EQ(ReadFile(extracted / relative), ReadFile(entry.path()));
+    }
+  }
+  std::size_t extractedCount = std::distance(fs::recursive_directory_iterator(extracted), {});
+  EXPECT_EQ(extractedCount, sourceCount);
+}
+
+std::vector<fs::path> RegularFilesBelow(const fs::path& folder) {
+  std::vector<fs::path> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
+// Changes `count` bytes of the archive at `offset`.
+void FlipBytes(const fs::path& archive, std::size_t offset, std::size_t count) {
+  std::string bytes = ReadFile(archive);
+  ASSERT_LE(offset + count, bytes.size());
+  for (std::size_t i = 0; i < count; ++i) bytes[offset + i] = static_cast<char>(~bytes[offset + i]);
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Builds the stand-in library of tests/fixtures/archive with the given -D options.
+void BuildFakeLibrary(const fs::path& target, const std::string& defines) {
+  Shell("TMPDIR=" + Quote(target.parent_path()) + " cc -shared -fPIC " + defines + " -o " + Quote(target) +
+        " " QELD_SOURCE_DIR "/tests/fixtures/archive/fake_library.c");
+}
+
+// One case: everything lives in one scratch folder; the archive and the output folder are two
+// levels down, so even a path that escaped would stay inside the scratch folder.
+struct Scene {
+  ScratchDir dir;
+  fs::path source = dir / "src";
+  fs::path archive = dir / "game/qeld.cache";
+  fs::path library = dir / "ln7zxa.dll";
+  fs::path output = dir / "game/qeld";
+  std::wstring outputArgument = Wide(output);  // no trailing separator
+
+  void useRealLibrary() const { fs::copy_file(QELD_7Z_LIBRARY, library); }
+};
+
+struct Outcome {
+  bool finished = false;
+  bool succeeded = false;
+  std::wstring archivePath;
+  std::string message;
+  std::vector<double> progress;
+  std::vector<std::wstring> files;
+};
+
+// Runs the tool as the launcher does and waits for its one final callback.
+Outcome Extract(const Scene& scene) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    Outcome outcome;
+  };
+  auto shared = std::make_shared<Shared>();
+  auto record = [shared](auto&& change) {
+    std::lock_guard lock(shared->mutex);
+    change(shared->outcome);
+    shared->done.notify_all();
+  };
+  HobraSdk::Arc7zTool tool;
+  tool.dllPath = Wide(scene.library);
+  tool.progressCallback = [record](double f) { record([&](Outcome& o) { o.progress.push_back(f); }); };
+  tool.fileCallback = [record](std::wstring name) { record([&](Outcome& o) { o.files.push_back(name); }); };
+  tool.successCallback = [record](std::wstring path) {
+    record([&](Outcome& o) { o.finished = o.succeeded = true, o.archivePath = path; });
+  };
+  tool.failureCallback = [record](std::wstring path, std::string message) {
+    record([&](Outcome& o) { o.finished = true, o.archivePath = path, o.message = message; });
+  };
+  tool.extract(Wide(scene.archive), scene.outputArgument);
+
+  std::unique_lock lock(shared->mutex);
+  EXPECT_TRUE(shared->done.wait_for(lock, std::chrono::minutes(5), [&] { return shared->outcome.finished; }))
+      << "no final callback";
+  return shared->outcome;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(Scene&)> prepare;
+  // Empty: the extraction succeeds. Otherwise the exact failure text (see Expand).
+  std::string failure;
+  std::function<void(const Scene&, const Outcome&)> check = [](const Scene&, const Outcome&) {};
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// The failure text with "{archive}" and "{source}" replaced by the scene's paths.
+std::string Expand(std::string text, const Scene& scene) {
+  for (auto [name, path] : {std::pair{"{archive}", &scene.archive}, {"{source}", &scene.source}})
+    if (auto at = text.find(name); at != std::string::npos) text.replace(at, std::strlen(name), path->string());
+  return text;
+}
+
+const Case kCases[] = {
+    {"NormalArchive",
+     [](Scene& s) {
+       s.useRealLibrary();
+       MakeNormalTree(s.source);
+       Pack(s.source, s.archive, "-t7z");
+     },
+     "",
+     [](const Scene& s, const Outcome& o) {
+       ExpectSameTree(s.source, s.output);
+       ASSERT_FALSE(o.progress.empty());
+       EXPECT_DOUBLE_EQ(o.progress.back(), 1.0);
+       EXPECT_TRUE(std::is_sorted(o.progress.begin(), o.progress.end()));
+       std::vector<std::wstring> files = o.files;
+       std::sort(files.begin(), files.end());
+       EXPECT_EQ(files, (std::vector<std::wstring>{L"a.txt", L"b.bin", L"c.txt", L"empty.txt", L"inside.txt",
+                                                    L"link_to_c", L"numbers.txt", L"ro.txt", L"tool.sh",
+                                                    L"ünï_ß€.txt"}));
+     }},
+    {"ReplacesExistingFilesEvenReadOnlyOnes",
+     [](Scene& s) {
+       s.useRealLibrary();
+       MakeNormalTree(s.source);
+       Pack(s.source, s.archive, "-t7z");
+       Write(s.output / "ro.txt", "old", 0444);
+       Write(s.output / "rodir/inside.txt", "old", 0444);
+       chmod((s.output / "rodir").c_str(), 0555);
+       Write(s.dir / "victim.txt", "victim");
+       fs::create_symlink(s.dir / "victim.txt", s.output / "a.txt");  // replaced, not followed
+       s.outputArgument += L"/";
+     },
+     "",
+     [](const Scene& s, const Outcome&) {
+       ExpectSameTree(s.source, s.output);
+       EXPECT_EQ(ReadFile(s.dir / "victim.txt"), "victim");
+     }},
+    {"NothingToUnpack",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "empty.txt", "");
+       fs::create_directories(s.source / "folder");
+       Pack(s.source, s.archive, "-t7z");
+     },
+     "",
+     [](const Scene& s, const Outcome& o) {
+       EXPECT_TRUE(fs::is_regular_file(s.output / "empty.txt"));
+       EXPECT_TRUE(fs::is_directory(s.output / "folder"));
+       for (double f : o.progress) EXPECT_TRUE(std::isfinite(f) && f >= 0 && f <= 1) << f;
+     }},
+    {"ZipNamedLikeTheArchive",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "a.txt", "zip");
+       Pack(s.source, s.archive, "-tzip");
+     },
+     "Cannot open archive '{archive}'"},
+    {"TruncatedArchive",
+     [](Scene& s) {
+       s.useRealLibrary();
+       MakeNormalTree(s.source);
+       Pack(s.source, s.archive, "-t7z");
+       fs::resize_file(s.archive, fs::file_size(s.archive) / 2);
+     },
+     "Cannot open archive '{archive}'",
+     [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.output)); }},
+    {"FlippedStoredBytes",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "1.bin", RandomBytes(65536, 2));
+       Write(s.source / "2.bin", RandomBytes(65536, 3));
+       Pack(s.source, s.archive, "-t7z -mx=0 -ms=off");
+       // Damage whichever file is stored first; the other must then not be written.
+       std::string archive = ReadFile(s.archive);
+       std::size_t first = archive.find(ReadFile(s.source / "1.bin").substr(1000, 64));
+       std::size_t second = archive.find(ReadFile(s.source / "2.bin").substr(1000, 64));
+       ASSERT_NE(first, std::string::npos);
+       ASSERT_NE(second, std::string::npos);
+       FlipBytes(s.archive, std::min(first, second), 2);
+       fs::rename(s.source / (first < second ? "2.bin" : "1.bin"), s.source / "later");  // for the check
+     },
+     "CRC Failed",
+     [](const Scene& s, const Outcome&) {
+       std::string later = ReadFile(s.source / "later");
+       for (const auto& file : RegularFilesBelow(s.output)) EXPECT_NE(ReadFile(file), later) << file;
+     }},
+    {"FlippedCompressedBytes",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "1_numbers.txt", Numbers(20000));
+       Write(s.source / "2_later.txt", "written after the damaged file\n");
+       Pack(s.source, s.archive, "-t7z -m0=lzma2 -ms=on");
+       FlipBytes(s.archive, 32 + 2000, 8);  // inside the compressed numbers
+     },
+     "Data Error",
+     [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.output / "2_later.txt")); }},
+    {"EncryptedData",
+     [](Scene& s) {
+       s.useRealLibrary();
+       MakeNormalTree(s.source);
+       Pack(s.source, s.archive, "-t7z -psecret");
+     },
+     "Password is not defined",
+     [](const Scene& s, const Outcome&) {
+       for (const auto& file : RegularFilesBelow(s.output)) EXPECT_EQ(fs::file_size(file), 0u) << file;
+     }},
+    {"EncryptedHeaders",
+     [](Scene& s) {
+       s.useRealLibrary();
+       MakeNormalTree(s.source);
+       Pack(s.source, s.archive, "-t7z -psecret -mhe=on");
+     },
+     "Cannot open archive '{archive}'"},
+    {"MissingLibrary",
+     [](Scene& s) {
+       MakeNormalTree(s.source);
+       Pack(s.source, s.archive, "-t7z");
+     },
+     "Cannot load 7-zip library (error 126)"},
+    {"LibraryFileThatIsNoLibrary",
+     [](Scene& s) {
+       Write(s.library, "MZ not really a library");
+       MakeNormalTree(s.source);
+       Pack(s.source, s.archive, "-t7z");
+     },
+     "Cannot load 7-zip library (error 193)"},
+    {"LibraryWithoutCreateObject",
+     [](Scene& s) {
+       BuildFakeLibrary(s.library, "-DINTERFACE_TYPE=0");
+       Write(s.archive, "7z");
+     },
+     "Cannot get CreateObject (error 127)"},
+    {"LibraryWithAnotherObjectLayout",
+     [](Scene& s) {
+       BuildFakeLibrary(s.library, "-DWITH_CREATE_OBJECT -DINTERFACE_TYPE=1");
+       Write(s.archive, "7z");
+     },
+     "Cannot load 7-zip library (error 193)"},
+    {"LibraryTooOldToTellItsLayout",
+     [](Scene& s) {
+       BuildFakeLibrary(s.library, "-DWITH_CREATE_OBJECT");
+       Write(s.archive, "7z");
+     },
+     "Cannot load 7-zip library (error 193)"},
+    {"ItemInParentFolder",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "evil.txt", "evil");
+       fs::create_directories(s.source / "sub");
+       Shell("cd " + Quote(s.source / "sub") + " && 7z a -t7z -bso0 -bsp0 -spf " + Quote(s.archive) + " ../evil.txt");
+     },
+     "Item path leaves the output folder: ../evil.txt",
+     [](const Scene& s, const Outcome&) {
+       EXPECT_FALSE(fs::exists(s.dir / "game/evil.txt"));
+       EXPECT_TRUE(RegularFilesBelow(s.output).empty());
+     }},
+    {"ItemWithAbsolutePath",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "abs.txt", "absolute");
+       Shell("7z a -t7z -bso0 -bsp0 -spf " + Quote(s.archive) + " " + Quote(s.source / "abs.txt"));
+       fs::remove(s.source / "abs.txt");
+     },
+     "Item path leaves the output folder: {source}/abs.txt",
+     [](const Scene& s, const Outcome&) {
+       EXPECT_FALSE(fs::exists(s.source / "abs.txt"));
+       EXPECT_TRUE(RegularFilesBelow(s.output).empty());
+     }},
+    {"LinkLeavingTheOutputFolder",
+     [](Scene& s) {
+       s.useRealLibrary();
+       fs::create_directories(s.source);
+       fs::create_symlink("../../outside", s.source / "escape");
+       Pack(s.source, s.archive, "-t7z");
+     },
+     "Symbolic link leaves the output folder: escape",
+     [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::is_symlink(s.output / "escape")); }},
+    {"ItemThroughExistingLinkLeavingTheOutputFolder",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "data/x.txt", "x");
+       Pack(s.source, s.archive, "-t7z");
+       fs::create_directories(s.dir / "elsewhere");
+       fs::create_directories(s.output);
+       fs::create_symlink(s.dir / "elsewhere", s.output / "data");
+     },
+     "Item path leaves the output folder: data",
+     [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.dir / "elsewhere/x.txt")); }},
+};
+
+class Arc7zToolTest : public testing::TestWithParam<Case> {};
+
+TEST_P(Arc7zToolTest, Extracts) {
+  const Case& c = GetParam();
+  Scene scene;
+  c.prepare(scene);
+  if (HasFatalFailure()) return;
+  platform::DebugCapture capture;
+
+  Outcome outcome = Extract(scene);
+
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.archivePath, Wide(scene.archive));
+  if (c.failure.empty()) {
+    EXPECT_TRUE(outcome.succeeded) << outcome.message;
+  } else {
+    std::string expected = Expand(c.failure, scene);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.message, expected);
+    EXPECT_TRUE(capture.contains(expected));
+  }
+  c.check(scene, outcome);
+}
+
+// The library's own writes fail (files may not grow past 100 KB): the file being written is
+// removed, the one written before it stays.
+TEST(Arc7zToolWriteFailure, RemovesThePartialFile) {
+  Scene scene;
+  scene.useRealLibrary();
+  Write(scene.source / "1_small.txt", "small\n");
+  Write(scene.source / "2_big.bin", RandomBytes(300000, 4));
+  Pack(scene.source, scene.archive, "-t7z -mx=0 -ms=off");
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limit = old;
+  limit.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+  Outcome outcome = Extract(scene);
+
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_EQ(ReadFile(scene.output / "1_small.txt"), "small\n");
+  EXPECT_FALSE(fs::exists(scene.output / "2_big.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Arc7zToolTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
