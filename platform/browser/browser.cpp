@@ -1,5 +1,7 @@
 #include "platform/browser/browser.h"
 
+#include <thread>
+
 #include "platform/kernel/debug_output.h"
 
 namespace platform::browser {
@@ -20,7 +22,7 @@ std::shared_ptr<Browser> Browser::Shared(std::string* error) {
 
 std::shared_ptr<Browser> Browser::Launch(const std::filesystem::path& binary, const std::filesystem::path& profile,
                                          std::string& error) {
-  std::shared_ptr<Browser> browser(new Browser);
+  std::shared_ptr<Browser> browser(new Browser, &Browser::Release);
   browser->process_ = BrowserProcess::Start(binary, profile, error);
   if (!browser->process_) return nullptr;
   Browser* self = browser.get();  // the connection ends before the browser object does
@@ -42,6 +44,13 @@ std::shared_ptr<Browser> Browser::Launch(const std::filesystem::path& binary, co
   discover["discover"] = true;  // to see windows opened by pages
   browser->connection_->Call("Target.setDiscoverTargets", discover);
   return browser;
+}
+
+void Browser::Release(Browser* browser) {
+  if (browser->connection_ && browser->connection_->onReaderThread())
+    std::thread([browser] { delete browser; }).detach();
+  else
+    delete browser;
 }
 
 Browser::~Browser() {

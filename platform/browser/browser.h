@@ -32,6 +32,10 @@ class Browser {
 
  private:
   Browser() = default;
+  // Deletes the browser. The last reference can be dropped on the connection's own reader thread
+  // (a page's state released inside one of its events); that thread cannot wait for itself, so the
+  // browser is then ended on a thread of its own.
+  static void Release(Browser* browser);
   void OnBrowserEvent(const std::string& method, const Json::Value& params);
 
   std::unique_ptr<BrowserProcess> process_;
