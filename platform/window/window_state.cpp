@@ -65,7 +65,7 @@ void PlaceWindow(const WindowPtr& w, RECT r, bool fromServer) {
     XMoveResizeWindow(w->connection->display(), w->xid, r.left, r.top,
                       static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
                       static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top)));
-    XFlush(w->connection->display());
+    XSync(w->connection->display(), False);  // other clients see the new place as soon as we return
   }
   if (sized) {
     InvalidateRect(w->hwnd, nullptr, TRUE);
@@ -131,7 +131,7 @@ bool mapWindow(const WindowPtr& w, bool activate) {
     CallProc(*w, WM_SHOWWINDOW, TRUE, 0);
     if (w->connection && !w->connection->lost()) {
       XMapWindow(w->connection->display(), w->xid);
-      XFlush(w->connection->display());
+      XSync(w->connection->display(), False);
     }
     InvalidateRect(w->hwnd, nullptr, TRUE);
   }
@@ -145,7 +145,7 @@ bool mapWindow(const WindowPtr& w, bool activate) {
 void unmapWindow(const WindowPtr& w) {
   if (w->connection && !w->connection->lost()) {
     XUnmapWindow(w->connection->display(), w->xid);
-    XFlush(w->connection->display());
+    XSync(w->connection->display(), False);
   }
   ThreadQueue& queue = ThreadQueue::Current();
   if (queue.active == w->hwnd) ChangeActive(queue, nullptr, false);

@@ -166,18 +166,16 @@ std::string ReadTextProperty(Display* display, Window window, Atom property, Ato
                          &after, &data) != Success)
     return text;
   if (data && format == 8) {
-    text.assign(reinterpret_cast<char*>(data), count);
-    if (type != utf8Type) {  // STRING is Latin-1: widen to UTF-8
-      std::string utf8;
-      for (unsigned char ch : text) {
-        if (ch < 0x80) {
-          utf8 += static_cast<char>(ch);
-        } else {
-          utf8 += static_cast<char>(0xC0 | (ch >> 6));
-          utf8 += static_cast<char>(0x80 | (ch & 0x3F));
-        }
+    if (type == utf8Type) {
+      text.assign(reinterpret_cast<char*>(data), count);
+    } else {  // STRING or COMPOUND_TEXT: let Xlib convert
+      XTextProperty property{data, type, format, count};
+      char** list = nullptr;
+      int n = 0;
+      if (Xutf8TextPropertyToTextList(display, &property, &list, &n) >= Success && list) {
+        for (int i = 0; i < n; ++i) text += list[i];
+        XFreeStringList(list);
       }
-      text = utf8;
     }
   }
   if (data) XFree(data);

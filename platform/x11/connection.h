@@ -86,7 +86,7 @@ class ErrorTrap {
   int errors_ = 0;
 };
 
-// Reads a text property (UTF-8 or Latin-1 as the property says); empty when absent.
+// Reads a text property as UTF-8 (UTF8_STRING, STRING or COMPOUND_TEXT); empty when absent.
 std::string ReadTextProperty(Display* display, Window window, Atom property, Atom utf8Type);
 
 }  // namespace platform::x11
