@@ -139,7 +139,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
   applyShape(*w, p, mask, full);
   XCopyArea(w->connection->display(), p.pixmap, w->xid, p.gc, 0, 0, static_cast<unsigned>(width),
             static_cast<unsigned>(height), 0, 0);
-  XFlush(w->connection->display());
+  XSync(w->connection->display(), False);  // on the server when we return, for every client
   return TRUE;
 }
 

@@ -102,7 +102,7 @@ void ShmImage::put(Drawable drawable, GC gc, const std::uint8_t* pixels, int str
   XPutImage(display, drawable, gc, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
   image->data = nullptr;  // the scratch rows stay ours
   XDestroyImage(image);
-  XFlush(display);
+  XSync(display, False);
 }
 
 }  // namespace platform::x11
