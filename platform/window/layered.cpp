@@ -47,25 +47,33 @@ void RepairLayered(WindowObject& w, const RECT& area) {
 
 namespace {
 
-// 1 bit per pixel, rows padded to bytes, least significant bit first: alpha > 0 is inside.
+// 1 bit per pixel, rows padded to bytes, least significant bit first: a pixel is inside when
+// alpha is left after the constant opacity. Returns true when every pixel is inside.
 bool buildMask(const std::uint8_t* pixels, int stride, int width, int height, unsigned opacity,
                std::vector<std::uint8_t>& mask) {
+  // The smallest alpha that keeps at least 1 after scaling by opacity / 255 (rounded).
+  unsigned minAlpha = 1;
+  while (minAlpha < 256 && minAlpha * opacity < 128) ++minAlpha;
   const int rowBytes = (width + 7) / 8;
   mask.assign(static_cast<std::size_t>(rowBytes) * height, 0);
-  bool full = true;
+  unsigned all = 0xFF;
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
     std::uint8_t* bits = mask.data() + static_cast<std::size_t>(y) * rowBytes;
-    for (int x = 0; x < width; ++x) {
-      const unsigned alpha = row[x * 4 + 3];
-      if (alpha * opacity >= 128) {  // alpha left after the constant opacity is at least 1
-        bits[x >> 3] = static_cast<std::uint8_t>(bits[x >> 3] | (1u << (x & 7)));
-      } else {
-        full = false;
-      }
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      unsigned byte = 0;
+      for (int i = 0; i < 8; ++i) byte |= static_cast<unsigned>((row[x + i] >> 24) >= minAlpha) << i;
+      bits[x >> 3] = static_cast<std::uint8_t>(byte);
+      all &= byte;
+    }
+    for (; x < width; ++x) {
+      const bool inside = (row[x] >> 24) >= minAlpha;
+      bits[x >> 3] = static_cast<std::uint8_t>(bits[x >> 3] | (static_cast<unsigned>(inside) << (x & 7)));
+      if (!inside) all = 0;
     }
   }
-  return full;
+  return all == 0xFF;
 }
 
 void applyShape(WindowObject& w, LayeredPicture& p, std::vector<std::uint8_t>& mask, bool full) {

@@ -6,7 +6,11 @@
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <mutex>
 
@@ -77,7 +81,15 @@ std::unique_ptr<Connection> Connection::Open(std::function<void()> onLost) {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return nullptr;
   prepareXlib();
-  Display* display = XOpenDisplay(name);
+  // A busy server refuses (EAGAIN) or drops (ECONNRESET) new connections for a moment: try
+  // again, briefly. A missing server (ENOENT, ECONNREFUSED) fails at once.
+  Display* display = nullptr;
+  for (int attempt = 0, waitMs = 5; attempt < 10; ++attempt, waitMs *= 2) {
+    errno = 0;
+    display = XOpenDisplay(name);
+    if (display || (errno != EAGAIN && errno != ECONNRESET)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 500)));
+  }
   if (!display) return nullptr;
   std::unique_ptr<Connection> c(new Connection);
   c->display_ = display;

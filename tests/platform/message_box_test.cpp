@@ -18,11 +18,14 @@ namespace {
 
 // Waits for the box from another thread, notes whether the owner was disabled, then ends the box
 // the given way.
+// Unique on the shared display: other tests may show boxes at the same time.
+const std::wstring kCaption = L"SkinUI " + std::to_wstring(getpid());
+
 std::future<bool> closeBoxLater(HWND owner, std::atomic<bool>& ownerWasDisabled, std::function<void(HWND)> end) {
   return std::async(std::launch::async, [owner, &ownerWasDisabled, end] {
     HWND box = nullptr;
     for (int i = 0; i < 2000 && !box; ++i) {
-      box = FindWindowExW(nullptr, nullptr, nullptr, L"SkinUI");
+      box = FindWindowExW(nullptr, nullptr, nullptr, kCaption.c_str());
       if (!box) std::this_thread::sleep_for(10ms);
     }
     if (!box) return false;
@@ -51,18 +54,18 @@ const wchar_t* const kText = L"\u52A0\u8F7D\u8D44\u6E90\u6587\u4EF6\u5931\u8D25"
 TEST_F(MessageBoxTest, IsModalOverItsOwnerAndClosesWithReturn) {
   std::atomic<bool> ownerWasDisabled{false};
   auto closer = closeBoxLater(owner_, ownerWasDisabled, [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0); });
-  EXPECT_EQ(MessageBoxW(owner_, kText, L"SkinUI", MB_OK | MB_ICONERROR), IDOK);
+  EXPECT_EQ(MessageBoxW(owner_, kText, kCaption.c_str(), MB_OK | MB_ICONERROR), IDOK);
   EXPECT_TRUE(closer.get());
   EXPECT_TRUE(ownerWasDisabled);
   EXPECT_TRUE(IsWindowEnabled(owner_));
-  EXPECT_EQ(FindWindowExW(nullptr, nullptr, nullptr, L"SkinUI"), nullptr);
+  EXPECT_EQ(FindWindowExW(nullptr, nullptr, nullptr, kCaption.c_str()), nullptr);
 }
 
 TEST_F(MessageBoxTest, AQuitEndsTheBoxAndIsKeptForTheOuterLoop) {
   std::atomic<bool> ownerWasDisabled{false};
   const DWORD self = GetCurrentThreadId();
   auto closer = closeBoxLater(owner_, ownerWasDisabled, [self](HWND) { PostThreadMessageW(self, WM_QUIT, 4, 0); });
-  EXPECT_EQ(MessageBoxW(owner_, kText, L"SkinUI", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxW(owner_, kText, kCaption.c_str(), MB_OK), IDOK);
   EXPECT_TRUE(closer.get());
   EXPECT_TRUE(IsWindowEnabled(owner_));
   MSG msg;
