@@ -129,6 +129,7 @@ bool mapWindow(const WindowPtr& w, bool activate) {
   }
   if (!wasVisible) {
     CallProc(*w, WM_SHOWWINDOW, TRUE, 0);
+    CallProc(*w, WM_NCPAINT, 1, 0);  // no frame is drawn here, but the handler runs
     if (w->connection && !w->connection->lost()) {
       XMapWindow(w->connection->display(), w->xid);
       XSync(w->connection->display(), False);
@@ -421,6 +422,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       params.rgrc[0] = params.rgrc[1] = params.rgrc[2] = r;
       params.lppos = &pos;
       CallProc(*w, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+      if (IsWindowVisible(hwnd)) CallProc(*w, WM_NCPAINT, 1, 0);
     }
     PlaceWindow(w, r, false);
     if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) && w->connection &&

@@ -240,8 +240,12 @@ TEST_F(InputTest, TransparentCornerOfALayeredWindowIsClickThrough) {
   DeleteDC(dc);
 }
 
-TEST_F(InputTest, FocusMessagesFollowSetFocus) {
+TEST_F(InputTest, ActivationAndFocusMessagesFollowShowAndSetFocus) {
   HWND a = show({100, 100, 200, 200});
+  std::vector<UINT> activation;
+  for (auto& m : mine(a, {WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS})) activation.push_back(m.message);
+  EXPECT_EQ(activation, (std::vector<UINT>{WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS}));
+  EXPECT_EQ(GetActiveWindow(), a);
   HWND child = CreateWindowExW(0, RecordingClass(), L"", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, a, nullptr, nullptr,
                                nullptr);
   recorder().clear();

@@ -168,8 +168,10 @@ TEST_F(WindowTest, WindowLongsStylesAndSubclassing) {
 TEST_F(WindowTest, ShowStatesAndSystemCommands) {
   HWND hwnd = create(WS_OVERLAPPEDWINDOW, nullptr, {40, 30, 240, 130});
   EXPECT_FALSE(IsWindowVisible(hwnd));
+  recorder().clear();
   EXPECT_FALSE(ShowWindow(hwnd, SW_SHOWNOACTIVATE));
   EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_EQ(recorder().messages(hwnd), (std::vector<UINT>{WM_SHOWWINDOW, WM_NCPAINT}));
   XSync(display_, False);
   EXPECT_TRUE(ShowWindow(hwnd, SW_HIDE));
   EXPECT_FALSE(IsWindowVisible(hwnd));
