@@ -1,5 +1,5 @@
-// Layered windows: the premultiplied picture goes to a server-side pixmap (MIT-SHM when
-// available) and from there to the window; the window is shaped from the picture's alpha.
+// Layered windows: the premultiplied picture goes into the window (MIT-SHM when available);
+// the window is shaped from the picture's alpha.
 #include "platform/window/layered.h"
 
 #include <X11/extensions/shape.h>
@@ -18,29 +18,21 @@ namespace platform::win {
 
 LayeredPicture::LayeredPicture(x11::Connection& c, ::Window window, int w, int h)
     : connection(c), width(w), height(h), image(c, c.depth(), c.visual()) {
-  Display* d = c.display();
-  pixmap = XCreatePixmap(d, window, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                         static_cast<unsigned>(c.depth()));
   XGCValues values{};
   values.subwindow_mode = IncludeInferiors;  // child windows of a layered window show its picture
   values.graphics_exposures = False;
-  gc = XCreateGC(d, pixmap, GCSubwindowMode | GCGraphicsExposures, &values);
+  gc = XCreateGC(c.display(), window, GCSubwindowMode | GCGraphicsExposures, &values);
 }
 
 LayeredPicture::~LayeredPicture() {
   if (connection.lost()) return;
   XFreeGC(connection.display(), gc);
-  XFreePixmap(connection.display(), pixmap);
 }
 
 void RepairLayered(WindowObject& w, const RECT& area) {
   LayeredPicture* p = w.layered.get();
   if (!p || w.connection->lost()) return;
-  const int x = std::max<int>(0, area.left), y = std::max<int>(0, area.top);
-  const int right = std::min<int>(p->width, area.right), bottom = std::min<int>(p->height, area.bottom);
-  if (right <= x || bottom <= y) return;
-  XCopyArea(w.connection->display(), p->pixmap, w.xid, p->gc, x, y, static_cast<unsigned>(right - x),
-            static_cast<unsigned>(bottom - y), x, y);
+  p->image.resend(w.xid, p->gc, area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
 }  // namespace platform::win
@@ -140,14 +132,12 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
   unsigned opacity = windowAlpha;
   if ((flags & ULW_ALPHA) && blend) opacity = opacity * blend->SourceConstantAlpha / 255;
 
-  p.image.put(p.pixmap, p.gc, pixels, stride, 0, 0, width, height,
-              platform::x11::ShmImage::Transform{opaque, static_cast<std::uint8_t>(opaque ? 255 : opacity)});
   std::vector<std::uint8_t> mask;
   const bool full = opaque || buildMask(pixels, stride, width, height, opacity, mask);
-  applyShape(*w, p, mask, full);
-  XCopyArea(w->connection->display(), p.pixmap, w->xid, p.gc, 0, 0, static_cast<unsigned>(width),
-            static_cast<unsigned>(height), 0, 0);
-  XSync(w->connection->display(), False);  // on the server when we return, for every client
+  applyShape(*w, p, mask, full);  // first the shape, so no unshaped picture shows
+  // put() returns once the server has the picture: every client sees it when we return.
+  p.image.put(w->xid, p.gc, pixels, stride, 0, 0, width, height,
+              platform::x11::ShmImage::Transform{opaque, static_cast<std::uint8_t>(opaque ? 255 : opacity)});
   return TRUE;
 }
 

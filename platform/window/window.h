@@ -54,8 +54,9 @@
 // - Every top-level window uses the 32-bit ARGB visual when the server has one, so
 //   WS_EX_LAYERED may be added after creation (X cannot change a window's visual). Non-layered
 //   windows are drawn opaque.
-// - A layered window keeps its last picture in a server-side pixmap; exposure is repaired from it.
-//   Non-layered windows keep a backing picture too: exposure is repaired from it without WM_PAINT.
+// - A layered window keeps its last picture (in the shared-memory image); exposure is repaired
+//   from it. Non-layered windows keep their client picture: exposure is repaired from it without
+//   WM_PAINT.
 //   WM_PAINT comes when the program invalidates and when a window is first shown.
 // - Without a compositing manager X ignores alpha: UpdateLayeredWindow shapes the window from the
 //   picture's alpha (alpha 0 is cut out and click-through); semi-transparent edges show as over black.

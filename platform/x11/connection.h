@@ -3,6 +3,7 @@
 // Xlib is made thread-aware before the first connection opens. A lost server does not end the
 // process: the connection is marked lost, a debug line is written, and the owner is told through
 // the callback given to Open (which runs on the owner thread, inside the failing Xlib call).
+// Test seam: with QELD_NO_SHM set in the environment, MIT-SHM is not used (plain XPutImage).
 #pragma once
 
 #include <X11/Xlib.h>

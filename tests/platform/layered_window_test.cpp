@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/window/window.h"
 #include "tests/platform/support/server_pixels.h"
 #include "tests/platform/support/test_window.h"
+#include "tests/support/scratch_dir.h"
 
 using testing_support::InsideShape;
 using testing_support::recorder;
@@ -79,6 +82,26 @@ TEST_F(LayeredWindowTest, PremultipliedBytesRoundTripAndAlphaShapesTheWindow) {
   EXPECT_FALSE(InsideShape(display_, hwnd_, 9, 9));
   EXPECT_TRUE(InsideShape(display_, hwnd_, 10, 0));
   EXPECT_TRUE(InsideShape(display_, hwnd_, 30, 35));  // semi-transparent still belongs to it
+}
+
+TEST_F(LayeredWindowTest, WithoutSharedMemoryTheBytesAreTheSame) {
+  testing_support::ScopedEnv noShm("QELD_NO_SHM", "1");
+  std::vector<std::uint32_t> screen;
+  std::thread([&] {  // a new thread opens its own connection, which now does without MIT-SHM
+    HWND other = CreateWindowExW(WS_EX_LAYERED, RecordingClass(), L"plain", WS_POPUP, 300, 40, kW, kH, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    ShowWindow(other, SW_SHOWNOACTIVATE);
+    POINT src{0, 0};
+    SIZE size{kW, kH};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(other, nullptr, nullptr, &size, dc_, &src, 0, &blend, ULW_ALPHA));
+    screen = WindowPixels(display_, other, kW, kH);
+    DestroyWindow(other);
+  }).join();
+  ASSERT_EQ(screen.size(), static_cast<std::size_t>(kW * kH));
+  EXPECT_EQ(screen[20 * kW + 30], 0xFF2040C0u);
+  EXPECT_EQ(screen[35 * kW + 30], 0x80102060u);
 }
 
 TEST_F(LayeredWindowTest, ConstantOpacityScalesEveryChannel) {
