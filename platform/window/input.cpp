@@ -80,7 +80,8 @@ void pushMouse(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, POINT
 std::u32string keyText(XKeyEvent& event, KeySym& keysym) {
   char buffer[32] = {};
   int n = XLookupString(&event, buffer, sizeof buffer, &keysym, nullptr);
-  if (n == 1 && static_cast<unsigned char>(buffer[0]) < 0x80) return std::u32string(1, static_cast<char32_t>(buffer[0]));
+  if (n == 1 && static_cast<unsigned char>(buffer[0]) < 0x7F) return std::u32string(1, static_cast<char32_t>(buffer[0]));
+  if (n == 1 && buffer[0] == 0x7F) return {};  // Delete types nothing
   if (keysym == XK_KP_Enter) return U"\r";
   if (keysym >= 0x20 && keysym <= 0xFF && keysym != 0x7F) return std::u32string(1, static_cast<char32_t>(keysym));
   if ((keysym & 0xFF000000u) == 0x01000000u) return std::u32string(1, static_cast<char32_t>(keysym & 0x00FFFFFFu));
@@ -90,7 +91,9 @@ std::u32string keyText(XKeyEvent& event, KeySym& keysym) {
 void onKey(ThreadQueue& queue, const WindowPtr& w, XKeyEvent& event, bool press) {
   KeySym keysym = 0;
   std::u32string text = keyText(event, keysym);
-  WPARAM vk = platform::x11::VirtualKeyFromKeysym(keysym);
+  // The key's own symbol (unshifted) names it: Shift+1 is still the key '1'.
+  WPARAM vk = platform::x11::VirtualKeyFromKeysym(XLookupKeysym(&event, 0));
+  if (!vk) vk = platform::x11::VirtualKeyFromKeysym(keysym);
   if (!vk) return;
   const bool repeat = press && input.keys.test(vk);
   input.keys.set(vk, press);

@@ -1,5 +1,5 @@
-// Layered windows: the premultiplied picture goes to a server-side pixmap (MIT-SHM when
-// available) and from there to the window; the window is shaped from the picture's alpha.
+// Layered windows: the premultiplied picture goes into the window (MIT-SHM when available);
+// the window is shaped from the picture's alpha.
 #include "platform/window/layered.h"
 
 #include <X11/extensions/shape.h>
@@ -18,54 +18,54 @@ namespace platform::win {
 
 LayeredPicture::LayeredPicture(x11::Connection& c, ::Window window, int w, int h)
     : connection(c), width(w), height(h), image(c, c.depth(), c.visual()) {
-  Display* d = c.display();
-  pixmap = XCreatePixmap(d, window, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                         static_cast<unsigned>(c.depth()));
   XGCValues values{};
   values.subwindow_mode = IncludeInferiors;  // child windows of a layered window show its picture
   values.graphics_exposures = False;
-  gc = XCreateGC(d, pixmap, GCSubwindowMode | GCGraphicsExposures, &values);
+  gc = XCreateGC(c.display(), window, GCSubwindowMode | GCGraphicsExposures, &values);
 }
 
 LayeredPicture::~LayeredPicture() {
   if (connection.lost()) return;
   XFreeGC(connection.display(), gc);
-  XFreePixmap(connection.display(), pixmap);
 }
 
 void RepairLayered(WindowObject& w, const RECT& area) {
   LayeredPicture* p = w.layered.get();
   if (!p || w.connection->lost()) return;
-  const int x = std::max<int>(0, area.left), y = std::max<int>(0, area.top);
-  const int right = std::min<int>(p->width, area.right), bottom = std::min<int>(p->height, area.bottom);
-  if (right <= x || bottom <= y) return;
-  XCopyArea(w.connection->display(), p->pixmap, w.xid, p->gc, x, y, static_cast<unsigned>(right - x),
-            static_cast<unsigned>(bottom - y), x, y);
+  p->image.resend(w.xid, p->gc, area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
 }  // namespace platform::win
 
 namespace {
 
-// 1 bit per pixel, rows padded to bytes, least significant bit first: alpha > 0 is inside.
+// 1 bit per pixel, rows padded to bytes, least significant bit first: a pixel is inside when
+// alpha is left after the constant opacity. Returns true when every pixel is inside.
 bool buildMask(const std::uint8_t* pixels, int stride, int width, int height, unsigned opacity,
                std::vector<std::uint8_t>& mask) {
+  // The smallest alpha that keeps at least 1 after scaling by opacity / 255 (rounded).
+  unsigned minAlpha = 1;
+  while (minAlpha < 256 && minAlpha * opacity < 128) ++minAlpha;
   const int rowBytes = (width + 7) / 8;
   mask.assign(static_cast<std::size_t>(rowBytes) * height, 0);
-  bool full = true;
+  unsigned all = 0xFF;
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
     std::uint8_t* bits = mask.data() + static_cast<std::size_t>(y) * rowBytes;
-    for (int x = 0; x < width; ++x) {
-      const unsigned alpha = row[x * 4 + 3];
-      if (alpha * opacity >= 128) {  // alpha left after the constant opacity is at least 1
-        bits[x >> 3] = static_cast<std::uint8_t>(bits[x >> 3] | (1u << (x & 7)));
-      } else {
-        full = false;
-      }
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      unsigned byte = 0;
+      for (int i = 0; i < 8; ++i) byte |= static_cast<unsigned>((row[x + i] >> 24) >= minAlpha) << i;
+      bits[x >> 3] = static_cast<std::uint8_t>(byte);
+      all &= byte;
+    }
+    for (; x < width; ++x) {
+      const bool inside = (row[x] >> 24) >= minAlpha;
+      bits[x >> 3] = static_cast<std::uint8_t>(bits[x >> 3] | (static_cast<unsigned>(inside) << (x & 7)));
+      if (!inside) all = 0;
     }
   }
-  return full;
+  return all == 0xFF;
 }
 
 void applyShape(WindowObject& w, LayeredPicture& p, std::vector<std::uint8_t>& mask, bool full) {
@@ -132,14 +132,12 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
   unsigned opacity = windowAlpha;
   if ((flags & ULW_ALPHA) && blend) opacity = opacity * blend->SourceConstantAlpha / 255;
 
-  p.image.put(p.pixmap, p.gc, pixels, stride, 0, 0, width, height,
-              platform::x11::ShmImage::Transform{opaque, static_cast<std::uint8_t>(opaque ? 255 : opacity)});
   std::vector<std::uint8_t> mask;
   const bool full = opaque || buildMask(pixels, stride, width, height, opacity, mask);
-  applyShape(*w, p, mask, full);
-  XCopyArea(w->connection->display(), p.pixmap, w->xid, p.gc, 0, 0, static_cast<unsigned>(width),
-            static_cast<unsigned>(height), 0, 0);
-  XFlush(w->connection->display());
+  applyShape(*w, p, mask, full);  // first the shape, so no unshaped picture shows
+  // put() returns once the server has the picture: every client sees it when we return.
+  p.image.put(w->xid, p.gc, pixels, stride, 0, 0, width, height,
+              platform::x11::ShmImage::Transform{opaque, static_cast<std::uint8_t>(opaque ? 255 : opacity)});
   return TRUE;
 }
 

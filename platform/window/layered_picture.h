@@ -1,5 +1,5 @@
-// Internal: what a layered window shows, kept server-side so exposure is repaired without the
-// program. Owner thread only.
+// Internal: what a layered window shows. The picture is put straight into the window; its copy
+// in the shared-memory image repairs exposure without the program. Owner thread only.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -26,7 +26,6 @@ struct LayeredPicture {
   LayeredPicture& operator=(const LayeredPicture&) = delete;
 
   x11::Connection& connection;
-  Pixmap pixmap = 0;
   GC gc = nullptr;  // draws over child windows too
   int width;
   int height;
@@ -35,7 +34,7 @@ struct LayeredPicture {
   bool shaped = false;
 };
 
-// Copies an area of the kept picture to the window.
+// Puts an area of the last picture into the window again.
 void RepairLayered(WindowObject& window, const RECT& area);
 
 }  // namespace platform::win

@@ -69,6 +69,12 @@ cairo_surface_t* PictureSurface(WindowObject& w) {
   return fresh;
 }
 
+void ForgetWindowDcs(HWND hwnd) {
+  OpenDcs& o = openDcs();
+  std::lock_guard lock(o.mutex);
+  std::erase_if(o.dcs, [hwnd](const auto& entry) { return entry.first == hwnd; });
+}
+
 void PresentPicture(WindowObject& w, const RECT& area) {
   if (!w.connection || w.connection->lost() || !w.picture || !w.picture->surface) return;
   WindowPtr self = FindWindowObject(w.hwnd);

@@ -264,7 +264,10 @@ bool ThreadQueue::takeTimer(MSG* out, HWND filter, UINT min, UINT max, bool remo
   }
   if (!best) return false;
   *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), GetTickCount(), {}};
-  if (remove) best->due = now + best->period;
+  if (remove) {  // keep the cadence; a late timer fires once and starts over from now
+    best->due += best->period;
+    if (best->due <= now) best->due = now + best->period;
+  }
   return true;
 }
 

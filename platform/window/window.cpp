@@ -74,6 +74,7 @@ void destroyTree(const WindowPtr& w, ThreadQueue& queue) {
 }
 
 void releaseServerSide(const WindowPtr& w) {
+  ForgetWindowDcs(w->hwnd);
   w->layered.reset();
   w->picture.reset();
   if (w->connection && !w->connection->lost() && w->gc) XFreeGC(w->connection->display(), w->gc);

@@ -26,8 +26,15 @@
 //                    GetDC, GetWindowDC, ReleaseDC, SetWindowRgn, PAINTSTRUCT
 //   layered.h        UpdateLayeredWindow, SetLayeredWindowAttributes, ULW_*
 //   message_box.h    MessageBoxW, MB_*, ID*
-//   platform/gdi/gdi.h  device contexts as Cairo surfaces, DIB sections, blits, fonts and text,
-//                    brushes, regions and rectangle helpers
+//   platform/gdi/gdi.h  COLORREF, RGB, Get[RGB]Value; CreateCompatibleDC, DeleteDC, SelectObject,
+//                    GetCurrentObject, SaveDC, RestoreDC, Set/GetTextColor, SetBkColor, SetBkMode,
+//                    SetStretchBltMode; BITMAPINFO, CreateDIBSection, CreateCompatibleBitmap,
+//                    GetObjectW, DeleteObject; BitBlt, StretchBlt, AlphaBlend (BLENDFUNCTION);
+//                    CreateSolidBrush, FillRect; LOGFONTW, CreateFontIndirectW, DrawTextW (DT_*),
+//                    GetTextExtentPoint32W, GetTextMetricsW; CreateRectRgn(Indirect),
+//                    CreateRoundRectRgn, CombineRgn, GetRgnBox, PtInRegion, SelectClipRgn,
+//                    IntersectClipRect, GetClipBox; SetRect, SetRectEmpty, IsRectEmpty, IntersectRect,
+//                    UnionRect, OffsetRect, InflateRect, PtInRect, EqualRect
 //
 // How it maps to X11 (one display connection per UI thread, opened by its first window):
 // - HWND is the X window id, so a handle found by FindWindowExW (another client's window) works
@@ -47,8 +54,9 @@
 // - Every top-level window uses the 32-bit ARGB visual when the server has one, so
 //   WS_EX_LAYERED may be added after creation (X cannot change a window's visual). Non-layered
 //   windows are drawn opaque.
-// - A layered window keeps its last picture in a server-side pixmap; exposure is repaired from it.
-//   Non-layered windows keep a backing picture too: exposure is repaired from it without WM_PAINT.
+// - A layered window keeps its last picture (in the shared-memory image); exposure is repaired
+//   from it. Non-layered windows keep their client picture: exposure is repaired from it without
+//   WM_PAINT.
 //   WM_PAINT comes when the program invalidates and when a window is first shown.
 // - Without a compositing manager X ignores alpha: UpdateLayeredWindow shapes the window from the
 //   picture's alpha (alpha 0 is cut out and click-through); semi-transparent edges show as over black.
@@ -58,6 +66,14 @@
 // - Focus is per thread (SetFocus/GetFocus); the X input focus follows the active top-level window.
 //   Without a window manager X focus may stay with the window under the pointer.
 // - Only the arrow cursor exists; icons and menus are accepted and ignored.
+// - DispatchMessageW validates a window whose procedure answered WM_PAINT without painting, so
+//   a forgotten BeginPaint cannot make WM_PAINT come forever.
+// - WM_CHAR comes from the key's X symbol (ASCII, Latin-1 and Unicode symbols; no input method).
+// - Another client's window (a handle from FindWindowExW) answers the query calls and can be an
+//   owner, but SendMessageW/PostMessageW to it fail and EnableWindow has no effect on it.
+// - WM_NCLBUTTONDOWN with HTCAPTION (from a press the window procedure hit-tests as caption)
+//   starts a move: through the window manager (_NET_WM_MOVERESIZE) when there is one, otherwise
+//   the window follows the pointer until the button is released.
 // - One monitor: the X screen; its work area is _NET_WORKAREA when a window manager publishes it.
 #pragma once
 

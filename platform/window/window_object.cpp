@@ -95,6 +95,7 @@ void ForgetThreadWindows(ThreadQueue& queue) {
       std::lock_guard lock(w->mutex);
       w->destroyed = true;
     }
+    ForgetWindowDcs(w->hwnd);
     w->layered.reset();  // frees client-side memory; the connection takes the server side with it
     w->picture.reset();
     RemoveWindow(w->hwnd);

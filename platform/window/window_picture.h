@@ -29,5 +29,7 @@ WindowPicture& PictureOf(WindowObject& window);
 cairo_surface_t* PictureSurface(WindowObject& window);
 // Puts an area of the picture on screen (not for windows inside a layered window).
 void PresentPicture(WindowObject& window, const RECT& area);
+// The window is gone: DCs still out keep drawing into its last picture, which shows nothing.
+void ForgetWindowDcs(HWND hwnd);
 
 }  // namespace platform::win

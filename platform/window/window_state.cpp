@@ -1,4 +1,4 @@
-// Window state: visibility, position, enabling, relations, text, focus and activation.
+// Window state: visibility, position, enabling, relations and text.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -65,50 +65,13 @@ void PlaceWindow(const WindowPtr& w, RECT r, bool fromServer) {
     XMoveResizeWindow(w->connection->display(), w->xid, r.left, r.top,
                       static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
                       static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top)));
-    XFlush(w->connection->display());
+    XSync(w->connection->display(), False);  // other clients see the new place as soon as we return
   }
   if (sized) {
     InvalidateRect(w->hwnd, nullptr, TRUE);
     CallProc(*w, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
   }
   if (moved) CallProc(*w, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
-}
-
-void ChangeFocus(ThreadQueue& queue, HWND to) {
-  HWND from = queue.focus;
-  if (from == to) return;
-  queue.focus = to;
-  if (WindowPtr f = FindWindowObject(from)) CallProc(*f, WM_KILLFOCUS, reinterpret_cast<WPARAM>(to), 0);
-  if (WindowPtr t = FindWindowObject(to); t && queue.focus == to)
-    CallProc(*t, WM_SETFOCUS, reinterpret_cast<WPARAM>(from), 0);
-}
-
-void ChangeActive(ThreadQueue& queue, HWND to, bool requestXFocus) {
-  WindowPtr target = FindWindowObject(to);
-  if (requestXFocus && target && target->connection && !target->connection->lost()) {
-    XWindowAttributes attributes{};
-    Display* d = target->connection->display();
-    x11::ErrorTrap trap(d);
-    if (XGetWindowAttributes(d, target->xid, &attributes) && attributes.map_state == IsViewable)
-      XSetInputFocus(d, target->xid, RevertToParent, CurrentTime);
-    else
-      target->activateOnMap = true;
-  }
-  HWND from = queue.active;
-  if (from == to) return;
-  queue.active = to;
-  if (WindowPtr f = FindWindowObject(from)) {
-    CallProc(*f, WM_NCACTIVATE, FALSE, 0);
-    CallProc(*f, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(to));
-  }
-  if (target) {
-    CallProc(*target, WM_NCACTIVATE, TRUE, 0);
-    CallProc(*target, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(from));
-    if (queue.active == to && !(queue.focus && (queue.focus == to || IsChild(to, queue.focus))))
-      ChangeFocus(queue, to);
-  } else if (queue.focus) {
-    ChangeFocus(queue, nullptr);
-  }
 }
 
 }  // namespace platform::win
@@ -129,9 +92,10 @@ bool mapWindow(const WindowPtr& w, bool activate) {
   }
   if (!wasVisible) {
     CallProc(*w, WM_SHOWWINDOW, TRUE, 0);
+    CallProc(*w, WM_NCPAINT, 1, 0);  // no frame is drawn here, but the handler runs
     if (w->connection && !w->connection->lost()) {
       XMapWindow(w->connection->display(), w->xid);
-      XFlush(w->connection->display());
+      XSync(w->connection->display(), False);
     }
     InvalidateRect(w->hwnd, nullptr, TRUE);
   }
@@ -145,7 +109,7 @@ bool mapWindow(const WindowPtr& w, bool activate) {
 void unmapWindow(const WindowPtr& w) {
   if (w->connection && !w->connection->lost()) {
     XUnmapWindow(w->connection->display(), w->xid);
-    XFlush(w->connection->display());
+    XSync(w->connection->display(), False);
   }
   ThreadQueue& queue = ThreadQueue::Current();
   if (queue.active == w->hwnd) ChangeActive(queue, nullptr, false);
@@ -421,6 +385,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       params.rgrc[0] = params.rgrc[1] = params.rgrc[2] = r;
       params.lppos = &pos;
       CallProc(*w, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+      if (IsWindowVisible(hwnd)) CallProc(*w, WM_NCPAINT, 1, 0);
     }
     PlaceWindow(w, r, false);
     if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) && w->connection &&
@@ -521,51 +486,3 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
 }
 
 int GetWindowTextLengthW(HWND hwnd) { return static_cast<int>(windowText(hwnd).size()); }
-
-HWND GetFocus() { return ThreadQueue::Current().focus; }
-HWND GetActiveWindow() { return ThreadQueue::Current().active; }
-
-HWND SetFocus(HWND hwnd) {
-  ThreadQueue& queue = ThreadQueue::Current();
-  HWND previous = queue.focus;
-  if (!hwnd) {
-    ChangeFocus(queue, nullptr);
-    return previous;
-  }
-  WindowPtr w = FindWindowObject(hwnd);
-  if (!w || !w->thread->isCurrent()) return nullptr;  // focus is per thread
-  WindowPtr top = TopLevelOf(w);
-  if (queue.active != top->hwnd) ChangeActive(queue, top->hwnd, true);
-  ChangeFocus(queue, hwnd);
-  return previous;
-}
-
-HWND SetActiveWindow(HWND hwnd) {
-  ThreadQueue& queue = ThreadQueue::Current();
-  HWND previous = queue.active;
-  WindowPtr w = FindWindowObject(hwnd);
-  if (!w || !w->thread->isCurrent()) return nullptr;
-  ChangeActive(queue, TopLevelOf(w)->hwnd, true);
-  return previous;
-}
-
-BOOL BringWindowToTop(HWND hwnd) {
-  WindowPtr w = FindWindowObject(hwnd);
-  if (!w) return FALSE;
-  return static_cast<BOOL>(RunOnOwner(w, [w]() -> LRESULT {
-    if (!w->connection || w->connection->lost()) return FALSE;
-    XRaiseWindow(w->connection->display(), TopLevelOf(w)->xid);
-    XFlush(w->connection->display());
-    return TRUE;
-  }));
-}
-
-BOOL SetForegroundWindow(HWND hwnd) {
-  WindowPtr w = FindWindowObject(hwnd);
-  if (!w) return FALSE;
-  BringWindowToTop(hwnd);
-  return static_cast<BOOL>(RunOnOwner(w, [w]() -> LRESULT {
-    ChangeActive(ThreadQueue::Current(), TopLevelOf(w)->hwnd, true);
-    return TRUE;
-  }));
-}

@@ -6,7 +6,11 @@
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <mutex>
 
@@ -77,7 +81,15 @@ std::unique_ptr<Connection> Connection::Open(std::function<void()> onLost) {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return nullptr;
   prepareXlib();
-  Display* display = XOpenDisplay(name);
+  // A busy server refuses (EAGAIN) or drops (ECONNRESET) new connections for a moment: try
+  // again, briefly. A missing server (ENOENT, ECONNREFUSED) fails at once.
+  Display* display = nullptr;
+  for (int attempt = 0, waitMs = 5; attempt < 10; ++attempt, waitMs *= 2) {
+    errno = 0;
+    display = XOpenDisplay(name);
+    if (display || (errno != EAGAIN && errno != ECONNRESET)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 500)));
+  }
   if (!display) return nullptr;
   std::unique_ptr<Connection> c(new Connection);
   c->display_ = display;
@@ -166,18 +178,16 @@ std::string ReadTextProperty(Display* display, Window window, Atom property, Ato
                          &after, &data) != Success)
     return text;
   if (data && format == 8) {
-    text.assign(reinterpret_cast<char*>(data), count);
-    if (type != utf8Type) {  // STRING is Latin-1: widen to UTF-8
-      std::string utf8;
-      for (unsigned char ch : text) {
-        if (ch < 0x80) {
-          utf8 += static_cast<char>(ch);
-        } else {
-          utf8 += static_cast<char>(0xC0 | (ch >> 6));
-          utf8 += static_cast<char>(0x80 | (ch & 0x3F));
-        }
+    if (type == utf8Type) {
+      text.assign(reinterpret_cast<char*>(data), count);
+    } else {  // STRING or COMPOUND_TEXT: let Xlib convert
+      XTextProperty property{data, type, format, count};
+      char** list = nullptr;
+      int n = 0;
+      if (Xutf8TextPropertyToTextList(display, &property, &list, &n) >= Success && list) {
+        for (int i = 0; i < n; ++i) text += list[i];
+        XFreeStringList(list);
       }
-      text = utf8;
     }
   }
   if (data) XFree(data);

@@ -3,6 +3,7 @@
 // Xlib is made thread-aware before the first connection opens. A lost server does not end the
 // process: the connection is marked lost, a debug line is written, and the owner is told through
 // the callback given to Open (which runs on the owner thread, inside the failing Xlib call).
+// Test seam: with QELD_NO_SHM set in the environment, MIT-SHM is not used (plain XPutImage).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -86,7 +87,7 @@ class ErrorTrap {
   int errors_ = 0;
 };
 
-// Reads a text property (UTF-8 or Latin-1 as the property says); empty when absent.
+// Reads a text property as UTF-8 (UTF8_STRING, STRING or COMPOUND_TEXT); empty when absent.
 std::string ReadTextProperty(Display* display, Window window, Atom property, Atom utf8Type);
 
 }  // namespace platform::x11

@@ -4,6 +4,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/x11/connection.h"
@@ -82,6 +83,10 @@ void ShmImage::put(Drawable drawable, GC gc, const std::uint8_t* pixels, int str
   if (width <= 0 || height <= 0 || connection_.lost()) return;
   Display* display = connection_.display();
   if (useShm_ && !ensure(width, height)) useShm_ = false;
+  lastX_ = x;
+  lastY_ = y;
+  lastWidth_ = width;
+  lastHeight_ = height;
   if (useShm_) {
     for (int row = 0; row < height; ++row)
       copyRow(reinterpret_cast<std::uint8_t*>(image_->data) + static_cast<size_t>(row) * image_->bytes_per_line,
@@ -101,6 +106,30 @@ void ShmImage::put(Drawable drawable, GC gc, const std::uint8_t* pixels, int str
   if (!image) return;
   XPutImage(display, drawable, gc, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
   image->data = nullptr;  // the scratch rows stay ours
+  XDestroyImage(image);
+  XSync(display, False);
+}
+
+void ShmImage::resend(Drawable drawable, GC gc, int x, int y, int width, int height) {
+  // Only what the last put covered can be sent again.
+  const int left = std::max(x, lastX_), top = std::max(y, lastY_);
+  const int right = std::min(x + width, lastX_ + lastWidth_), bottom = std::min(y + height, lastY_ + lastHeight_);
+  if (right <= left || bottom <= top || connection_.lost()) return;
+  Display* display = connection_.display();
+  if (useShm_ && image_) {
+    XShmPutImage(display, drawable, gc, image_, left - lastX_, top - lastY_, left, top,
+                 static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top), False);
+    XFlush(display);
+    return;
+  }
+  if (scratch_.empty()) return;
+  XImage* image = XCreateImage(display, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                               reinterpret_cast<char*>(scratch_.data()), static_cast<unsigned>(lastWidth_),
+                               static_cast<unsigned>(lastHeight_), 32, lastWidth_ * 4);
+  if (!image) return;
+  XPutImage(display, drawable, gc, image, left - lastX_, top - lastY_, left, top, static_cast<unsigned>(right - left),
+            static_cast<unsigned>(bottom - top));
+  image->data = nullptr;
   XDestroyImage(image);
   XFlush(display);
 }

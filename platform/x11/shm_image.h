@@ -30,6 +30,8 @@ class ShmImage {
   // of the drawable. Returns once the server has read the pixels.
   void put(Drawable drawable, GC gc, const std::uint8_t* pixels, int stride, int x, int y, int width, int height,
            Transform transform);
+  // Sends part of what the last put sent again, from this object's own copy (repairs exposure).
+  void resend(Drawable drawable, GC gc, int x, int y, int width, int height);
 
  private:
   bool ensure(int width, int height);
@@ -43,7 +45,8 @@ class ShmImage {
   int width_ = 0;
   int height_ = 0;
   bool useShm_;
-  std::vector<std::uint8_t> scratch_;  // rows for XPutImage when pixels change on the way
+  int lastX_ = 0, lastY_ = 0, lastWidth_ = 0, lastHeight_ = 0;  // what the last put covered
+  std::vector<std::uint8_t> scratch_;  // the last rows sent with XPutImage
 };
 
 }  // namespace platform::x11
