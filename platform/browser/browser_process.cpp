@@ -1,7 +1,6 @@
 #include "platform/browser/browser_process.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/shell/special_folders.h"
 #include "qeld_config.h"
 
 extern char** environ;
@@ -22,17 +22,6 @@ namespace platform::browser {
 namespace {
 
 constexpr const char* kFullChromium = "/usr/lib/chromium/chromium";
-
-std::string envOr(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : fallback;
-}
-
-std::filesystem::path homeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/tmp";
-}
 
 // A descriptor number above 4, so that placing it on 3 or 4 in the child is a real copy (which
 // drops close-on-exec) and never a no-op.
@@ -58,9 +47,7 @@ std::filesystem::path ChromiumPath() {
 }
 
 std::filesystem::path BrowserProfileFolder() {
-  std::filesystem::path cache = envOr("XDG_CACHE_HOME", "");
-  if (cache.empty() || cache.is_relative()) cache = homeFolder() / ".cache";
-  return cache / "qeld-launcher" / "browser";
+  return std::filesystem::path(XdgBaseFolder("XDG_CACHE_HOME", ".cache")) / "qeld-launcher" / "browser";
 }
 
 bool IsHeadlessShell(const std::filesystem::path& binary) {

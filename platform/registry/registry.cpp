@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/shell/special_folders.h"
+
 namespace {
 
 // What an opened HKEY points to.
@@ -142,11 +144,7 @@ const std::string* keyPath(HKEY key) {
 namespace platform {
 
 std::filesystem::path RegistryStorePath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (config && *config == '/') base = config;
-  else base = std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") / ".config";
-  return base / "qeld" / "registry.json";
+  return std::filesystem::path(XdgBaseFolder("XDG_CONFIG_HOME", ".config")) / "qeld" / "registry.json";
 }
 
 }  // namespace platform

@@ -18,7 +18,9 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-std::string homeFolder() {
+}  // namespace
+
+std::string HomeFolder() {
   std::string home = environment("HOME");
   if (!home.empty()) return home;
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -30,23 +32,24 @@ std::string homeFolder() {
   return {};
 }
 
+std::string XdgBaseFolder(const char* variable, const char* underHome) {
+  std::string value = environment(variable);
+  if (!value.empty() && value[0] == '/') return value;
+  return HomeFolder() + "/" + underHome;
+}
+
+namespace {
+
 std::string withoutFinalSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
 
-std::string localDataFolder() {
-  std::string data = environment("XDG_DATA_HOME");
-  if (!data.empty() && data[0] == '/') return data;
-  return homeFolder() + "/.local/share";
-}
 
 // The value of XDG_DESKTOP_DIR="..." in user-dirs.dirs: an absolute path or one that starts with
 // $HOME; anything else is not a usable answer.
 std::string desktopFolder() {
-  std::string config = environment("XDG_CONFIG_HOME");
-  if (config.empty() || config[0] != '/') config = homeFolder() + "/.config";
-  std::ifstream in(config + "/user-dirs.dirs");
+  std::ifstream in(XdgBaseFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
   std::string line;
   while (std::getline(in, line)) {
     std::size_t start = line.find_first_not_of(" \t");
@@ -56,17 +59,17 @@ std::string desktopFolder() {
     if (close == std::string::npos) continue;
     std::string value = line.substr(open + 1, close - open - 1);
     if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
-      return homeFolder() + value.substr(5);
+      return HomeFolder() + value.substr(5);
     if (!value.empty() && value[0] == '/') return value;
   }
-  return homeFolder() + "/Desktop";
+  return HomeFolder() + "/Desktop";
 }
 
 }  // namespace
 
 std::wstring SpecialFolderPath(int folder) {
   switch (folder) {
-    case CSIDL_LOCAL_APPDATA: return FromUtf8(withoutFinalSlash(localDataFolder()));
+    case CSIDL_LOCAL_APPDATA: return FromUtf8(withoutFinalSlash(XdgBaseFolder("XDG_DATA_HOME", ".local/share")));
     case CSIDL_DESKTOP: return FromUtf8(withoutFinalSlash(desktopFolder()));
     default: return {};
   }

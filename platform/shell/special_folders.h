@@ -32,4 +32,11 @@ namespace platform {
 // The folder's full path without a final "/", or empty for a folder not offered here.
 std::wstring SpecialFolderPath(int folder);
 
+// The user's home folder: $HOME, else the account's home folder.
+std::string HomeFolder();
+
+// An XDG base folder: the variable's value when it is an absolute path, else `underHome` below
+// the home folder (for example "XDG_CACHE_HOME" and ".cache").
+std::string XdgBaseFolder(const char* variable, const char* underHome);
+
 }  // namespace platform
