@@ -4,9 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <system_error>
 
-#include "platform/window/layered.h"
+#include "platform/kernel/module.h"
 #include "platform/window/paint.h"
 #include "platform/window/window.h"
 #include "ui/core/manager_registry.h"
@@ -59,8 +58,9 @@ void CWindowManagerUI::SetInstance(HINSTANCE instance) { g_instance = instance; 
 HINSTANCE CWindowManagerUI::GetInstance() { return g_instance; }
 
 std::filesystem::path CWindowManagerUI::GetInstancePath() {
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  char path[4096] = {};
+  const DWORD length = GetModuleFileNameA(g_instance, path, sizeof path);
+  return std::filesystem::path(std::string(path, std::min<DWORD>(length, sizeof path))).parent_path();
 }
 
 void CWindowManagerUI::Init(HWND hWnd) {
@@ -125,6 +125,8 @@ void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_v
   WindowAttributes& w = m_window;
   if (is(L"size")) {
     w.initSize = ParseSize(value);
+    if (m_hWndPaint)
+      SetWindowPos(m_hWndPaint, nullptr, 0, 0, w.initSize.cx, w.initSize.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   } else if (is(L"sizebox")) {
     w.sizeBox = ParseRect(value);
   } else if (is(L"caption")) {
