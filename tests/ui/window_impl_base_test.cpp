@@ -282,4 +282,22 @@ TEST_F(WindowBase, ADescriptionThatCannotBeLoadedEndsTheProcessWithExitCodeOne) 
   EXPECT_EXIT(CreateAndAnswerTheMessageBox(L"plain.xml"), ::testing::ExitedWithCode(0), "");
 }
 
+// In a child process (this one never opens a skin package): a window whose package resource is
+// missing is made without controls and without a message box.
+void CreateWithoutPackage() {
+  class PackagedWindow : public TestWindow {
+   public:
+    PackagedWindow() : TestWindow(L"skin.xml") {}
+    UILIB_RESOURCETYPE GetResourceType() const override { return UILIB_ZIPRESOURCE; }
+    LPCWSTR GetResourceID() const override { return MAKEINTRESOURCEW(102); }
+  } window;
+  const HWND hwnd = window.Create(nullptr, L"no package", WS_POPUP, 0, 0, 0, 100, 100);
+  std::_Exit(hwnd && window.GetManager().GetRoot() == nullptr && window.initCount == 0 ? 4 : 5);
+}
+
+TEST_F(WindowBase, AMissingPackageResourceGivesAWindowWithoutControls) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CreateWithoutPackage(), ::testing::ExitedWithCode(4), "");
+}
+
 }  // namespace
