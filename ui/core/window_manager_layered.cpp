@@ -90,8 +90,14 @@ void CWindowManagerUI::ApplyLayeredMask(const RECT& dirty, const RECT& client) {
     for (LONG x = dirty.left; x < dirty.right; ++x) {
       const std::uint32_t a = mask[x] >> 24;
       const std::uint32_t c = out[x];
-      out[x] = (a << 24) | ((((c >> 16) & 0xFF) * a / 255) << 16) | ((((c >> 8) & 0xFF) * a / 255) << 8) |
-               ((c & 0xFF) * a / 255);
+      if (a == 255) {
+        out[x] = c | 0xFF000000u;  // most pixels: colours stay
+      } else if (a == 0) {
+        out[x] = 0;
+      } else {
+        out[x] = (a << 24) | ((((c >> 16) & 0xFF) * a / 255) << 16) | ((((c >> 8) & 0xFF) * a / 255) << 8) |
+                 ((c & 0xFF) * a / 255);
+      }
     }
   }
 }
