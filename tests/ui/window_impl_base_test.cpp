@@ -21,81 +21,19 @@ namespace {
 using namespace SkinUI;
 using skin_testing::PumpFor;
 using skin_testing::PumpUntil;
+using skin_testing::TestWindow;
+using skin_testing::WM_TEST_PROBE;
 using namespace std::chrono_literals;
-
-constexpr UINT WM_TEST_PROBE = WM_APP + 5;
-
-// A window from a description of tests/fixtures/skin_window, recording what happens to it.
-class TestWindow : public WindowImplBase {
- public:
-  explicit TestWindow(std::wstring skinFile) : m_skinFile(std::move(skinFile)) {}
-
-  LPCWSTR GetWindowClassName() const override { return L"SkinTestWindow"; }
-  std::wstring GetSkinFolder() override { return L""; }
-  std::wstring GetSkinFile() override { return m_skinFile; }
-
-  void InitWindow() override {
-    ++initCount;
-    controlsAtInit = m_pm.FindControl(L"closebtn") != nullptr;
-  }
-  void Notify(TNotifyUI& msg) override {
-    notifications.emplace_back(msg.sType, msg.pSender ? msg.pSender->GetName() : L"");
-    WindowImplBase::Notify(msg);
-  }
-  LRESULT OnClose(UINT, WPARAM wParam, LPARAM, bool& bHandled) override {
-    closes.push_back(wParam);
-    bHandled = keepOnClose;  // unless kept, the default processing destroys the window
-    return 0;
-  }
-  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
-    if (uMsg != WM_TEST_PROBE) return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
-    onProbe();
-    return 0;
-  }
-
-  int Count(std::wstring_view type, std::wstring_view name = L"") const {
-    int n = 0;
-    for (const auto& [t, sender] : notifications) n += t == type && (name.empty() || sender == name);
-    return n;
-  }
-
-  // Presses and releases the left button at two client points, as the pointer would.
-  void Click(POINT down, POINT up) {
-    SendMessageW(m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(down.x, down.y));
-    SendMessageW(m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(down.x, down.y));
-    SendMessageW(m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
-    SendMessageW(m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(up.x, up.y));
-  }
-  void Click(POINT at) { Click(at, at); }
-
-  int initCount = 0;
-  bool controlsAtInit = false;
-  bool keepOnClose = false;
-  std::vector<std::pair<std::wstring, std::wstring>> notifications;
-  std::vector<WPARAM> closes;
-  std::function<void()> onProbe = [] {};
-
- private:
-  std::wstring m_skinFile;
-};
 
 class WindowBase : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     SetSkinResourcePath(std::filesystem::path(QELD_SOURCE_DIR) / "tests/fixtures/skin_window");
   }
-
-  // A shown window from `skin` that has had its first paint.
-  std::unique_ptr<TestWindow> Open(const std::wstring& skin, HWND owner = nullptr) {
-    auto window = std::make_unique<TestWindow>(skin);
-    EXPECT_NE(window->Create(owner, L"skin test", WS_POPUP, 0, 100, 100, 0, 0), nullptr);
-    window->ShowWindow(true, false);
-    EXPECT_TRUE(PumpUntil([&] { return window->Count(L"windowinit") == 1; }));
-    return window;
+  static std::unique_ptr<TestWindow> Open(const std::wstring& skin, HWND owner = nullptr) {
+    return skin_testing::OpenTestWindow(skin, owner);
   }
-  static void Destroy(TestWindow& window) {
-    if (IsWindow(window.GetHWND())) DestroyWindow(window.GetHWND());
-  }
+  static void Destroy(TestWindow& window) { skin_testing::DestroyTestWindow(window); }
 };
 
 TEST_F(WindowBase, CreationBuildsTheControlsBeforeInitWindowAndTheFirstPaintSendsWindowInitOnce) {

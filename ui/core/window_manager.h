@@ -88,6 +88,8 @@ class CWindowManagerUI {
   bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
   // Paints the layered window's dirty area and shows it (what each 10 ms tick does when dirty).
   void PaintLayered();
+  // The picture a layered window showed last (client size; empty before the first refresh).
+  const DibCanvas& GetLayeredPicture() const { return m_layerCanvas; }
 
   // Pre-translation of a message taken from the thread's queue: the accelerator translators, then
   // the message filters of the window's manager (of every ancestor's manager for a child window).
