@@ -7,7 +7,7 @@
 //   fonts          the window's font table and default font; the process-wide shared fonts
 //   pictures       where pictures are read from and the window's decoded-picture table
 //   notifications  notifiers and message filters; synchronous and queued notification sending
-//   window         (window_manager_messages.cpp) the native window it serves: messages turned
+//   messages       (window_manager_messages.cpp) the native window it serves: messages turned
 //                  into control events, painting, timers of controls, focus, accelerator
 //                  translators, native child windows; pre-translation and the message loop
 //   layered        (window_manager_layered.cpp) the 10 ms refresh of a layered window's picture
