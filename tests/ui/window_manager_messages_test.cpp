@@ -60,6 +60,20 @@ TEST(WindowManagerOnWindow, NativeChildWindowsAreCapturedIntoTheLayeredPicture) 
   skin_testing::DestroyTestWindow(*window);
 }
 
+TEST(WindowManagerOnWindow, APartialLayeredRepaintGivesTheSamePictureAsAFullOne) {
+  auto window = OpenTestWindow(L"layered.xml");
+  CWindowManagerUI& pm = window->GetManager();
+  const DibCanvas& picture = pm.GetLayeredPicture();
+  ASSERT_TRUE(PumpUntil([&] { return picture.valid() && RectIsEmpty(pm.GetDirtyRect()); }));
+  const std::vector<std::uint32_t> full(picture.bits(), picture.bits() + picture.width() * picture.height());
+  pm.Invalidate({0, 100, 60, 130});  // cuts through the label's text
+  ASSERT_TRUE(PumpUntil([&] { return RectIsEmpty(pm.GetDirtyRect()); }));
+  PumpFor(50ms);
+  const std::vector<std::uint32_t> partial(picture.bits(), picture.bits() + picture.width() * picture.height());
+  EXPECT_TRUE(full == partial);
+  skin_testing::DestroyTestWindow(*window);
+}
+
 TEST(WindowManagerOnWindow, QueuedNotificationsArriveLaterInOrderWithRepeatsReplaced) {
   auto window = OpenTestWindow(L"buttons.xml");
   CWindowManagerUI& pm = window->GetManager();

@@ -197,6 +197,8 @@ class CWindowManagerUI {
   // Lays the tree out when due; the first layout after attaching sends "windowinit".
   void EnsureLayout();
   void PaintWindow();
+  // Draws the control tree's part inside `area` (and nothing outside it).
+  void PaintTree(HDC hDC, const RECT& area);
   void ArmLayeredTimer();
   void OnLayeredTimer();
   void DeliverQueuedNotifications();

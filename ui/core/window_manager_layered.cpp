@@ -39,7 +39,7 @@ void CWindowManagerUI::PaintLayered() {
   if (!m_layerCanvas.valid() || RectIsEmpty(dirty)) return;
 
   m_layerCanvas.Clear(dirty);
-  m_pRoot->DoPaint(m_layerCanvas.dc(), dirty);
+  PaintTree(m_layerCanvas.dc(), dirty);
   CaptureNativeWindows(dirty);
   ApplyLayeredMask(dirty, client);
 

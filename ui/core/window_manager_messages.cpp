@@ -215,10 +215,19 @@ void CWindowManagerUI::PaintWindow() {
   const RECT area = RectIntersection(ps.rcPaint, client);
   if (m_offscreen.valid() && !RectIsEmpty(area)) {
     m_offscreen.Clear(area);
-    m_pRoot->DoPaint(m_offscreen.dc(), area);
+    PaintTree(m_offscreen.dc(), area);
     BitBlt(hdc, area.left, area.top, Width(area), Height(area), m_offscreen.dc(), area.left, area.top, SRCCOPY);
   }
   EndPaint(m_hWndPaint, &ps);
+}
+
+void CWindowManagerUI::PaintTree(HDC hDC, const RECT& area) {
+  // Clipped to the area: text is otherwise clipped only to its control and would be drawn a
+  // second time over the kept pixels around the area.
+  const int saved = SaveDC(hDC);
+  IntersectClipRect(hDC, area.left, area.top, area.right, area.bottom);
+  m_pRoot->DoPaint(hDC, area);
+  RestoreDC(hDC, saved);
 }
 
 bool CWindowManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapseMs) {
