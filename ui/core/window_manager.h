@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "platform/types.h"
@@ -226,7 +227,7 @@ class CWindowManagerUI {
   bool m_bAsyncNotifyPosted = false;
   DibCanvas m_offscreen;    // non-layered painting
   DibCanvas m_layerCanvas;  // the layered window's picture
-  DibCanvas m_layerMask;    // the layered image stretched over the client area
+  std::vector<std::uint8_t> m_layerAlpha;  // the layered image's alpha stretched over the client area
   std::map<std::wstring, HFONT> m_fontHandles;
   std::map<const Picture*, DibCanvas> m_pictureBitmaps;
 

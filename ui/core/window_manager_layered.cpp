@@ -31,7 +31,7 @@ void CWindowManagerUI::PaintLayered() {
   if (RectIsEmpty(client)) return;
   if (m_layerCanvas.width() != Width(client) || m_layerCanvas.height() != Height(client)) {
     m_layerCanvas = DibCanvas(Width(client), Height(client));
-    m_layerMask = DibCanvas();
+    m_layerAlpha.clear();
     m_rcDirty = client;
   }
   const RECT dirty = RectIntersection(m_rcDirty, client);
@@ -74,24 +74,26 @@ void CWindowManagerUI::CaptureNativeWindows(const RECT& dirty) {
 void CWindowManagerUI::ApplyLayeredMask(const RECT& dirty, const RECT& client) {
   const auto image = GetPicture(m_window.layeredImage);
   if (!image || !image->hasAlpha) return;
-  if (!m_layerMask.valid()) {
-    m_layerMask = DibCanvas(Width(client), Height(client));
+  const int width = Width(client);
+  if (m_layerAlpha.empty()) {
+    DibCanvas stretched(width, Height(client));
     const DibCanvas* bitmap = GetPictureBitmap(*image);
-    if (!m_layerMask.valid() || !bitmap) return;
+    if (!stretched.valid() || !bitmap) return;
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(m_layerMask.dc(), 0, 0, Width(client), Height(client), bitmap->dc(), 0, 0, image->width, image->height,
-               blend);
+    AlphaBlend(stretched.dc(), 0, 0, width, Height(client), bitmap->dc(), 0, 0, image->width, image->height, blend);
+    m_layerAlpha.resize(static_cast<std::size_t>(width) * Height(client));
+    for (std::size_t i = 0; i < m_layerAlpha.size(); ++i) m_layerAlpha[i] = static_cast<std::uint8_t>(stretched.bits()[i] >> 24);
   }
   // The window's shape and edges come from the layered image: its alpha becomes the picture's,
   // and the picture's colours are scaled by it.
   for (LONG y = dirty.top; y < dirty.bottom; ++y) {
     std::uint32_t* out = m_layerCanvas.row(y);
-    const std::uint32_t* mask = m_layerMask.row(y);
+    const std::uint8_t* mask = &m_layerAlpha[static_cast<std::size_t>(y) * width];
     for (LONG x = dirty.left; x < dirty.right; ++x) {
-      const std::uint32_t a = mask[x] >> 24;
+      const std::uint32_t a = mask[x];
       const std::uint32_t c = out[x];
       if (a == 255) {
-        out[x] = c | 0xFF000000u;  // most pixels: colours stay
+        if (c < 0xFF000000u) out[x] = c | 0xFF000000u;  // most pixels are opaque already
       } else if (a == 0) {
         out[x] = 0;
       } else {
