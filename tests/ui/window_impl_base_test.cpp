@@ -44,6 +44,9 @@ TEST_F(WindowBase, CreationBuildsTheControlsBeforeInitWindowAndTheFirstPaintSend
   GetClientRect(window->GetHWND(), &rc);
   EXPECT_EQ(rc.right, 400);  // the description's size
   EXPECT_EQ(rc.bottom, 300);
+  GetWindowRect(window->GetHWND(), &rc);
+  EXPECT_EQ(rc.left, 100);  // where it was created
+  EXPECT_EQ(rc.top, 100);
   EXPECT_EQ(GetWindowLongW(window->GetHWND(), GWL_STYLE) & static_cast<LONG>(WS_CAPTION), 0);
   InvalidateRect(window->GetHWND(), nullptr, FALSE);
   window->GetManager().FindControl(L"other")->SetVisible(false);  // a new layout and paint

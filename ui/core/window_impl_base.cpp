@@ -193,7 +193,8 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   SetWindowLongW(m_hWnd, GWL_STYLE, GetStyle() | static_cast<LONG>(WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
   RECT client;
   GetClientRect(m_hWnd, &client);
-  SetWindowPos(m_hWnd, nullptr, client.left, client.top, Width(client), Height(client), SWP_FRAMECHANGED);
+  // The frame is applied again; the window keeps the place it was created at.
+  SetWindowPos(m_hWnd, nullptr, 0, 0, Width(client), Height(client), SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER);
 
   m_pm.Init(m_hWnd);
   m_pm.AddMessageFilter(this);
