@@ -15,11 +15,16 @@ class CButtonUI : public CLabelUI {
   std::wstring_view GetClass() const override;
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
 
-  enum State : UINT { kHot = 1, kPushed = 2 };
+  enum State : UINT { kHot = 1, kPushed = 2, kCaptured = 4 };
   UINT GetButtonState() const { return m_uButtonState; }
   // The picture for the current state, falling back to the normal one.
   const PictureDescriptor& GetStateImage() const;
   const PictureDescriptor& GetNormalImage() const { return m_normalImage; }
+
+  // Sends "click" (also for keyboard activation: Space or Return while focused).
+  virtual bool Activate();
+  void DoEvent(TEventUI& event) override;
+  void PaintStatusImage(HDC hDC) override;
 
  protected:
   UINT m_uButtonState = 0;

@@ -1,6 +1,8 @@
 #include "ui/control/label.h"
 
+#include "ui/core/window_manager.h"
 #include "ui/markup/attribute_values.h"
+#include "ui/render/render_engine.h"
 
 namespace SkinUI {
 
@@ -24,6 +26,23 @@ void CLabelUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
     return;
   }
   Invalidate();
+}
+
+UINT CLabelUI::GetTextStyle() const {
+  // The platform's text drawing would wrap a line wider than the box; a label keeps one line and
+  // ends it in an ellipsis instead.
+  UINT style = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+  if (m_align == TextAlign::Center) style |= DT_CENTER;
+  if (m_align == TextAlign::Right) style |= DT_RIGHT;
+  return style;
+}
+
+void CLabelUI::PaintText(HDC hDC) {
+  if (!m_pManager || m_sText.empty()) return;
+  const WindowAttributes& window = m_pManager->GetWindowAttributes();
+  DWORD color = m_dwTextColor != 0 ? m_dwTextColor : window.defaultFontColor;
+  if (!m_bEnabled) color = window.disabledFontColor;
+  RenderEngine::DrawText(hDC, *m_pManager, m_rcItem, m_sText, color, m_iFont, GetTextStyle());
 }
 
 }  // namespace SkinUI

@@ -24,6 +24,10 @@ class CLabelUI : public CControlUI {
   TextAlign GetTextAlign() const { return m_align; }
   bool IsEffectEnabled() const { return m_bEnableEffect; }
   bool IsStrokeEnabled() const { return m_bEnableStroke; }
+  // The DrawTextW flags the text is drawn with: one line, vertically centred, ellipsis, "align".
+  UINT GetTextStyle() const;
+
+  void PaintText(HDC hDC) override;
 
  protected:
   int m_iFont = -1;

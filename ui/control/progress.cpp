@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "ui/core/window_manager.h"
 #include "ui/markup/attribute_values.h"
+#include "ui/render/render_engine.h"
 
 namespace SkinUI {
 
@@ -34,6 +36,11 @@ RECT CProgressUI::GetForeRect() const {
   else
     rc.top = rc.bottom - static_cast<LONG>(done * Height(m_rcItem) / range);
   return rc;
+}
+
+void CProgressUI::PaintStatusImage(HDC hDC) {
+  const RECT fore = GetForeRect();
+  if (m_pManager && !RectIsEmpty(fore)) RenderEngine::DrawImage(hDC, *m_pManager, fore, m_rcPaint, m_foreImage);
 }
 
 void CProgressUI::SetAttribute(std::wstring_view name, std::wstring_view value) {

@@ -28,6 +28,8 @@ class CProgressUI : public CLabelUI {
   // The part of the bar the fill covers; empty at the minimum.
   RECT GetForeRect() const;
 
+  void PaintStatusImage(HDC hDC) override;
+
  protected:
   int m_nMin = 0;
   int m_nMax = 100;

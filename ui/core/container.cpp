@@ -87,8 +87,9 @@ CControlUI* CContainerUI::FindControlAt(POINT pt) {
 void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
   if (RectIsEmpty(RectIntersection(rcPaint, m_rcItem))) return;
   CControlUI::DoPaint(hDC, rcPaint);
+  const RECT inside = m_rcPaint;  // children draw only within the container
   for (auto& item : m_items)
-    if (item->IsVisible() && !RectIsEmpty(RectIntersection(rcPaint, item->GetPos()))) item->DoPaint(hDC, rcPaint);
+    if (item->IsVisible() && !RectIsEmpty(RectIntersection(inside, item->GetPos()))) item->DoPaint(hDC, inside);
 }
 
 }  // namespace SkinUI

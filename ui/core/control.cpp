@@ -2,6 +2,7 @@
 
 #include "ui/core/window_manager.h"
 #include "ui/markup/attribute_values.h"
+#include "ui/render/render_engine.h"
 
 namespace SkinUI {
 
@@ -112,9 +113,32 @@ CControlUI* CControlUI::FindControlAt(POINT pt) {
   return m_bVisible && RectContains(m_rcItem, pt) ? this : nullptr;
 }
 
-// Drawing comes with the platform's drawing layer; until then controls draw nothing.
-void CControlUI::DoPaint(HDC, const RECT&) {}
-void CControlUI::PaintBkImage(HDC) {}
+void CControlUI::DoEvent(TEventUI& event) {
+  if (event.Type == EventType::SetFocus) {
+    m_bFocused = true;
+    Invalidate();
+  } else if (event.Type == EventType::KillFocus) {
+    m_bFocused = false;
+    Invalidate();
+  }
+}
+
+void CControlUI::SetFocus() {
+  if (m_pManager) m_pManager->SetFocus(this);
+}
+
+void CControlUI::DoPaint(HDC hDC, const RECT& rcPaint) {
+  m_rcPaint = RectIntersection(rcPaint, m_rcItem);
+  if (RectIsEmpty(m_rcPaint)) return;
+  PaintBkImage(hDC);
+  PaintStatusImage(hDC);
+  PaintText(hDC);
+}
+
+void CControlUI::PaintBkImage(HDC hDC) {
+  if (m_pManager) RenderEngine::DrawImage(hDC, *m_pManager, m_rcItem, m_rcPaint, m_bkImage);
+}
+
 void CControlUI::PaintStatusImage(HDC) {}
 void CControlUI::PaintText(HDC) {}
 

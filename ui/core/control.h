@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "ui/core/event.h"
 #include "ui/core/geometry.h"
 #include "ui/core/notify.h"
 #include "ui/render/picture_descriptor.h"
@@ -84,7 +85,14 @@ class CControlUI {
   // Handlers called with every notification this control sends, before the window's notifiers.
   std::vector<std::function<void(TNotifyUI&)>> OnNotify;
 
-  // Painting: draws the part of the control inside `rcPaint` on `hDC`.
+  // Events from the window manager (pointer, keys, focus, timers).
+  virtual void DoEvent(TEventUI& event);
+  bool IsFocused() const { return m_bFocused; }
+  // Gives this control the keyboard focus of its window.
+  void SetFocus();
+
+  // Painting: draws the part of the control inside `rcPaint` on `hDC`: background picture,
+  // state picture, text.
   virtual void DoPaint(HDC hDC, const RECT& rcPaint);
   virtual void PaintBkImage(HDC hDC);
   virtual void PaintStatusImage(HDC hDC);
@@ -111,6 +119,8 @@ class CControlUI {
   bool m_bVisible = true;
   bool m_bEnabled = true;
   bool m_bUpdateNeeded = true;
+  bool m_bFocused = false;
+  RECT m_rcPaint{};  // the part being painted, during DoPaint
   PictureDescriptor m_bkImage;
   std::map<std::wstring, std::wstring, std::less<>> m_customAttributes;
 

@@ -2,13 +2,15 @@
 //
 // TNotifyUI: one notification record ("windowinit", "click", "setfocus", "killfocus" ...).
 // INotifyUI receives notifications, IMessageFilterUI sees window messages before the manager,
-// IDialogBuilderCallback creates controls for tags the toolkit does not know.
+// IDialogBuilderCallback creates controls for tags the toolkit does not know, ITranslateAccelerator
+// sees keyboard messages before they are dispatched.
 // All are called on the thread of the window they belong to.
 #pragma once
 
 #include <string>
 
 #include "platform/types.h"
+#include "platform/window/messages.h"
 
 namespace SkinUI {
 
@@ -39,6 +41,15 @@ class IMessageFilterUI {
 
  protected:
   ~IMessageFilterUI() = default;
+};
+
+class ITranslateAccelerator {
+ public:
+  // Offered a keyboard message before it is dispatched; answers S_OK when it consumed it.
+  virtual LRESULT TranslateAccelerator(MSG* pMsg) = 0;
+
+ protected:
+  ~ITranslateAccelerator() = default;
 };
 
 class IDialogBuilderCallback {

@@ -1,9 +1,13 @@
 #include "ui/core/window_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
+#include "platform/kernel/module.h"
+#include "platform/window/paint.h"
+#include "platform/window/window.h"
 #include "ui/core/manager_registry.h"
 #include "ui/markup/attribute_values.h"
 
@@ -14,6 +18,8 @@ struct SharedFonts {
   std::mutex mutex;
   std::map<int, TFontInfo> fonts;
 };
+
+std::atomic<HINSTANCE> g_instance{nullptr};
 
 SharedFonts& Shared() {
   static SharedFonts shared;
@@ -37,12 +43,38 @@ bool RemoveFrom(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
-CWindowManagerUI::~CWindowManagerUI() { ManagerRegistry::Remove(this); }
+CWindowManagerUI::~CWindowManagerUI() {
+  ManagerRegistry::Remove(this);
+  if (m_hWndPaint && IsWindow(m_hWndPaint)) {
+    for (const ControlTimer& timer : m_timers) ::KillTimer(m_hWndPaint, timer.windowId);
+    if (m_bLayeredTimerArmed) ::KillTimer(m_hWndPaint, kLayeredUpdateTimerId);
+  }
+  if (m_hDcPaint) ReleaseDC(m_hWndPaint, m_hDcPaint);
+  m_pictureBitmaps.clear();
+  for (const auto& [key, font] : m_fontHandles) DeleteObject(font);
+}
+
+void CWindowManagerUI::SetInstance(HINSTANCE instance) { g_instance = instance; }
+HINSTANCE CWindowManagerUI::GetInstance() { return g_instance; }
+
+std::filesystem::path CWindowManagerUI::GetInstancePath() {
+  char path[4096] = {};
+  const DWORD length = GetModuleFileNameA(g_instance, path, sizeof path);
+  return std::filesystem::path(std::string(path, std::min<DWORD>(length, sizeof path))).parent_path();
+}
+
+void CWindowManagerUI::Init(HWND hWnd) {
+  if (m_hDcPaint) ReleaseDC(m_hWndPaint, m_hDcPaint);
+  m_hWndPaint = hWnd;
+  m_hDcPaint = GetDC(hWnd);
+  ManagerRegistry::Add(this);
+}
 
 bool CWindowManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
   if (!root) return false;
   if (m_pRoot) ReapObjects(m_pRoot.get());
   m_pRoot = std::move(root);
+  m_bFirstLayout = true;
   m_pRoot->SetManager(this, nullptr);
   m_names.clear();
   m_pRoot->ForEach([this](CControlUI& control) {
@@ -60,8 +92,15 @@ CControlUI* CWindowManagerUI::FindControl(std::wstring_view name) const {
 CControlUI* CWindowManagerUI::FindControl(POINT pt) const { return m_pRoot ? m_pRoot->FindControlAt(pt) : nullptr; }
 
 void CWindowManagerUI::ReapObjects(CControlUI* control) {
+  if (!control) return;
   control->ForEach([this](CControlUI& gone) {
+    if (m_pFocus == &gone) m_pFocus = nullptr;
+    if (m_pEventHover == &gone) m_pEventHover = nullptr;
+    if (m_pEventClick == &gone) m_pEventClick = nullptr;
+    KillTimer(&gone);
     std::erase_if(m_names, [&gone](const auto& entry) { return entry.second == &gone; });
+    std::erase_if(m_asyncNotify, [&gone](const TNotifyUI& msg) { return msg.pSender == &gone; });
+    std::erase_if(m_nativeWindows, [&gone](const NativeWindow& native) { return native.control == &gone; });
   });
 }
 
@@ -71,7 +110,14 @@ void CWindowManagerUI::UpdateLayout(const RECT& client) {
   m_pRoot->SetPos(client);
 }
 
-void CWindowManagerUI::Invalidate(const RECT& rc) { m_rcDirty = RectUnion(m_rcDirty, rc); }
+void CWindowManagerUI::Invalidate(const RECT& rc) {
+  if (m_hWndPaint && !m_window.layered) {
+    InvalidateRect(m_hWndPaint, &rc, FALSE);
+    return;
+  }
+  m_rcDirty = RectUnion(m_rcDirty, rc);
+  ArmLayeredTimer();
+}
 
 void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_view value) {
   const auto is = [name](std::wstring_view known) { return EqualsIgnoringCase(name, known); };
@@ -79,6 +125,8 @@ void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_v
   WindowAttributes& w = m_window;
   if (is(L"size")) {
     w.initSize = ParseSize(value);
+    if (m_hWndPaint)
+      SetWindowPos(m_hWndPaint, nullptr, 0, 0, w.initSize.cx, w.initSize.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   } else if (is(L"sizebox")) {
     w.sizeBox = ParseRect(value);
   } else if (is(L"caption")) {
@@ -100,6 +148,8 @@ void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_v
   } else if (name == L"layeredimage") {
     w.layered = true;
     w.layeredImage = PictureDescriptor::Parse(value);
+    if (m_hWndPaint)
+      SetWindowLongW(m_hWndPaint, GWL_EXSTYLE, GetWindowLongW(m_hWndPaint, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
   } else if (is(L"disabledfontcolor")) {
     w.disabledFontColor = ParseColor(value);
   } else if (is(L"defaultfontcolor")) {
@@ -152,8 +202,38 @@ const TFontInfo& CWindowManagerUI::GetFontInfo(int id) const {
   return font ? *font : m_defaultFont;
 }
 
+HFONT CWindowManagerUI::GetFontHandle(int id) {
+  const TFontInfo& info = GetFontInfo(id);
+  const std::wstring key = info.sFontName + L"|" + std::to_wstring(info.iSize) + (info.bBold ? L"b" : L"") +
+                           (info.bUnderline ? L"u" : L"") + (info.bItalic ? L"i" : L"");
+  if (const auto found = m_fontHandles.find(key); found != m_fontHandles.end()) return found->second;
+  LOGFONTW log;
+  info.sFontName.copy(log.lfFaceName, kMaxFontFaceLength);
+  log.lfHeight = -info.iSize;
+  // Bold raises the weight by FW_BOLD; the drawing layer knows weights up to 1000.
+  log.lfWeight = info.bBold ? std::min<LONG>(FW_NORMAL + FW_BOLD, 1000) : FW_NORMAL;
+  log.lfUnderline = info.bUnderline ? 1 : 0;
+  log.lfItalic = info.bItalic ? 1 : 0;
+  log.lfCharSet = DEFAULT_CHARSET;
+  const HFONT font = CreateFontIndirectW(&log);
+  m_fontHandles.emplace(key, font);
+  return font;
+}
+
 std::shared_ptr<const Picture> CWindowManagerUI::GetPicture(const PictureDescriptor& descriptor) {
   return m_pictures.Get(descriptor, m_skinSource);
+}
+
+const DibCanvas* CWindowManagerUI::GetPictureBitmap(const Picture& picture) {
+  // Pictures stay in the window's picture table, so their addresses are stable keys.
+  auto found = m_pictureBitmaps.find(&picture);
+  if (found == m_pictureBitmaps.end()) {
+    DibCanvas canvas(picture.width, picture.height);
+    if (!canvas.valid()) return nullptr;
+    std::copy(picture.pixels.begin(), picture.pixels.end(), canvas.bits());
+    found = m_pictureBitmaps.emplace(&picture, std::move(canvas)).first;
+  }
+  return &found->second;
 }
 
 bool CWindowManagerUI::AddNotifier(INotifyUI* notifier) { return AddOnce(m_notifiers, notifier); }
@@ -173,13 +253,36 @@ void CWindowManagerUI::SendNotify(TNotifyUI& msg) {
   for (INotifyUI* notifier : notifiers) notifier->Notify(msg);
 }
 
-void CWindowManagerUI::SendNotify(CControlUI* sender, std::wstring_view type, WPARAM wParam, LPARAM lParam) {
+void CWindowManagerUI::SendNotify(CControlUI* sender, std::wstring_view type, WPARAM wParam, LPARAM lParam,
+                                  bool async) {
   TNotifyUI msg;
   msg.sType = type;
   msg.pSender = sender;
   msg.wParam = wParam;
   msg.lParam = lParam;
-  SendNotify(msg);
+  if (!async) {
+    SendNotify(msg);
+    return;
+  }
+  msg.ptMouse = m_ptLastMousePos;
+  const auto repeat = std::find_if(m_asyncNotify.begin(), m_asyncNotify.end(), [&msg](const TNotifyUI& queued) {
+    return queued.sType == msg.sType && queued.pSender == msg.pSender;
+  });
+  if (repeat != m_asyncNotify.end())
+    *repeat = msg;
+  else
+    m_asyncNotify.push_back(msg);
+  if (!m_bAsyncNotifyPosted && m_hWndPaint) m_bAsyncNotifyPosted = PostMessageW(m_hWndPaint, WM_APP_NOTIFY, 0, 0);
+}
+
+void CWindowManagerUI::DeliverQueuedNotifications() {
+  m_bAsyncNotifyPosted = false;
+  // A notifier may queue more or reap controls; take one at a time from the front.
+  while (!m_asyncNotify.empty()) {
+    TNotifyUI msg = m_asyncNotify.front();
+    m_asyncNotify.erase(m_asyncNotify.begin());
+    SendNotify(msg);
+  }
 }
 
 }  // namespace SkinUI

@@ -6,23 +6,33 @@
 //                  layered picture and opacity, default colours, custom values)
 //   fonts          the window's font table and default font; the process-wide shared fonts
 //   pictures       where pictures are read from and the window's decoded-picture table
-//   notifications  notifiers and message filters; synchronous notification sending
+//   notifications  notifiers and message filters; synchronous and queued notification sending
+//   messages       (window_manager_messages.cpp) the native window it serves: messages turned
+//                  into control events, painting, timers of controls, focus, accelerator
+//                  translators, native child windows; pre-translation and the message loop
+//   layered        (window_manager_layered.cpp) the 10 ms refresh of a layered window's picture
+//   process        the module instance (SetInstance)
 //
 // A manager and everything it owns belong to the thread of its window; only the shared font
-// table is process-wide (and locked).
+// table, the instance and the list of managers are process-wide (and locked or set before any
+// window exists).
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/window/messages.h"
 #include "ui/core/control.h"
 #include "ui/core/font_info.h"
 #include "ui/core/notify.h"
+#include "ui/render/dib_canvas.h"
 #include "ui/render/picture_cache.h"
 #include "ui/render/picture_descriptor.h"
 #include "ui/skin/skin_source.h"
@@ -50,10 +60,69 @@ struct WindowAttributes {
   DWORD selectedColor = 0xFF0000FF;
 };
 
+// The timer of a layered window's refresh, and its period.
+inline constexpr UINT_PTR kLayeredUpdateTimerId = 0x2000;
+inline constexpr UINT kLayeredUpdatePeriodMs = 10;
+// The message that delivers queued notifications.
+inline constexpr UINT WM_APP_NOTIFY = WM_APP + 1;
+// The WM_PRINT flags a native child window is captured with.
+inline constexpr LPARAM kNativeWindowPrintFlags = 0x35;
+
 class CWindowManagerUI {
  public:
   CWindowManagerUI() = default;
   ~CWindowManagerUI();
+
+  // Process-wide: the module whose resources hold the skin package, set before any window.
+  static void SetInstance(HINSTANCE instance);
+  static HINSTANCE GetInstance();
+  // The folder of the running executable.
+  static std::filesystem::path GetInstancePath();
+
+  // Binds the manager to its window: takes a device context of it and enters the process-wide
+  // list of managers.
+  void Init(HWND hWnd);
+  HWND GetPaintWindow() const { return m_hWndPaint; }
+  HDC GetPaintDC() const { return m_hDcPaint; }
+  bool IsLayered() const { return m_window.layered; }
+  // Handles a message of the window: true when it did (lRes then holds the answer).
+  bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  // Paints the layered window's dirty area and shows it (what each 10 ms tick does when dirty).
+  void PaintLayered();
+  // The picture a layered window showed last (client size; empty before the first refresh).
+  const DibCanvas& GetLayeredPicture() const { return m_layerCanvas; }
+
+  // Pre-translation of a message taken from the thread's queue: the accelerator translators, then
+  // the message filters of the window's manager (of every ancestor's manager for a child window).
+  // Answers whether the message was consumed.
+  static bool TranslateMessage(const MSG* pMsg);
+  // Runs the thread's message loop with pre-translation until WM_QUIT; answers its code.
+  static int MessageLoop();
+  // One step of a loop: pre-translation, then TranslateMessage and DispatchMessageW unless the
+  // message was consumed.
+  static void DispatchLoopMessage(const MSG& msg);
+
+  // Focus: sends "killfocus" and "setfocus" and the matching control events.
+  CControlUI* GetFocus() const { return m_pFocus; }
+  void SetFocus(CControlUI* control);
+
+  // Timers of controls, delivered as Timer events with the control's own id.
+  bool SetTimer(CControlUI* control, UINT id, UINT elapseMs);
+  bool KillTimer(CControlUI* control, UINT id);
+  void KillTimer(CControlUI* control);
+
+  // Native child windows shown through a layered window's picture (captured with WM_PRINT).
+  // Adding one marks its area dirty.
+  bool AddNativeWindow(CControlUI* control, HWND hChildWnd);
+  bool RemoveNativeWindow(HWND hChildWnd);
+
+  bool AddTranslateAccelerator(ITranslateAccelerator* translator);
+  bool RemoveTranslateAccelerator(ITranslateAccelerator* translator);
+
+  // Drawing resources: the native font for a font id (-1 or unknown: the default font) and the
+  // bitmap holding a decoded picture, both made on first use and kept with the window.
+  HFONT GetFontHandle(int id);
+  const DibCanvas* GetPictureBitmap(const Picture& picture);
   CWindowManagerUI(const CWindowManagerUI&) = delete;
   CWindowManagerUI& operator=(const CWindowManagerUI&) = delete;
 
@@ -106,13 +175,62 @@ class CWindowManagerUI {
   bool AddNotifier(INotifyUI* notifier);
   bool RemoveNotifier(INotifyUI* notifier);
   void SendNotify(TNotifyUI& msg);
-  void SendNotify(CControlUI* sender, std::wstring_view type, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Queued sending (`async`): a repeat of a queued type from the same control replaces it, and the
+  // window gets WM_APP + 1 once, on which the queue is delivered in order.
+  void SendNotify(CControlUI* sender, std::wstring_view type, WPARAM wParam = 0, LPARAM lParam = 0,
+                  bool async = false);
   bool AddMessageFilter(IMessageFilterUI* filter);
   bool RemoveMessageFilter(IMessageFilterUI* filter);
   const std::vector<IMessageFilterUI*>& GetMessageFilters() const { return m_messageFilters; }
   POINT GetMousePos() const { return m_ptLastMousePos; }
 
  private:
+  struct ControlTimer {
+    CControlUI* control;
+    UINT localId;
+    UINT_PTR windowId;
+  };
+  struct NativeWindow {
+    CControlUI* control;
+    HWND hwnd;
+  };
+
+  // Lays the tree out when due; the first layout after attaching sends "windowinit".
+  void EnsureLayout();
+  void PaintWindow();
+  // Draws the control tree's part inside `area` (and nothing outside it).
+  void PaintTree(HDC hDC, const RECT& area);
+  void ArmLayeredTimer();
+  void OnLayeredTimer();
+  void DeliverQueuedNotifications();
+  bool PreMessageHandler(const MSG& msg);
+  void OnMouseEvent(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  void SetHover(CControlUI* control, POINT pt);
+  static void SendEvent(CControlUI* control, EventType type, POINT pt, WPARAM key = 0, WPARAM wParam = 0);
+  // Captures the visible native child windows meeting `dirty` into the layered picture.
+  void CaptureNativeWindows(const RECT& dirty);
+  // Applies the layered image's alpha to the dirty area of the layered picture.
+  void ApplyLayeredMask(const RECT& dirty, const RECT& client);
+
+  HWND m_hWndPaint = nullptr;
+  HDC m_hDcPaint = nullptr;
+  bool m_bFirstLayout = true;
+  bool m_bLayeredTimerArmed = false;
+  CControlUI* m_pFocus = nullptr;
+  CControlUI* m_pEventHover = nullptr;
+  CControlUI* m_pEventClick = nullptr;
+  std::vector<ControlTimer> m_timers;
+  UINT_PTR m_nextTimerId = 0x4000;
+  std::vector<NativeWindow> m_nativeWindows;
+  std::vector<ITranslateAccelerator*> m_translators;
+  std::vector<TNotifyUI> m_asyncNotify;
+  bool m_bAsyncNotifyPosted = false;
+  DibCanvas m_offscreen;    // non-layered painting
+  DibCanvas m_layerCanvas;  // the layered window's picture
+  std::vector<std::uint8_t> m_layerAlpha;  // the layered image's alpha stretched over the client area
+  std::map<std::wstring, HFONT> m_fontHandles;
+  std::map<const Picture*, DibCanvas> m_pictureBitmaps;
+
   std::unique_ptr<CControlUI> m_pRoot;
   std::map<std::wstring, CControlUI*, std::less<>> m_names;
   bool m_bUpdateNeeded = false;

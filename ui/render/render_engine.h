@@ -1,0 +1,36 @@
+// Drawing of the toolkit's controls: pictures by descriptor and single-line text.
+//
+// Pictures come from the window's picture table (loaded on first use, failures remembered) and
+// are blended by their premultiplied alpha when they have transparency or a fade below 255,
+// otherwise copied with colour-on-colour stretching. Called on the window's thread while painting.
+#pragma once
+
+#include <string_view>
+
+#include "platform/gdi/gdi.h"
+#include "platform/types.h"
+#include "ui/render/picture_descriptor.h"
+
+namespace SkinUI {
+
+class CWindowManagerUI;
+
+namespace RenderEngine {
+
+// Draws the descriptor's picture into `rcItem` (or into its "dest", relative to rcItem's top-left
+// corner), the part named by "source" (default: all of it) stretched over it, clipped to
+// `rcPaint`. Answers false when the picture cannot be had (nothing is drawn).
+bool DrawImage(HDC hDC, CWindowManagerUI& manager, const RECT& rcItem, const RECT& rcPaint,
+               const PictureDescriptor& descriptor);
+
+// Draws text with DrawTextW in the window's font `font` (-1 or unknown: the default font) and the
+// colour `argb`, whose alpha byte is ignored. `style` is a set of DT_* flags.
+void DrawText(HDC hDC, CWindowManagerUI& manager, RECT rc, std::wstring_view text, DWORD argb, int font, UINT style);
+
+// The COLORREF of an ARGB colour (the alpha byte dropped).
+inline COLORREF ToColorRef(DWORD argb) {
+  return RGB(static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb));
+}
+
+}  // namespace RenderEngine
+}  // namespace SkinUI
