@@ -94,6 +94,8 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
     if (site_) site_->QueryInterface(I::iid, reinterpret_cast<void**>(found.put()));
     return found;
   }
+  // The host's document handler: the one installed with SetUIHandler, else the client site's.
+  ComPtr<IDocHostUIHandler> UIHandler() const { return uiHandler_ ? uiHandler_ : HostInterface<IDocHostUIHandler>(); }
   // The window.external object of the current UI handler, and the names it offers the page.
   void RefreshExternal();
   std::vector<std::string> ExternalNames();
