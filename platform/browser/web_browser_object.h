@@ -85,6 +85,9 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
   void OnDownload(const DownloadRequest& download) override;
   void OnNewPicture() override;
 
+  // A reference that keeps the object for the length of an event: a receiver may let go of the
+  // object's last other reference inside it.
+  ComPtr<IOleObject> KeepAlive() { return ComPtr<IOleObject>::Adopt((AddRef(), static_cast<IOleObject*>(this))); }
   // Makes the page when there is none; false when the browser cannot be started.
   bool EnsurePage();
   // The host's answer to a question: the installed UI handler, else what the client site offers.

@@ -193,6 +193,7 @@ class Sink : public ComObject<IDispatch> {
   IDispatch* top = nullptr;
   std::function<bool(const std::string&)> cancelNavigation = [](const std::string&) { return false; };
   std::function<bool(const std::string&)> cancelWindow = [](const std::string&) { return false; };
+  std::function<void()> onTopComplete;  // runs inside the top document's NavigateComplete2
 
   HRESULT GetTypeInfoCount(UINT* count) override {
     *count = 0;
@@ -221,6 +222,7 @@ class Sink : public ComObject<IDispatch> {
         EXPECT_EQ(p->cArgs, 2u);
         EXPECT_EQ(a[1].vt, VT_DISPATCH);
         Add("252 " + Where(a[1].pdispVal) + " " + Short(TextOf(a[0])));
+        if (a[1].pdispVal == top && onTopComplete) onTopComplete();
         break;
       case DISPID_DOCUMENTCOMPLETE:
         EXPECT_EQ(p->cArgs, 2u);
@@ -464,6 +466,26 @@ TEST_F(WebBrowserTest, EventsArriveOnTheCreatingThreadInOrderWithDocumentComplet
   ASSERT_EQ(browser_->get_LocationURL(&location), S_OK);
   EXPECT_EQ(Utf8(location), server_.Url("/main.html"));
   SysFreeString(location);
+}
+
+TEST_F(WebBrowserTest, TheHostMayLetGoOfTheObjectInsideAnEvent) {
+  server_.Add("/bye.html", "<html><body>bye<iframe src='/bye-frame.html'></iframe></body></html>");
+  server_.Add("/bye-frame.html", "<html><body>frame</body></html>");
+  sink_->onTopComplete = [&] {
+    // What a window closing from its page does: disconnect, close and release the browser.
+    point_->Unadvise(cookie_);
+    point_.reset();
+    browser_.reset();
+    object_->Close(OLECLOSE_NOSAVE);
+    object_->SetClientSite(nullptr);
+    object_.reset();
+    sink_->top = nullptr;
+  };
+  ASSERT_EQ(Navigate("/bye.html"), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !object_; }));
+  const auto seen = sink_->lines.size();
+  PumpFor(500ms);
+  EXPECT_EQ(sink_->lines.size(), seen);  // nothing after the object went
 }
 
 TEST_F(WebBrowserTest, CancelledNavigationNeverLeavesThePage) {
