@@ -492,11 +492,13 @@ TEST_F(BrowserControlWindow, WithoutDelayCreateOffTheObjectComesAtTheFirstLayout
   testing_support::ScratchDir skins;
   skins.write("delayed.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Window size=\"300,200\">\n"
                              "  <Container bkimage=\"color='#FF808080'\">\n"
-                             "    <WebBrowser name=\"browser\" float=\"true\" pos=\"10,10,290,190\" homepage=\"" +
+                             "    <WebBrowser name=\"browser\" float=\"true\" pos=\"10,10,290,190\""
+                             " modulename=\"/nonexistent/browser.so\" homepage=\"" +
                                  server_.Url("/home.html") + "\" autonavi=\"true\" />\n  </Container>\n</Window>\n");
   auto window = Open(L"delayed.xml", "", skins.path());
   ASSERT_TRUE(window->control);
   EXPECT_FALSE(window->browserAtInit);  // made at the first positioning, after InitWindow
+  // A library that cannot be loaded leaves the platform's own class to make the object.
   ASSERT_TRUE(HasCall(*window, "DocumentComplete " + server_.Url("/home.html")));
   EXPECT_EQ(window->Count(L"showactivex", L"browser"), 1);
   skin_testing::DestroyTestWindow(*window);
