@@ -27,8 +27,9 @@ class PayWindow : public SkinUI::WindowImplBase {
   void Notify(SkinUI::TNotifyUI& msg) override;
   SkinUI::CControlUI* CreateControl(const std::wstring& pstrClass) override;
 
-  // The browser's close callable: writes "Close PayWindow" and closes with 1.
-  void OnClose();
+  // The browser's close callable (the page's "close_window" and "open_url"): writes
+  // "Close PayWindow" and closes with 1.
+  void AppClose();
 
   std::string mLoadUrl;
   CWebBrowserExUI* mBrowser = nullptr;
