@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
 #include "tests/web/web_window_testing.h"
 #include "web/web_browser_ex.h"

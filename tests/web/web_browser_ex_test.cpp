@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
 #include "tests/web/web_window_testing.h"
 #include "web/login_window.h"
