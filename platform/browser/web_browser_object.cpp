@@ -254,6 +254,10 @@ ComPtr<I> WebBrowserObject::HostInterface() const {
   return found;
 }
 
+// The event code (web_browser_events.cpp) asks the site for these two.
+template ComPtr<IOleCommandTarget> WebBrowserObject::HostInterface<IOleCommandTarget>() const;
+template ComPtr<IServiceProvider> WebBrowserObject::HostInterface<IServiceProvider>() const;
+
 void WebBrowserObject::InstallUIHandler(IDocHostUIHandler* handler) {
   uiHandler_ = handler ? ComPtr<IDocHostUIHandler>::Adopt((handler->AddRef(), handler)) : ComPtr<IDocHostUIHandler>();
   RefreshExternal();
