@@ -156,9 +156,15 @@ TEST_P(LoginWindowClose, RunsTheCloseCallableOnceAfterPostingTheClose) {
   }
 }
 
+std::string CloseWayName(const ::testing::TestParamInfo<CloseWay>& info) {
+  static const char* const names[] = {"CloseButton", "PageClose", "PageOpenUrl", "Escape", "EscapeInPage"};
+  return names[static_cast<int>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, LoginWindowClose,
                          ::testing::Values(CloseWay::CloseButton, CloseWay::PageClose, CloseWay::PageOpenUrl,
-                                           CloseWay::Escape, CloseWay::EscapeInPage));
+                                           CloseWay::Escape, CloseWay::EscapeInPage),
+                         CloseWayName);
 
 TEST_F(LoginWindowTest, MinimiseButtonMinimisesWithoutCallables) {
   Open("<script>window.addEventListener('load', function () { report('loaded'); });</script>");
