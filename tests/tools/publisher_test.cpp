@@ -8,7 +8,6 @@
 
 #include "tests/support/scratch_dir.h"
 #include "tools/publisher/form.h"
-#include "tools/publisher/pages.h"
 
 namespace {
 
@@ -28,14 +27,6 @@ TEST(Form, SignatureIsCheckedOverTheWholeBodyBeforeSign) {
   std::string tampered = signedBody("game_id=15&time=17000000007");
   tampered.replace(tampered.find("15"), 2, "16");
   EXPECT_EQ(publisher::SignatureProblem(tampered), "sign error");
-}
-
-// The unattended login names its player inside a script element; no name can end that element.
-TEST(LoginPage, AutoLoginNameStaysInsideItsScript) {
-  EXPECT_NE(publisher::LoginPage().find("var autoLogin = null;"), std::string::npos);
-  std::string page = publisher::LoginPage("Ann</script><script>alert(1)//");
-  EXPECT_NE(page.find(R"(var autoLogin = "Ann<\/script><script>alert(1)//";)"), std::string::npos);
-  EXPECT_EQ(page.find("Ann</script>"), std::string::npos);
 }
 
 TEST(LocalPublisher, AnswersSignedQueriesAndServesRanges) {

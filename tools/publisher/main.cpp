@@ -1,6 +1,6 @@
 // qeld-publisher: runs the bundled local publisher until it is stopped (SIGINT or SIGTERM).
 //
-//   qeld-publisher [--port N] [--game PATH] [--work DIR] [--version-name V] [--throttle-kibps N] [--no-update] [--auto-login NAME]
+//   qeld-publisher [--port N] [--game PATH] [--work DIR] [--version-name V] [--throttle-kibps N] [--no-update]
 #include <unistd.h>
 
 #include <csignal>
@@ -42,7 +42,6 @@ int main(int argc, char** argv) {
     else if (arg == "--version-name") config.versionName = value();
     else if (arg == "--throttle-kibps") config.throttleKiBps = std::stoi(value());
     else if (arg == "--no-update") config.allowUpdate = false;
-    else if (arg == "--auto-login") config.autoLoginName = value();
     else {
       std::cerr << "unknown argument: " << arg << "\n";
       return 2;

@@ -1,7 +1,5 @@
 #include "tools/publisher/pages.h"
 
-#include <json/json.h>
-
 namespace publisher {
 namespace {
 
@@ -39,13 +37,7 @@ constexpr const char* kStyle = R"CSS(
 
 }  // namespace
 
-std::string LoginPage(const std::string& autoLoginName) {
-  Json::Value name = autoLoginName.empty() ? Json::Value() : Json::Value(autoLoginName);
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  std::string autoLogin = Json::writeString(writer, name);
-  // The name sits inside a script element: "</" must not end it.
-  for (std::size_t at = 0; (at = autoLogin.find("</", at)) != std::string::npos; at += 3) autoLogin.replace(at, 2, "<\\/");
+std::string LoginPage() {
   return std::string(R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>Ormavel Login</title><style>)HTML") + kStyle + R"HTML(</style></head>
 <body>
@@ -65,14 +57,9 @@ std::string LoginPage(const std::string& autoLoginName) {
   // The launcher answers init_client by calling these two functions.
   window.game_sdk = {
     client: null, device: null,
-    init_client_return: function (text) {
-      this.client = text;
-      document.getElementById('client').textContent = text;
-      if (autoLogin !== null) { document.getElementById('name').value = autoLogin; setTimeout(login, 0); }
-    },
+    init_client_return: function (text) { this.client = text; document.getElementById('client').textContent = text; },
     init_device_return: function (text) { this.device = text; document.getElementById('device').textContent = text; }
   };
-  var autoLogin = )HTML" + autoLogin + R"HTML(;
   var query = new URLSearchParams((location.hash.split('?')[1]) || '');
   document.getElementById('screen').textContent = query.get('screen') || '';
 

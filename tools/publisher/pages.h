@@ -6,9 +6,7 @@
 
 namespace publisher {
 
-// With a name, the page logs that player in by itself as soon as the launcher has answered
-// init_client (tests and the unattended demo use it); without one it waits for the player.
-std::string LoginPage(const std::string& autoLoginName = "");
+std::string LoginPage();
 std::string PaymentPage();
 std::string CheckoutPage();
 std::string CommunityPage();

@@ -32,7 +32,6 @@ struct PublisherConfig {
   bool allowUpdate = true;
   int throttleKiBps = 0;                      // 0: packages are served at full speed
   bool echoEvents = false;                    // also print each event on standard output
-  std::string autoLoginName;                  // the login page logs this player in by itself
 };
 
 class LocalPublisher {
