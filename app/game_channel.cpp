@@ -1,4 +1,6 @@
 // The game channel's callbacks, on the channel server's thread: the payment window and the end.
+#include <memory>
+
 #include "app/lib/channel_message.h"
 #include "app/lib/pay_address.h"
 #include "app/qeld_game_launcher_vantu.h"
@@ -22,7 +24,8 @@ void QeldGameLauncherVantu::OnWebSocketMessageCallback(const std::string& messag
   switch (command->kind) {
     case app::ChannelCommand::Kind::Pay: {
       std::string url = app::RewritePayAddress(command->payUrl);
-      auto* pay = new PayWindow;  // the window base deletes it when its window is gone
+      // Released once ShowModal has returned: by then its window is gone and nothing uses it.
+      auto pay = std::make_unique<PayWindow>();
       pay->mLoadUrl = url;
       OutputDebugStringA(("pay_url: " + url).c_str());
       pay->Create(mGameHwnd.load(), L"pay", WS_POPUPWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_DLGFRAME,
