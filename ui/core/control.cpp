@@ -24,6 +24,10 @@ std::optional<std::pair<SIZE CControlUI::*, LONG SIZE::*>> CControlUI::SizeAttri
 
 std::wstring_view CControlUI::GetClass() const { return L"Control"; }
 
+void* CControlUI::GetInterface(std::wstring_view name) {
+  return EqualsIgnoringCase(name, L"Control") ? this : nullptr;
+}
+
 void CControlUI::SetManager(CWindowManagerUI* manager, CControlUI* parent) {
   m_pManager = manager;
   m_pParent = parent;

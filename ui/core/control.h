@@ -34,6 +34,9 @@ class CControlUI {
 
   // The tag the control is made from ("Control", "Container", "Button" ...).
   virtual std::wstring_view GetClass() const;
+  // The control as the kind named (compared without regard to case): "Control" answers this
+  // control; a derived control answers its own kinds. Null for a kind it is not.
+  virtual void* GetInterface(std::wstring_view name);
 
   const std::wstring& GetName() const { return m_sName; }
   void SetName(std::wstring_view name) { m_sName = name; }
@@ -66,7 +69,7 @@ class CControlUI {
   RECT FloatPos(const RECT& parent) const;
 
   bool IsVisible() const { return m_bVisible; }
-  void SetVisible(bool value);
+  virtual void SetVisible(bool value);
   bool IsEnabled() const { return m_bEnabled; }
   void SetEnabled(bool value);
 

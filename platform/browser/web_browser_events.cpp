@@ -1,0 +1,229 @@
+// Page events turned into DWebBrowserEvents2 calls (arguments last first, as receivers expect)
+// and into the host's questions (command target, download manager, window.external).
+#include <array>
+
+#include "platform/browser/url_moniker.h"
+#include "platform/browser/web_browser_object.h"
+#include "platform/codepage/codepage.h"
+#include "platform/window/paint.h"
+
+namespace platform::browser {
+
+namespace {
+
+// Owns the strings of one event's arguments for the length of the call.
+class EventArguments {
+ public:
+  EventArguments() = default;
+  EventArguments(const EventArguments&) = delete;
+  EventArguments& operator=(const EventArguments&) = delete;
+  ~EventArguments() {
+    for (BSTR text : strings_) SysFreeString(text);
+  }
+  BSTR Text(const std::string& utf8) {
+    strings_.push_back(SysAllocString(FromUtf8(utf8).c_str()));
+    return strings_.back();
+  }
+  // A variant holding a string, or an empty variant for an empty text.
+  VARIANT Value(const std::string& utf8, bool emptyWhenBlank = false) {
+    VARIANT v;
+    VariantInit(&v);
+    if (emptyWhenBlank && utf8.empty()) return v;
+    v.vt = VT_BSTR;
+    v.bstrVal = Text(utf8);
+    return v;
+  }
+
+ private:
+  std::vector<BSTR> strings_;
+};
+
+VARIANT Dispatch(IDispatch* disp) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_DISPATCH;
+  v.pdispVal = disp;
+  return v;
+}
+
+VARIANT ByRef(VARIANT* target) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BYREF | VT_VARIANT;
+  v.pvarVal = target;
+  return v;
+}
+
+VARIANT BoolRef(VARIANT_BOOL* target) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BYREF | VT_BOOL;
+  v.pboolVal = target;
+  return v;
+}
+
+VARIANT Long(LONG value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+
+// Fires `id` with `args` given first to last.
+template <std::size_t N>
+void Fire(EventSinks& sinks, DISPID id, std::array<VARIANT, N> args) {
+  std::array<VARIANT, N> reversed;
+  for (std::size_t i = 0; i < N; ++i) reversed[i] = args[N - 1 - i];
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(N), 0};
+  sinks.Fire(id, params);
+}
+
+// The platform's codes for a failed navigation.
+constexpr LONG kCannotConnect = static_cast<LONG>(0x800C0002u);
+constexpr LONG kResourceNotFound = static_cast<LONG>(0x800C0005u);
+constexpr LONG kDownloadFailure = static_cast<LONG>(0x800C0008u);
+
+LONG StatusCodeOf(const NavigationFailure& failure) {
+  if (failure.httpStatus) return failure.httpStatus;
+  if (failure.errorText == "net::ERR_CONNECTION_REFUSED" || failure.errorText == "net::ERR_CONNECTION_RESET" ||
+      failure.errorText == "net::ERR_ADDRESS_UNREACHABLE")
+    return kCannotConnect;
+  if (failure.errorText == "net::ERR_NAME_NOT_RESOLVED" || failure.errorText == "net::ERR_FILE_NOT_FOUND")
+    return kResourceNotFound;
+  return kDownloadFailure;
+}
+
+}  // namespace
+
+void WebBrowserObject::OnBeforeNavigate(const NavigationRequest& request, bool& cancel) {
+  if (request.topFrame) {
+    EventArguments strings;
+    Fire<1>(*sinks_, DISPID_STATUSTEXTCHANGE, {strings.Value(request.url)});
+  }
+  EventArguments strings;
+  VARIANT url = strings.Value(request.url);
+  VARIANT flags = Long(0);
+  VARIANT target = strings.Value(request.topFrame ? std::string() : request.frameId, true);
+  VARIANT postData = strings.Value(request.postData, true);
+  VARIANT headers = strings.Value(request.headers, true);
+  VARIANT_BOOL cancelFlag = VARIANT_FALSE;
+  IDispatch* disp = request.topFrame ? TopDispatch() : FrameObject(request.frameId);
+  Fire<7>(*sinks_, DISPID_BEFORENAVIGATE2,
+          {Dispatch(disp), ByRef(&url), ByRef(&flags), ByRef(&target), ByRef(&postData), ByRef(&headers),
+           BoolRef(&cancelFlag)});
+  cancel = cancelFlag != VARIANT_FALSE;
+}
+
+void WebBrowserObject::OnNavigateComplete(const NavigationDone& done) {
+  IDispatch* disp = TopDispatch();
+  if (done.topFrame) {
+    // A new document; the host installs its handler on it from inside this event.
+    document_ = ComPtr<Document>::Adopt(new Document(link_));
+    locationUrl_ = done.url;
+    ++topDocuments_;
+  } else {
+    disp = FrameObject(done.frameId);
+  }
+  EventArguments strings;
+  VARIANT url = strings.Value(done.url);
+  Fire<2>(*sinks_, DISPID_NAVIGATECOMPLETE2, {Dispatch(disp), ByRef(&url)});
+  if (done.topFrame) {
+    VARIANT back = Long(CSC_NAVIGATEBACK);
+    VARIANT_BOOL enable = topDocuments_ > 1 ? VARIANT_TRUE : VARIANT_FALSE;
+    VARIANT enabled;
+    VariantInit(&enabled);
+    enabled.vt = VT_BOOL;
+    enabled.boolVal = enable;
+    Fire<2>(*sinks_, DISPID_COMMANDSTATECHANGE, {back, enabled});
+  }
+}
+
+void WebBrowserObject::OnDocumentComplete(const std::string& url) {
+  EventArguments strings;
+  VARIANT address = strings.Value(url);
+  Fire<2>(*sinks_, DISPID_DOCUMENTCOMPLETE, {Dispatch(TopDispatch()), ByRef(&address)});
+  Fire<1>(*sinks_, DISPID_STATUSTEXTCHANGE, {strings.Value(std::string())});
+}
+
+void WebBrowserObject::OnNavigateError(const NavigationFailure& failure) {
+  EventArguments strings;
+  VARIANT url = strings.Value(failure.url);
+  VARIANT target = strings.Value(failure.topFrame ? std::string() : failure.frameId, true);
+  VARIANT status = Long(StatusCodeOf(failure));
+  VARIANT_BOOL cancelFlag = VARIANT_FALSE;
+  IDispatch* disp = failure.topFrame ? TopDispatch() : FrameObject(failure.frameId);
+  Fire<5>(*sinks_, DISPID_NAVIGATEERROR,
+          {Dispatch(disp), ByRef(&url), ByRef(&target), ByRef(&status), BoolRef(&cancelFlag)});
+}
+
+void WebBrowserObject::OnNewWindow(const NewWindowRequest& request, bool& cancel) {
+  EventArguments strings;
+  IDispatch* newWindow = nullptr;
+  VARIANT_BOOL cancelFlag = VARIANT_FALSE;
+  VARIANT windowRef;
+  VariantInit(&windowRef);
+  windowRef.vt = VT_BYREF | VT_DISPATCH;
+  windowRef.ppdispVal = &newWindow;
+  VARIANT flags = Long(static_cast<LONG>(request.userGesture ? NWMF_USERINITED : 0));
+  Fire<5>(*sinks_, DISPID_NEWWINDOW3,
+          {windowRef, BoolRef(&cancelFlag), flags, strings.Value(request.contextUrl), strings.Value(request.url)});
+  // A receiver may hand over a window object for the page; this browser has none to give it.
+  if (newWindow) newWindow->Release();
+  cancel = cancelFlag != VARIANT_FALSE;
+}
+
+void WebBrowserObject::OnExternalCall(const ExternalCall& call) {
+  if (!external_) return;
+  std::wstring name = FromUtf8(call.name);
+  LPOLESTR names[] = {name.data()};
+  DISPID id = DISPID_UNKNOWN;
+  if (external_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id) != S_OK) return;
+  EventArguments strings;
+  std::vector<VARIANT> args;
+  for (auto it = call.args.rbegin(); it != call.args.rend(); ++it) args.push_back(strings.Value(*it));
+  DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+  VARIANT result;
+  VariantInit(&result);
+  ComPtr<IDispatch> external = external_;  // the call may replace the handler
+  external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+  VariantClear(&result);
+}
+
+void WebBrowserObject::OnScriptError(const std::string&) {
+  // The host decides whether scripts go on; this browser never shows a dialog either way, and the
+  // page's scripts always go on.
+  auto target = HostInterface<IOleCommandTarget>();
+  if (!target) return;
+  VARIANT in, out;
+  VariantInit(&in);
+  VariantInit(&out);
+  if (document_) {
+    in.vt = VT_UNKNOWN;
+    in.punkVal = static_cast<IHTMLDocument2*>(document_.get());
+  }
+  target->Exec(&CGID_DocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, &in, &out);
+  VariantClear(&out);
+}
+
+void WebBrowserObject::OnDownload(const DownloadRequest& download) {
+  // The browser has refused to save the file; the host's download manager hears of it.
+  auto provider = HostInterface<IServiceProvider>();
+  if (!provider) return;
+  ComPtr<IDownloadManager> manager;
+  if (provider->QueryService(SID_SDownloadManager, IID_IDownloadManager, reinterpret_cast<void**>(manager.put())) !=
+          S_OK ||
+      !manager)
+    return;
+  auto moniker = ComPtr<IMoniker>::Adopt(new UrlMoniker(FromUtf8(download.url)));
+  auto context = ComPtr<IBindCtx>::Adopt(new BindContext);
+  BINDINFO info{sizeof(BINDINFO), nullptr, 0, BINDVERB_GET, nullptr};
+  constexpr UINT kUtf8CodePage = 65001;
+  manager->Download(moniker.get(), context.get(), BINDVERB_GET, 0, &info, nullptr, nullptr, kUtf8CodePage);
+}
+
+void WebBrowserObject::OnNewPicture() {
+  if (view_) InvalidateRect(view_, nullptr, FALSE);
+}
+
+}  // namespace platform::browser

@@ -1,0 +1,31 @@
+// Per-thread COM start and stop, object creation by class id, and the task allocator.
+//
+// CoInitialize makes the calling thread an apartment whose objects deliver their events through
+// that thread's message queue; calls are counted and CoUninitialize undoes one. CoCreateInstance
+// knows exactly the classes the launcher creates: the web browser object (CLSID_WebBrowser,
+// platform/browser/web_browser.h) and the shell link (CLSID_ShellLink, platform/shell/shell_link.h).
+// Any other class answers REGDB_E_CLASSNOTREG; the web browser on a thread without CoInitialize
+// answers CO_E_NOTINITIALIZED.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/com/automation.h"
+#include "platform/com/unknown.h"
+
+inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+inline constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
+inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
+inline constexpr DWORD CLSCTX_ALL = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
+
+// S_OK the first time on a thread, S_FALSE when it was already initialised. `reserved` must be null.
+HRESULT CoInitialize(LPVOID reserved);
+void CoUninitialize();
+// Whether the calling thread is inside CoInitialize/CoUninitialize.
+bool CoIsThreadInitialized();
+
+HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID iid, LPVOID* object);
+
+// Memory handed between objects and callers (names from IMoniker::GetDisplayName ...).
+LPVOID CoTaskMemAlloc(std::size_t size);
+void CoTaskMemFree(LPVOID block);

@@ -1,0 +1,75 @@
+// The controller's main window from the launcher's skin, on a private X server: progress reported
+// on worker threads reaches the label and the bar on the window's thread, a burst coalesced into
+// one message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "app/qeld_game_launcher_vantu.h"
+#include "platform/window/window.h"
+#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/scratch_dir.h"
+#include "ui/control/label.h"
+#include "ui/control/progress.h"
+#include "ui/skin/skin_source.h"
+
+namespace {
+
+using testing_support::ScopedEnv;
+
+// Serves the thread's queue until it is empty; answers how many progress messages came.
+int ServeQueue() {
+  int progressMessages = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    progressMessages += msg.message == QeldGameLauncherVantu::kProgressMessage;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return progressMessages;
+}
+
+TEST(LauncherMainWindow, WorkerProgressReachesTheControlsCoalesced) {
+  testing_support::XvfbServer display;
+  testing_support::ScratchDir scratch;
+  ScopedEnv home("HOME", (scratch / "home").string());
+  ScopedEnv data("XDG_DATA_HOME", (scratch / "data").string());
+  ScopedEnv config("XDG_CONFIG_HOME", (scratch / "config").string());
+  const std::string zip = "cd '" QELD_SOURCE_DIR "/resources' && zip -q -X -j '" + (scratch / "skin.zip").string() +
+                          "' *.xml *.png";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
+  const std::string package = testing_support::ReadFile(scratch / "skin.zip");
+  SkinUI::OpenSkinPackage(package.data(), package.size());
+
+  // Not shown: without a first paint the pipeline does not start.
+  auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+  ASSERT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+  auto* label = dynamic_cast<SkinUI::CLabelUI*>(launcher->GetManager().FindControl(L"progress_val_lbl"));
+  auto* bar = dynamic_cast<SkinUI::CProgressUI*>(launcher->GetManager().FindControl(L"Progress"));
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ServeQueue();
+
+  std::thread download([&] {
+    for (int i = 0; i <= 99999; ++i) launcher->OnDownloadProgress(i / 1000.0, 1e6, i * 10.0, 1e5);
+  });
+  download.join();
+  EXPECT_EQ(ServeQueue(), 1);  // a hundred thousand reports, one message
+  EXPECT_EQ(label->GetText(), L"99%");
+  EXPECT_EQ(bar->GetValue(), 99);
+  EXPECT_EQ(bar->GetMaxValue(), 100);
+
+  std::thread unzip([&] { launcher->OnUnzipProgress(0.4257); });
+  unzip.join();
+  EXPECT_EQ(ServeQueue(), 1);
+  EXPECT_EQ(label->GetText(), L"42%");
+  EXPECT_EQ(bar->GetValue(), 42);
+  std::thread done([&] { launcher->OnUnzipProgress(1.0); });
+  done.join();
+  ServeQueue();
+  EXPECT_EQ(label->GetText(), L"100%");
+  EXPECT_EQ(bar->GetValue(), 100);
+}
+
+}  // namespace
