@@ -247,13 +247,6 @@ bool WebBrowserObject::EnsurePage() {
   return page_ != nullptr;
 }
 
-template <class I>
-ComPtr<I> WebBrowserObject::HostInterface() const {
-  ComPtr<I> found;
-  if (site_) site_->QueryInterface(I::iid, reinterpret_cast<void**>(found.put()));
-  return found;
-}
-
 void WebBrowserObject::InstallUIHandler(IDocHostUIHandler* handler) {
   uiHandler_ = handler ? ComPtr<IDocHostUIHandler>::Adopt((handler->AddRef(), handler)) : ComPtr<IDocHostUIHandler>();
   RefreshExternal();

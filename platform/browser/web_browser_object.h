@@ -88,7 +88,11 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
   bool EnsurePage();
   // The host's answer to a question: the installed UI handler, else what the client site offers.
   template <class I>
-  ComPtr<I> HostInterface() const;
+  ComPtr<I> HostInterface() const {
+    ComPtr<I> found;
+    if (site_) site_->QueryInterface(I::iid, reinterpret_cast<void**>(found.put()));
+    return found;
+  }
   // The window.external object of the current UI handler, and the names it offers the page.
   void RefreshExternal();
   std::vector<std::string> ExternalNames();

@@ -24,7 +24,25 @@ void CoUninitialize();
 // Whether the calling thread is inside CoInitialize/CoUninitialize.
 bool CoIsThreadInitialized();
 
+inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// What a library that supplies classes hands out through its exported DllGetClassObject.
+struct IClassFactory : IUnknown {
+  using Base = IUnknown;
+  static constexpr const IID& iid = IID_IClassFactory;
+  virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
+  virtual HRESULT LockServer(BOOL lock) = 0;
+
+ protected:
+  ~IClassFactory() = default;
+};
+using DllGetClassObjectFunc = HRESULT (*)(REFCLSID classId, REFIID iid, LPVOID* object);
+
 HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID iid, LPVOID* object);
+
+// Reads "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" (hexadecimal digits in either case);
+// E_INVALIDARG (and a zero id) for anything else.
+HRESULT CLSIDFromString(LPCOLESTR text, CLSID* classId);
 
 // Memory handed between objects and callers (names from IMoniker::GetDisplayName ...).
 LPVOID CoTaskMemAlloc(std::size_t size);

@@ -92,6 +92,7 @@ class CActiveXUI : public CControlUI, public IMessageFilterUI {
   CActiveXSite* m_pSite = nullptr;  // its own reference, released with the object
   HWND m_hwndHost = nullptr;
   bool m_bCoInitialized = false;
+  HMODULE m_hModule = nullptr;  // the library that supplied the object, if any
 };
 
 }  // namespace SkinUI

@@ -1,8 +1,10 @@
 #include "ui/core/dialog_builder.h"
 
+#include "ui/control/activex.h"
 #include "ui/control/button.h"
 #include "ui/control/label.h"
 #include "ui/control/progress.h"
+#include "ui/control/web_browser.h"
 #include "ui/control/vertical_layout.h"
 #include "ui/core/container.h"
 #include "ui/core/window_manager.h"
@@ -27,6 +29,8 @@ std::unique_ptr<CControlUI> CDialogBuilder::CreateToolkitControl(std::wstring_vi
   if (EqualsIgnoringCase(tag, L"Button")) return std::make_unique<CButtonUI>();
   if (EqualsIgnoringCase(tag, L"Label")) return std::make_unique<CLabelUI>();
   if (EqualsIgnoringCase(tag, L"Progress")) return std::make_unique<CProgressUI>();
+  if (EqualsIgnoringCase(tag, L"ActiveX")) return std::make_unique<CActiveXUI>();
+  if (EqualsIgnoringCase(tag, L"WebBrowser")) return std::make_unique<CWebBrowserUI>();
   return nullptr;
 }
 
