@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 out="$repo/demo-out"
-throttle=1500
+throttle=1000
 build=1
 while (($#)); do
   case "$1" in
@@ -38,8 +38,13 @@ launcher_exe="$repo/build/app/qeld-launcher"
 publisher_exe="$repo/build/tools/publisher/qeld-publisher"
 
 # --- the scratch world: home, XDG folders, one disk in the mount table -------------------------
-rm -rf "$out"
+# Only a folder an earlier demo made is cleared: --out must never empty someone's files.
+if [[ -e $out ]]; then
+  [[ -f $out/.qeld-demo ]] || { echo "$out exists and was not made by the demo; choose another --out" >&2; exit 2; }
+  rm -rf "$out"
+fi
 mkdir -p "$out/shots"
+: >"$out/.qeld-demo"
 home="$out/home"
 disk="$out/disk"
 mkdir -p "$home/Desktop" "$home/.local/share" "$home/.config" "$home/.cache" "$out/run" "$disk"
@@ -95,7 +100,7 @@ echo "publisher: $(grep serving "$publisher_log"), packages served at $throttle 
 
 # --- the launcher -------------------------------------------------------------------------------
 ((headless)) && export QELD_GAME_SCRIPT="sleep:4000,pay-close,sleep:3000,exit,sleep:4000,quit"
-"$launcher_exe" 2>"$launcher_log" &
+"$launcher_exe" >"$out/launcher.stdout" 2>"$launcher_log" &
 launcher=$!
 pids+=($launcher)
 echo "launcher: started (pid $launcher) on display $DISPLAY, home $home"
