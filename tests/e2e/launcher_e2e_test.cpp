@@ -175,7 +175,7 @@ class LauncherEndToEnd : public testing::Test {
     config.gameExecutable = QELD_GAME_PATH;
     config.workDir = scratch_ / "publisher";
     config.versionName = QELD_DEMO_GAME_VERSION;
-    config.autoLoginName = "Ann";
+    config.demoLoginSeconds = 1;  // the login page logs in by itself
     publisher_.emplace(config);
     publisher_->Start();
   }
