@@ -293,9 +293,11 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
                                 "OnWebSocketOpenCallback"}))
         << Joined(lines);
     Lines report = ReadLines(scratch_ / "game-report.txt");
-    EXPECT_TRUE(InOrder(report, {"program: " + gameExe_.string(), "arguments: " + arguments, "channel: connected",
-                                 "sent: pay-close", "sent: game_exit"}))
+    // The game reports its connection from another thread than its script steps.
+    EXPECT_TRUE(InOrder(report, {"program: " + gameExe_.string(), "arguments: " + arguments, "sent: pay-close",
+                                 "sent: game_exit"}))
         << Joined(report);
+    EXPECT_TRUE(Contains(report, "channel: connected")) << Joined(report);
 
     // "pay" opened the payment page (rewritten address) in the pay window, which closed again:
     // only then could the channel thread take "game_exit".
