@@ -1,13 +1,18 @@
 // The controller's main window from the launcher's skin, on a private X server: progress reported
 // on worker threads reaches the label and the bar on the window's thread, a burst coalesced into
-// one message.
+// one message; the community button opens the community page in the system browser.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <thread>
 
 #include "app/qeld_game_launcher_vantu.h"
+#include "app/lib/launcher_constants.h"
 #include "platform/window/window.h"
+#include "tests/support/waitable_log.h"
+#include "ui/control/button.h"
 #include "tests/platform/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/control/label.h"
@@ -30,18 +35,29 @@ int ServeQueue() {
   return progressMessages;
 }
 
-TEST(LauncherMainWindow, WorkerProgressReachesTheControlsCoalesced) {
-  testing_support::XvfbServer display;
-  testing_support::ScratchDir scratch;
-  ScopedEnv home("HOME", (scratch / "home").string());
-  ScopedEnv data("XDG_DATA_HOME", (scratch / "data").string());
-  ScopedEnv config("XDG_CONFIG_HOME", (scratch / "config").string());
-  const std::string zip = "cd '" QELD_SOURCE_DIR "/resources' && zip -q -X -j '" + (scratch / "skin.zip").string() +
-                          "' *.xml *.png";
-  ASSERT_EQ(std::system(zip.c_str()), 0);
-  const std::string package = testing_support::ReadFile(scratch / "skin.zip");
-  SkinUI::OpenSkinPackage(package.data(), package.size());
+class LauncherMainWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new testing_support::XvfbServer();
+    testing_support::ScratchDir scratch;
+    const std::string zip = "cd '" QELD_SOURCE_DIR "/resources' && zip -q -X -j '" + (scratch / "skin.zip").string() +
+                            "' *.xml *.png";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    const std::string package = testing_support::ReadFile(scratch / "skin.zip");
+    SkinUI::OpenSkinPackage(package.data(), package.size());
+  }
+  static void TearDownTestSuite() { delete display_; }
 
+  static testing_support::XvfbServer* display_;
+  testing_support::ScratchDir scratch;
+  ScopedEnv home{"HOME", (scratch / "home").string()};
+  ScopedEnv data{"XDG_DATA_HOME", (scratch / "data").string()};
+  ScopedEnv config{"XDG_CONFIG_HOME", (scratch / "config").string()};
+};
+
+testing_support::XvfbServer* LauncherMainWindow::display_ = nullptr;
+
+TEST_F(LauncherMainWindow, WorkerProgressReachesTheControlsCoalesced) {
   // Not shown: without a first paint the pipeline does not start.
   auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
   ASSERT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
@@ -70,6 +86,24 @@ TEST(LauncherMainWindow, WorkerProgressReachesTheControlsCoalesced) {
   ServeQueue();
   EXPECT_EQ(label->GetText(), L"100%");
   EXPECT_EQ(bar->GetValue(), 100);
+}
+
+TEST_F(LauncherMainWindow, CommunityButtonOpensTheCommunityPage) {
+  const auto opened = scratch / "opened.txt";
+  const auto opener = scratch.write("opener.sh", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+  chmod(opener.c_str(), 0755);
+  ScopedEnv urlOpener("QELD_URL_OPENER", opener.string());
+
+  auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+  ASSERT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+  auto* button = dynamic_cast<SkinUI::CButtonUI*>(launcher->GetManager().FindControl(L"group_btn"));
+  ASSERT_NE(button, nullptr);
+  ServeQueue();
+  button->Activate();  // sends "click" as a press and release would
+  ServeQueue();
+  ASSERT_TRUE(testing_support::eventually([&] { return std::filesystem::exists(opened); }));
+  EXPECT_TRUE(testing_support::eventually([&] { return testing_support::ReadFile(opened) == app::kCommunityUrl; }));
+  EXPECT_TRUE(IsWindow(launcher->GetHWND()));  // the launcher goes on
 }
 
 }  // namespace
