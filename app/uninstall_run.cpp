@@ -31,7 +31,7 @@ void QeldGameLauncherVantu::RunUninstall() {
   const bool removable = install::IsRemovableInstallFolder(installFolder, platform::HomeFolder());
 
   std::ofstream script(scriptPath, std::ios::trunc);
-  script << install::UninstallScript(installFolder, shortcutPath, scriptPath, removable) << "\n";
+  script << install::UninstallScript(installFolder, shortcutPath, scriptPath, removable);  // ends with a line end
   script.close();
   ShellExecuteA(nullptr, nullptr, scriptPath.c_str(), nullptr, nullptr, SW_HIDE);
 }

@@ -104,6 +104,21 @@ std::vector<pid_t> ProcessesRunning(const fs::path& exe) {
   return found;
 }
 
+// Processes whose command line mentions `text` (the browser processes keep their profile in the
+// scratch cache folder).
+std::vector<pid_t> ProcessesMentioning(const std::string& text) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find(text) != std::string::npos) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
 // One program started with its own environment, standard output and error going to a file.
 class Program {
  public:
@@ -181,6 +196,7 @@ class LauncherEndToEnd : public testing::Test {
   }
 
   void TearDown() override {
+    for (pid_t browser : ProcessesMentioning(browserProfile())) kill(browser, SIGKILL);
     for (pid_t game : ProcessesRunning(gameExe_)) kill(game, SIGTERM);
     testing_support::eventually([&] { return ProcessesRunning(gameExe_).empty(); }, std::chrono::seconds(10));
     if (publisher_) publisher_->Stop();
@@ -217,6 +233,8 @@ class LauncherEndToEnd : public testing::Test {
     if (status != ERROR_SUCCESS) return std::nullopt;
     return std::string(data);
   }
+
+  std::string browserProfile() const { return (scratch_ / "cache/qeld-launcher/browser").string(); }
 
   std::size_t publisherEventCount() const { return publisher_->events().size(); }
   Lines publisherEventsSince(std::size_t first) const {
@@ -311,7 +329,9 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     EXPECT_TRUE(InOrder(lines, {"OnWebSocketMessageCallback: {\"cmd\":\"game_exit\"}", "QeldGameLauncherVantu OnClose!!!"}))
         << Joined(lines);
 
-    // The launcher has ended; the game goes on.
+    // The launcher has ended, and its browser with it; the game goes on.
+    EXPECT_TRUE(testing_support::eventually([&] { return ProcessesMentioning(browserProfile()).empty(); }))
+        << "browser processes outlived the launcher";
     EXPECT_EQ(ProcessesRunning(gameExe_).size(), 1u);
     for (pid_t game : ProcessesRunning(gameExe_)) kill(game, SIGTERM);
     ASSERT_TRUE(testing_support::eventually([&] { return ProcessesRunning(gameExe_).empty(); }));
@@ -341,6 +361,8 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
                                 "QeldGameLauncherVantu OnClose!!!"}))
         << Joined(lines);
     EXPECT_FALSE(AnyStartsWith(lines, "OnDownloadStart")) << Joined(lines);
+    EXPECT_TRUE(testing_support::eventually([&] { return ProcessesMentioning(browserProfile()).empty(); }))
+        << "browser processes outlived the launcher";
     // The settings folder exists now, so this start stored its identity; the game was given it.
     const std::string cof = ReadFile(settings / "data.cof");
     const std::size_t uuidAt = cof.find("uuid=");
