@@ -14,6 +14,7 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/window/window.h"
 #include "tests/platform/support/xvfb_server.h"
+#include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
 #include "ui/skin/skin_source.h"
 
@@ -28,6 +29,9 @@ using testing_support::ScopedEnv;
 class LauncherEndings : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The game start opens the channel on port 66: in a namespace of our own it cannot take that
+    // port from a launcher running elsewhere on the machine.
+    testing_support::EnterPrivateNetwork();
     display_ = new testing_support::XvfbServer();
     testing_support::ScratchDir scratch;
     const std::string zip = "cd '" QELD_SOURCE_DIR "/resources' && zip -q -X -j '" + (scratch / "skin.zip").string() +

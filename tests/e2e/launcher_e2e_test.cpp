@@ -5,12 +5,8 @@
 // package service address is compiled in, so the test runs as root in a network namespace of its
 // own when it can: nothing else on the machine then shares those ports.
 #include <fcntl.h>
-#include <net/if.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +26,7 @@
 #include "install/uninstall_registration.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/support/xvfb_server.h"
+#include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
 #include "tools/publisher/publisher.h"
@@ -42,21 +39,6 @@ using testing_support::ScopedEnv;
 using Lines = std::vector<std::string>;
 
 constexpr auto kRunPatience = std::chrono::seconds(180);
-
-// A network namespace of our own with its loopback up: the publisher's fixed port and the
-// channel's port 66 are then ours alone. Must run before this process starts any thread.
-bool EnterPrivateNetwork() {
-  if (unshare(CLONE_NEWNET) != 0) return false;
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) return false;
-  ifreq request{};
-  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-  request.ifr_flags |= IFF_UP | IFF_RUNNING;
-  up = up && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-  close(fd);
-  return up;
-}
 
 Lines ReadLines(const fs::path& path) {
   Lines lines;
@@ -172,7 +154,7 @@ class LauncherEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "the game channel listens on port 66, which only root may open";
-    privateNetwork_ = EnterPrivateNetwork();
+    privateNetwork_ = testing_support::EnterPrivateNetwork();
     if (!privateNetwork_)
       std::printf("no network namespace of our own: using the machine's ports %d and 66\n", QELD_PUBLISHER_PORT);
     xvfb_.emplace("1920x1080x24");
