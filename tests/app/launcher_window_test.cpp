@@ -1,6 +1,7 @@
 // The controller's main window from the launcher's skin, on a private X server: progress reported
 // on worker threads reaches the label and the bar on the window's thread, a burst coalesced into
-// one message; the community button opens the community page in the system browser.
+// one message; the community button opens the community page in the system browser; the
+// arguments are logged and only "-uninstall..." runs the uninstall.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 
 #include "app/qeld_game_launcher_vantu.h"
 #include "app/lib/launcher_constants.h"
+#include "platform/kernel/command_line.h"
+#include "platform/kernel/debug_output.h"
 #include "platform/window/window.h"
 #include "tests/support/waitable_log.h"
 #include "ui/control/button.h"
@@ -104,6 +107,42 @@ TEST_F(LauncherMainWindow, CommunityButtonOpensTheCommunityPage) {
   ASSERT_TRUE(testing_support::eventually([&] { return std::filesystem::exists(opened); }));
   EXPECT_TRUE(testing_support::eventually([&] { return testing_support::ReadFile(opened) == app::kCommunityUrl; }));
   EXPECT_TRUE(IsWindow(launcher->GetHWND()));  // the launcher goes on
+}
+
+// Every argument is logged in order; only one beginning with "-uninstall" (exactly so) runs the
+// uninstall, which tells the main loop to quit before the first paint.
+TEST_F(LauncherMainWindow, OnlyAnArgumentBeginningWithDashUninstallRunsTheUninstall) {
+  std::filesystem::create_directories(scratch / "disk");
+  ScopedEnv mounts("QELD_MOUNTINFO",
+                   scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
+  struct Case {
+    std::vector<std::string> arguments;
+    bool uninstall;
+  } cases[] = {
+      {{"/opt/q/Ashveiled.exe"}, false},
+      {{"/opt/q/Ashveiled.exe", "-Uninstall", "/uninstall", "uninstall", "--uninstall"}, false},
+      {{"/opt/q/Ashveiled.exe", "x", "-uninstallNOW"}, true},
+      {{"/opt/q/Ashveiled.exe", "-uninstall"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv;
+    std::vector<std::string> texts = c.arguments;
+    for (auto& text : texts) argv.push_back(text.data());
+    platform::RecordCommandLine(static_cast<int>(argv.size()), argv.data());
+    platform::DebugCapture capture;
+    auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+    ASSERT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+    bool quit = false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+
+    std::vector<std::string> logged;
+    for (const auto& line : capture.lines())
+      if (line.rfind("启动参数:", 0) == 0) logged.push_back(line.substr(std::string("启动参数:").size()));
+    EXPECT_EQ(logged, c.arguments.size() > 1 ? c.arguments : std::vector<std::string>{}) << c.arguments.back();
+    EXPECT_EQ(capture.contains("由控制面板的卸载程序中启动该程序"), c.uninstall) << c.arguments.back();
+    EXPECT_EQ(quit, c.uninstall) << c.arguments.back();
+  }
 }
 
 }  // namespace
