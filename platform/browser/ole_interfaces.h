@@ -20,6 +20,7 @@ inline constexpr IID IID_IOleInPlaceUIWindow = {0x00000115, 0x0000, 0x0000, {0xC
 inline constexpr IID IID_IViewObject = {0x0000010D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IViewObject2 = {0x00000127, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IViewObjectEx = {0x3AF24292, 0x0C96, 0x11CE, {0xA0, 0xCF, 0x00, 0xAA, 0x00, 0x60, 0x0A, 0xB8}};
+inline constexpr IID IID_IAdviseSink = {0x0000010F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IObjectWithSite = {0xFC4801A3, 0x2BA9, 0x11CF, {0xA2, 0x29, 0x00, 0xAA, 0x00, 0x3D, 0x73, 0x52}};
 inline constexpr IID IID_IPersistStreamInit = {0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
 inline constexpr IID IID_IOleCommandTarget = {0xB722BCCB, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
@@ -127,9 +128,21 @@ struct IOleInPlaceActiveObject : IUnknown {
   ~IOleInPlaceActiveObject() = default;
 };
 
+// Told by an object when its picture has changed (IViewObject::SetAdvise).
+struct IAdviseSink : IUnknown {
+  using Base = IUnknown;
+  static constexpr const IID& iid = IID_IAdviseSink;
+  virtual void OnViewChange(DWORD aspect, LONG index) = 0;
+
+ protected:
+  ~IAdviseSink() = default;
+};
+
 struct IViewObject : IUnknown {
   using Base = IUnknown;
   static constexpr const IID& iid = IID_IViewObject;
+  // `sink` (null: none) hears of every change of the picture for `aspects`.
+  virtual HRESULT SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) = 0;
   // Paints the object's current picture into `drawDC`, scaled into `bounds`.
   virtual HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, void* targetDevice, HDC targetDC, HDC drawDC,
                        LPCRECT bounds, LPCRECT windowBounds, void* continueProc, ULONG_PTR continueArgument) = 0;

@@ -224,6 +224,7 @@ void WebBrowserObject::OnDownload(const DownloadRequest& download) {
 
 void WebBrowserObject::OnNewPicture() {
   if (view_) InvalidateRect(view_, nullptr, FALSE);
+  if (auto sink = viewSink_) sink->OnViewChange(DVASPECT_CONTENT, -1);
 }
 
 }  // namespace platform::browser

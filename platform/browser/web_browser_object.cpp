@@ -59,6 +59,7 @@ HRESULT WebBrowserObject::Close(DWORD) {
   document_.reset();
   frames_.clear();
   site_.reset();
+  viewSink_.reset();
   return S_OK;
 }
 
@@ -171,6 +172,12 @@ HRESULT WebBrowserObject::Draw(DWORD aspect, LONG, void*, void*, HDC, HDC drawDC
 }
 
 HRESULT WebBrowserObject::GetExtent(DWORD aspect, LONG, void*, SIZEL* size) { return GetExtent(aspect, size); }
+
+HRESULT WebBrowserObject::SetAdvise(DWORD aspects, DWORD, IAdviseSink* sink) {
+  if (sink && !(aspects & DVASPECT_CONTENT)) return E_INVALIDARG;
+  viewSink_ = sink ? ComPtr<IAdviseSink>::Adopt((sink->AddRef(), sink)) : ComPtr<IAdviseSink>();
+  return S_OK;
+}
 
 // IDispatch of the browser itself.
 

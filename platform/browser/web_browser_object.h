@@ -47,6 +47,7 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
   HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, void* targetDevice, HDC targetDC, HDC drawDC,
                LPCRECT bounds, LPCRECT windowBounds, void* continueProc, ULONG_PTR continueArgument) override;
   HRESULT GetExtent(DWORD aspect, LONG index, void* targetDevice, SIZEL* size) override;
+  HRESULT SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override;
   // IDispatch (of IWebBrowser2): no members are offered by name.
   HRESULT GetTypeInfoCount(UINT* count) override;
   HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
@@ -106,6 +107,7 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
   ComPtr<IOleClientSite> site_;
   ComPtr<IDocHostUIHandler> uiHandler_;  // installed with SetUIHandler
   ComPtr<IDispatch> external_;
+  ComPtr<IAdviseSink> viewSink_;  // hears of new pictures
   ComPtr<Document> document_;  // the current top document; null before the first
   std::map<std::string, ComPtr<IDispatch>> frames_;
   std::unique_ptr<Page> page_;

@@ -173,6 +173,9 @@ HRESULT WebBrowserObject::TranslateAccelerator(LPMSG message) {
       return S_FALSE;
   }
   page_->Key(key);
+  // Escape is the page's and also the window's (a skinned window closes on it), as the platform
+  // browser leaves keys that are no accelerator of its own to the host.
+  if (message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE) return S_FALSE;
   return S_OK;
 }
 

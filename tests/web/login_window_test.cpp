@@ -113,7 +113,7 @@ TEST_F(LoginWindowTest, LoginResultReachesTheCallbackUnchangedAndTheWindowStays)
 
 // Every way the player or the page closes the window: the close is posted first, then the close
 // callable runs exactly once, and the window goes.
-enum class CloseWay { CloseButton, PageClose, PageOpenUrl, Escape };
+enum class CloseWay { CloseButton, PageClose, PageOpenUrl, Escape, EscapeInPage };
 
 class LoginWindowClose : public LoginWindowTest, public ::testing::WithParamInterface<CloseWay> {};
 
@@ -132,6 +132,11 @@ TEST_P(LoginWindowClose, RunsTheCloseCallableOnceAfterPostingTheClose) {
     web_testing::ClickAt(window_->GetHWND(), web_testing::Centre(button->GetPos()));
   } else if (way == CloseWay::Escape) {
     PostMessageW(window_->GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+  } else if (way == CloseWay::EscapeInPage) {
+    const HWND page = window_->mBrowser->GetHostWindow();
+    ASSERT_NE(page, nullptr);
+    SetFocus(page);
+    PostMessageW(page, WM_KEYDOWN, VK_ESCAPE, 0);
   }
   ASSERT_TRUE(PumpUntilClosed());
   EXPECT_EQ(closes_, std::vector<bool>{true});
@@ -151,9 +156,15 @@ TEST_P(LoginWindowClose, RunsTheCloseCallableOnceAfterPostingTheClose) {
   }
 }
 
+std::string CloseWayName(const ::testing::TestParamInfo<CloseWay>& info) {
+  static const char* const names[] = {"CloseButton", "PageClose", "PageOpenUrl", "Escape", "EscapeInPage"};
+  return names[static_cast<int>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, LoginWindowClose,
                          ::testing::Values(CloseWay::CloseButton, CloseWay::PageClose, CloseWay::PageOpenUrl,
-                                           CloseWay::Escape));
+                                           CloseWay::Escape, CloseWay::EscapeInPage),
+                         CloseWayName);
 
 TEST_F(LoginWindowTest, MinimiseButtonMinimisesWithoutCallables) {
   Open("<script>window.addEventListener('load', function () { report('loaded'); });</script>");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -55,8 +56,11 @@ class PayWindowTest : public ::testing::Test {
     HWND hwnd = nullptr;
     platform::SetDebugOutputHook(
         [&](std::string_view line) {
-          std::lock_guard lock(mutex_);
-          moments_.push_back({std::string(line), IsWindowEnabled(owner_) != FALSE, hwnd && IsWindow(hwnd)});
+          {
+            std::lock_guard lock(mutex_);
+            moments_.push_back({std::string(line), IsWindowEnabled(owner_) != FALSE, hwnd && IsWindow(hwnd)});
+          }
+          if (onLine_) onLine_(pay, line);
         },
         true);
     hwnd = pay.Create(owner_, L"pay", kPayStyle, WS_EX_WINDOWEDGE);
@@ -86,6 +90,8 @@ class PayWindowTest : public ::testing::Test {
   std::vector<Moment> moments_;
   std::vector<SIZE> sizes_;
   std::vector<HWND> owners_;
+  // Runs on the window's thread for each debug line written while a pay window runs.
+  std::function<void(PayWindow&, std::string_view)> onLine_;
 };
 
 // The page reports a login (which the pay window only logs), then closes its window.
@@ -148,6 +154,22 @@ TEST_F(PayWindowTest, OpenUrlClosesTheWindowAndOpensOnlyWebAddresses) {
       EXPECT_TRUE(WebWindowEnvironment::OpenedAddresses().empty());
     }
   }
+}
+
+// A page that never closes its window: the player ends it with Escape, which reaches the window
+// from the page that has the keyboard focus.
+TEST_F(PayWindowTest, EscapeInThePageEndsAPageThatNeverCloses) {
+  site_.Add("/stuck/", "<script>window.addEventListener('load', function () {"
+                       "  window.external.login_success('ready'); });</script>");
+  onLine_ = [](PayWindow& pay, std::string_view line) {
+    if (line != "AppLogin. ready") return;
+    const HWND page = pay.mBrowser->GetHostWindow();
+    SetFocus(page);
+    PostMessageW(page, WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  EXPECT_EQ(RunPayWindow("/stuck/"), 1u);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  EXPECT_EQ(Find("Close PayWindow"), nullptr);  // not the page's close
 }
 
 // Each payment request gets a window of its own; the next one runs only after the previous one

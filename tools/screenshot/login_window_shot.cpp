@@ -1,6 +1,8 @@
 // Takes a screenshot of the login window showing the local publisher's login page.
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/tools/screenshot/login-window-shot docs/screenshots/login-window.png
+//   XDG_CACHE_HOME=$(mktemp -d) xvfb-run -a -s "-screen 0 1920x1080x24"
+//       build/tools/screenshot/login-window-shot docs/screenshots/login-window.png
+//   (one command; XDG_CACHE_HOME keeps the browser's profile out of the real cache folder)
 //
 // Serves the publisher's login page on a loopback port, opens the login window on it, waits until
 // the page has asked the bridge for the client configuration and the picture has settled, then

@@ -1,7 +1,9 @@
 #include "ui/control/activex.h"
 
 #include "platform/com/com_runtime.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/dynamic_library.h"
+#include "platform/window/caret.h"
 #include "platform/window/window.h"
 #include "ui/control/activex_site.h"
 #include "ui/control/activex_window.h"
@@ -149,6 +151,8 @@ bool CActiveXUI::DoCreateControl() {
   for (const IID* viewIid : {&IID_IViewObjectEx, &IID_IViewObject2, &IID_IViewObject})
     if (SUCCEEDED(m_pUnk->QueryInterface(*viewIid, reinterpret_cast<void**>(m_pViewObject.put()))) && m_pViewObject)
       break;
+  m_bViewChanged = true;
+  m_bViewAdvised = m_pViewObject && SUCCEEDED(m_pViewObject->SetAdvise(DVASPECT_CONTENT, 0, m_pSite));
   m_pUnk->SetHostNames(L"UIActiveX", nullptr);
   m_pManager->SendNotify(this, L"showactivex", 0, 0, false);
   if (!(status & OLEMISC_INVISIBLEATRUNTIME))
@@ -167,6 +171,8 @@ void CActiveXUI::ReleaseControl() {
     m_pUnk->Close(OLECLOSE_NOSAVE);
     m_pUnk->SetClientSite(nullptr);
   }
+  if (m_pViewObject && m_bViewAdvised) m_pViewObject->SetAdvise(DVASPECT_CONTENT, 0, nullptr);
+  m_bViewAdvised = false;
   m_pViewObject.reset();
   m_pUnk.reset();
   if (m_pSite) {
@@ -197,6 +203,17 @@ HWND CActiveXUI::CreateHostWindow() {
 }
 
 void CActiveXUI::OnHostWindowDestroyed() { m_hwndHost = nullptr; }
+
+bool CActiveXUI::TakeRefreshDue() {
+  RECT caret{};
+  HWND caretWindow = nullptr;
+  if (!platform::GetThreadCaret(&caretWindow, &caret)) caret = RECT{};
+  const bool caretMoved = !EqualRect(&caret, &m_rcLastCaret);
+  m_rcLastCaret = caret;
+  const bool due = !m_bViewAdvised || m_bViewChanged || caretMoved;
+  m_bViewChanged = false;
+  return due;
+}
 
 void CActiveXUI::DrawObject(HDC hDC, const RECT& rc) {
   if (m_pViewObject)

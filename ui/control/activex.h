@@ -7,6 +7,9 @@
 // caret as a one-pixel line) and marked dirty every 50 ms (timer id 20), so the window's picture
 // follows the object's. The object is created at once when "delaycreate" is false, otherwise at
 // the first positioning. The constructor initialises COM on its thread.
+// (A tick marks the area dirty only when there is something new to show: a new picture of the
+// object, which it reports through IViewObject::SetAdvise, or a moved caret; an object that does
+// not report its changes is captured on every tick.)
 // A control and its object belong to the thread of its window.
 #pragma once
 
@@ -88,11 +91,17 @@ class CActiveXUI : public CControlUI, public IMessageFilterUI {
   void OnHostWindowDestroyed();
   // Draws the object into `hDC` over `rc` (WM_PRINT of the host window).
   void DrawObject(HDC hDC, const RECT& rc);
+  // Whether a refresh tick has something new to show: always, unless the object tells of its
+  // picture's changes; then only after a change (or a move of the caret drawn over it).
+  bool TakeRefreshDue();
 
   CActiveXSite* m_pSite = nullptr;  // its own reference, released with the object
   HWND m_hwndHost = nullptr;
   bool m_bCoInitialized = false;
-  HMODULE m_hModule = nullptr;  // the library that supplied the object, if any
+  HMODULE m_hModule = nullptr;
+  bool m_bViewAdvised = false;  // the object tells the site when its picture changes
+  bool m_bViewChanged = true;
+  RECT m_rcLastCaret{};         // the caret line in the last picture (empty: none)  // the library that supplied the object, if any
 };
 
 }  // namespace SkinUI

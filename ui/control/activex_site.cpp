@@ -41,4 +41,8 @@ HRESULT CActiveXSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWi
   return S_OK;
 }
 
+void CActiveXSite::OnViewChange(DWORD, LONG) {
+  if (m_pOwner) m_pOwner->m_bViewChanged = true;
+}
+
 }  // namespace SkinUI

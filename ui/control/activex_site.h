@@ -1,6 +1,7 @@
 // CActiveXSite: the client site CActiveXUI gives its object. It answers the object's in-place
 // questions for the control (the host window, the object's rectangle in it) and passes any other
-// interface the object asks of its host to the control (QueryHostInterface).
+// interface the object asks of its host to the control (QueryHostInterface). It also hears
+// when the object's picture changes.
 // Owner thread only; the control detaches itself (Detach) before it goes.
 #pragma once
 
@@ -11,7 +12,7 @@ namespace SkinUI {
 
 class CActiveXUI;
 
-class CActiveXSite : public platform::ComObject<IOleClientSite, IOleInPlaceSite> {
+class CActiveXSite : public platform::ComObject<IOleClientSite, IOleInPlaceSite, IAdviseSink> {
  public:
   explicit CActiveXSite(CActiveXUI* owner) : m_pOwner(owner) {}
   void Detach() { m_pOwner = nullptr; }
@@ -30,6 +31,8 @@ class CActiveXSite : public platform::ComObject<IOleClientSite, IOleInPlaceSite>
   HRESULT OnUIDeactivate(BOOL) override { return S_OK; }
   HRESULT OnInPlaceDeactivate() override { return S_OK; }
   HRESULT OnPosRectChange(LPCRECT) override { return S_OK; }
+  // IAdviseSink: the object's picture changed.
+  void OnViewChange(DWORD aspect, LONG index) override;
 
  private:
   CActiveXUI* m_pOwner;

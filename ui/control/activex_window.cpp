@@ -60,7 +60,7 @@ LRESULT CActiveXWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return 0;
     case WM_TIMER:
       // Marks the area dirty again, so the layered picture follows the object's.
-      if (wParam == kActiveXRefreshTimerId && owner && owner->GetManager())
+      if (wParam == kActiveXRefreshTimerId && owner && owner->GetManager() && owner->TakeRefreshDue())
         owner->GetManager()->AddNativeWindow(owner, hwnd);
       return 0;
     case WM_PRINT: {
