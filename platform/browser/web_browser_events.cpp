@@ -97,6 +97,7 @@ LONG StatusCodeOf(const NavigationFailure& failure) {
 }  // namespace
 
 void WebBrowserObject::OnBeforeNavigate(const NavigationRequest& request, bool& cancel) {
+  auto alive = KeepAlive();
   if (request.topFrame) {
     EventArguments strings;
     Fire<1>(*sinks_, DISPID_STATUSTEXTCHANGE, {strings.Value(request.url)});
@@ -116,6 +117,7 @@ void WebBrowserObject::OnBeforeNavigate(const NavigationRequest& request, bool& 
 }
 
 void WebBrowserObject::OnNavigateComplete(const NavigationDone& done) {
+  auto alive = KeepAlive();
   IDispatch* disp = TopDispatch();
   if (done.topFrame) {
     // A new document; the host installs its handler on it from inside this event.
@@ -140,6 +142,7 @@ void WebBrowserObject::OnNavigateComplete(const NavigationDone& done) {
 }
 
 void WebBrowserObject::OnDocumentComplete(const std::string& url) {
+  auto alive = KeepAlive();
   EventArguments strings;
   VARIANT address = strings.Value(url);
   Fire<2>(*sinks_, DISPID_DOCUMENTCOMPLETE, {Dispatch(TopDispatch()), ByRef(&address)});
@@ -147,6 +150,7 @@ void WebBrowserObject::OnDocumentComplete(const std::string& url) {
 }
 
 void WebBrowserObject::OnNavigateError(const NavigationFailure& failure) {
+  auto alive = KeepAlive();
   EventArguments strings;
   VARIANT url = strings.Value(failure.url);
   VARIANT target = strings.Value(failure.topFrame ? std::string() : failure.frameId, true);
@@ -158,6 +162,7 @@ void WebBrowserObject::OnNavigateError(const NavigationFailure& failure) {
 }
 
 void WebBrowserObject::OnNewWindow(const NewWindowRequest& request, bool& cancel) {
+  auto alive = KeepAlive();
   EventArguments strings;
   IDispatch* newWindow = nullptr;
   VARIANT_BOOL cancelFlag = VARIANT_FALSE;
@@ -174,6 +179,7 @@ void WebBrowserObject::OnNewWindow(const NewWindowRequest& request, bool& cancel
 }
 
 void WebBrowserObject::OnExternalCall(const ExternalCall& call) {
+  auto alive = KeepAlive();
   if (!external_) return;
   std::wstring name = FromUtf8(call.name);
   LPOLESTR names[] = {name.data()};
@@ -191,6 +197,7 @@ void WebBrowserObject::OnExternalCall(const ExternalCall& call) {
 }
 
 void WebBrowserObject::OnScriptError(const std::string&) {
+  auto alive = KeepAlive();
   // The host decides whether scripts go on; this browser never shows a dialog either way, and the
   // page's scripts always go on.
   auto target = HostInterface<IOleCommandTarget>();
@@ -207,6 +214,7 @@ void WebBrowserObject::OnScriptError(const std::string&) {
 }
 
 void WebBrowserObject::OnDownload(const DownloadRequest& download) {
+  auto alive = KeepAlive();
   // The browser has refused to save the file; the host's download manager hears of it.
   auto provider = HostInterface<IServiceProvider>();
   if (!provider) return;
@@ -223,6 +231,7 @@ void WebBrowserObject::OnDownload(const DownloadRequest& download) {
 }
 
 void WebBrowserObject::OnNewPicture() {
+  auto alive = KeepAlive();
   if (view_) InvalidateRect(view_, nullptr, FALSE);
   if (auto sink = viewSink_) sink->OnViewChange(DVASPECT_CONTENT, -1);
 }

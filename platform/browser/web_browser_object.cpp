@@ -205,7 +205,15 @@ HRESULT WebBrowserObject::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targe
   for (VARIANT* unsupported : {flags, targetFrameName, postData, headers})
     if (unsupported && unsupported->vt != VT_EMPTY && unsupported->vt != VT_NULL) return E_NOTIMPL;
   if (!EnsurePage()) return E_FAIL;
-  page_->Navigate(ToUtf8(address->bstrVal));
+  std::string target = ToUtf8(address->bstrVal);
+  // The host may give another address for it.
+  if (auto handler = UIHandler()) {
+    std::wstring original = address->bstrVal;
+    LPWSTR translated = nullptr;
+    if (handler->TranslateUrl(0, original.data(), &translated) == S_OK && translated) target = ToUtf8(translated);
+    if (translated) CoTaskMemFree(translated);
+  }
+  page_->Navigate(target);
   return S_OK;
 }
 
@@ -242,6 +250,13 @@ bool WebBrowserObject::EnsurePage() {
   PageOptions options;
   options.width = std::max<LONG>(1, position_.right - position_.left);
   options.height = std::max<LONG>(1, position_.bottom - position_.top);
+  if (auto handler = UIHandler()) {
+    // Asked as the platform browser asks; this browser has no borders, scroll bar or theme options to apply.
+    DOCHOSTUIINFO info{sizeof(DOCHOSTUIINFO), 0, 0, nullptr, nullptr};
+    handler->GetHostInfo(&info);
+    if (info.pchHostCss) CoTaskMemFree(info.pchHostCss);
+    if (info.pchHostNS) CoTaskMemFree(info.pchHostNS);
+  }
   RefreshExternal();
   options.externalNames = ExternalNames();
   options.post = [owner = owner_](std::function<void()> call) { owner.Post(std::move(call)); };
@@ -260,7 +275,7 @@ void WebBrowserObject::InstallUIHandler(IDocHostUIHandler* handler) {
 }
 
 void WebBrowserObject::RefreshExternal() {
-  ComPtr<IDocHostUIHandler> handler = uiHandler_ ? uiHandler_ : HostInterface<IDocHostUIHandler>();
+  ComPtr<IDocHostUIHandler> handler = UIHandler();
   ComPtr<IDispatch> external;
   if (handler && handler->GetExternal(external.put()) != S_OK) external.reset();
   external_ = external;

@@ -85,6 +85,9 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
   void OnDownload(const DownloadRequest& download) override;
   void OnNewPicture() override;
 
+  // A reference that keeps the object for the length of an event: a receiver may let go of the
+  // object's last other reference inside it.
+  ComPtr<IOleObject> KeepAlive() { return ComPtr<IOleObject>::Adopt((AddRef(), static_cast<IOleObject*>(this))); }
   // Makes the page when there is none; false when the browser cannot be started.
   bool EnsurePage();
   // The host's answer to a question: the installed UI handler, else what the client site offers.
@@ -94,6 +97,8 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
     if (site_) site_->QueryInterface(I::iid, reinterpret_cast<void**>(found.put()));
     return found;
   }
+  // The host's document handler: the one installed with SetUIHandler, else the client site's.
+  ComPtr<IDocHostUIHandler> UIHandler() const { return uiHandler_ ? uiHandler_ : HostInterface<IDocHostUIHandler>(); }
   // The window.external object of the current UI handler, and the names it offers the page.
   void RefreshExternal();
   std::vector<std::string> ExternalNames();

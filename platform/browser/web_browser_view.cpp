@@ -7,6 +7,7 @@
 #include "platform/browser/web_browser.h"
 #include "platform/browser/web_browser_object.h"
 #include "platform/codepage/codepage.h"
+#include "platform/com/com_runtime.h"
 #include "platform/window/input.h"
 #include "platform/window/key_text.h"
 #include "platform/window/paint.h"
@@ -122,6 +123,14 @@ void WebBrowserObject::ForwardMouse(UINT message, WPARAM wParam, LPARAM lParam) 
       input.type = MouseInput::Type::Released;
       break;
   }
+  if (message == WM_RBUTTONUP) {
+    // The host decides about the context menu; this browser shows none either way.
+    if (auto handler = UIHandler()) {
+      POINT screen{input.x, input.y};
+      if (view_) ClientToScreen(view_, &screen);
+      handler->ShowContextMenu(0, &screen, nullptr, nullptr);
+    }
+  }
   if (message != WM_MOUSEMOVE) {
     const bool left = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK;
     const bool right = message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK;
@@ -133,6 +142,10 @@ void WebBrowserObject::ForwardMouse(UINT message, WPARAM wParam, LPARAM lParam) 
 
 HRESULT WebBrowserObject::TranslateAccelerator(LPMSG message) {
   if (!message || !page_) return S_FALSE;
+  if (message->message < WM_KEYFIRST || message->message > WM_KEYLAST) return S_FALSE;
+  // The host sees the key first; what it takes does not reach the page.
+  if (auto handler = UIHandler())
+    if (handler->TranslateAccelerator(message, nullptr, 0) == S_OK) return S_OK;
   const bool shift = GetKeyState(VK_SHIFT) & 0x8000;
   KeyInput key;
   key.modifiers = Modifiers();

@@ -349,11 +349,14 @@ TEST_F(BrowserControlWindow, ObjectExistsBeforeInitWindowAndTheLayeredPictureFol
   EXPECT_TRUE(window->browserAtInit);
   ASSERT_TRUE(HasCall(*window, "DocumentComplete " + server_.Url("/paint.html")));
   EXPECT_EQ(window->handler.lastBrowser, window->control->GetWebBrowser2());
-  // The page asked the host for window.external when it was made, then the navigation began.
-  EXPECT_EQ(window->handler.calls.at(0), "slot 19");
-  EXPECT_EQ(window->handler.calls.at(1).find("BeforeNavigate2 " + server_.Url("/paint.html") + " 0 empty empty "), 0u)
-      << window->handler.calls.at(1);
-  EXPECT_NE(window->handler.calls.at(1).find("User-Agent: "), std::string::npos);  // the request's headers
+  // Making the page asks the host for its options and window.external, the navigation for a
+  // translated address; then the navigation begins, with the request's headers.
+  ASSERT_GE(window->handler.calls.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(window->handler.calls.begin(), window->handler.calls.begin() + 3),
+            (std::vector<std::string>{"slot 8", "slot 19", "slot 20"}));
+  EXPECT_EQ(window->handler.calls.at(3).find("BeforeNavigate2 " + server_.Url("/paint.html") + " 0 empty empty "), 0u)
+      << window->handler.calls.at(3);
+  EXPECT_NE(window->handler.calls.at(3).find("User-Agent: "), std::string::npos);
 
   // The host window covers the control and carries the object.
   HWND host = window->control->GetHostWindow();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
@@ -98,6 +99,8 @@ class Host : public ComObject<IOleClientSite, IOleInPlaceSite, IDocHostUIHandler
   ComPtr<External> external;
   std::vector<std::string> execs;
   std::vector<std::string> downloads;
+  std::vector<std::string> questions;
+  WPARAM keptKey = 0;  // a key the host takes for itself
 
   HRESULT ShowObject() override { return S_OK; }
   HRESULT OnShowWindow(BOOL) override { return S_OK; }
@@ -118,8 +121,14 @@ class Host : public ComObject<IOleClientSite, IOleInPlaceSite, IDocHostUIHandler
   HRESULT OnInPlaceDeactivate() override { return S_OK; }
   HRESULT OnPosRectChange(LPCRECT) override { return S_OK; }
 
-  HRESULT ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override { return S_OK; }
-  HRESULT GetHostInfo(DOCHOSTUIINFO*) override { return S_OK; }
+  HRESULT ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override {
+    questions.push_back("context menu");
+    return S_OK;
+  }
+  HRESULT GetHostInfo(DOCHOSTUIINFO* info) override {
+    questions.push_back("host info " + std::to_string(info->cbSize == sizeof(DOCHOSTUIINFO)));
+    return S_OK;
+  }
   HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*, IOleInPlaceUIWindow*) override {
     return S_OK;
   }
@@ -129,16 +138,24 @@ class Host : public ComObject<IOleClientSite, IOleInPlaceSite, IDocHostUIHandler
   HRESULT OnDocWindowActivate(BOOL) override { return S_OK; }
   HRESULT OnFrameWindowActivate(BOOL) override { return S_OK; }
   HRESULT ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
-  HRESULT TranslateAccelerator(LPMSG, const GUID*, DWORD) override { return S_FALSE; }
+  HRESULT TranslateAccelerator(LPMSG msg, const GUID*, DWORD) override {
+    return keptKey && msg->wParam == keptKey ? S_OK : S_FALSE;
+  }
   HRESULT GetOptionKeyPath(LPOLESTR*, DWORD) override { return E_NOTIMPL; }
   HRESULT GetDropTarget(IDropTarget*, IDropTarget**) override { return E_NOTIMPL; }
   HRESULT GetExternal(IDispatch** out) override {
     *out = external ? static_cast<IDispatch*>(external.share()) : nullptr;
     return external ? S_OK : S_FALSE;
   }
-  HRESULT TranslateUrl(DWORD, LPWSTR, LPWSTR* out) override {
+  HRESULT TranslateUrl(DWORD, LPWSTR url, LPWSTR* out) override {
     *out = nullptr;
-    return S_FALSE;
+    std::wstring text = url;
+    const std::wstring from = L"/renamed.html";
+    if (text.size() < from.size() || text.compare(text.size() - from.size(), from.size(), from) != 0) return S_FALSE;
+    text.replace(text.size() - from.size(), from.size(), L"/main.html");
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    std::wmemcpy(*out, text.c_str(), text.size() + 1);
+    return S_OK;
   }
   HRESULT FilterDataObject(IDataObject*, IDataObject** out) override {
     *out = nullptr;
@@ -176,6 +193,7 @@ class Sink : public ComObject<IDispatch> {
   IDispatch* top = nullptr;
   std::function<bool(const std::string&)> cancelNavigation = [](const std::string&) { return false; };
   std::function<bool(const std::string&)> cancelWindow = [](const std::string&) { return false; };
+  std::function<void()> onTopComplete;  // runs inside the top document's NavigateComplete2
 
   HRESULT GetTypeInfoCount(UINT* count) override {
     *count = 0;
@@ -204,6 +222,7 @@ class Sink : public ComObject<IDispatch> {
         EXPECT_EQ(p->cArgs, 2u);
         EXPECT_EQ(a[1].vt, VT_DISPATCH);
         Add("252 " + Where(a[1].pdispVal) + " " + Short(TextOf(a[0])));
+        if (a[1].pdispVal == top && onTopComplete) onTopComplete();
         break;
       case DISPID_DOCUMENTCOMPLETE:
         EXPECT_EQ(p->cArgs, 2u);
@@ -427,9 +446,11 @@ TEST(Automation, StringsKeepTheirLengthAndVariantsReleaseWhatTheyHold) {
 TEST_F(WebBrowserTest, EventsArriveOnTheCreatingThreadInOrderWithDocumentCompleteForTheTopOnly) {
   server_.Add("/main.html", "<html><body>main<iframe src='/frame.html'></iframe></body></html>");
   server_.Add("/frame.html", "<html><body>frame</body></html>");
-  ASSERT_EQ(Navigate("/main.html"), S_OK);
+  ASSERT_EQ(Navigate("/renamed.html"), S_OK);  // the host's TranslateUrl turns it into /main.html
   ASSERT_TRUE(WaitFor("259 top /main.html"));
   PumpFor(300ms);  // a frame's completion would come by now
+  EXPECT_EQ(server_.Hits("/renamed.html"), 0);
+  EXPECT_EQ(host_->questions, std::vector<std::string>{"host info 1"});
 
   const std::vector<std::string> expected = {"250 top /main.html", "252 top /main.html", "250 frame /frame.html",
                                              "252 frame /frame.html", "259 top /main.html"};
@@ -445,6 +466,26 @@ TEST_F(WebBrowserTest, EventsArriveOnTheCreatingThreadInOrderWithDocumentComplet
   ASSERT_EQ(browser_->get_LocationURL(&location), S_OK);
   EXPECT_EQ(Utf8(location), server_.Url("/main.html"));
   SysFreeString(location);
+}
+
+TEST_F(WebBrowserTest, TheHostMayLetGoOfTheObjectInsideAnEvent) {
+  server_.Add("/bye.html", "<html><body>bye<iframe src='/bye-frame.html'></iframe></body></html>");
+  server_.Add("/bye-frame.html", "<html><body>frame</body></html>");
+  sink_->onTopComplete = [&] {
+    // What a window closing from its page does: disconnect, close and release the browser.
+    point_->Unadvise(cookie_);
+    point_.reset();
+    browser_.reset();
+    object_->Close(OLECLOSE_NOSAVE);
+    object_->SetClientSite(nullptr);
+    object_.reset();
+    sink_->top = nullptr;
+  };
+  ASSERT_EQ(Navigate("/bye.html"), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !object_; }));
+  const auto seen = sink_->lines.size();
+  PumpFor(500ms);
+  EXPECT_EQ(sink_->lines.size(), seen);  // nothing after the object went
 }
 
 TEST_F(WebBrowserTest, CancelledNavigationNeverLeavesThePage) {
@@ -626,6 +667,13 @@ TEST_F(WebBrowserTest, ClicksAndKeysFromTheHostReachTheFormField) {
   EXPECT_EQ(active->TranslateAccelerator(&chr), S_OK);
   MSG other{view, WM_MOUSEMOVE, 0, 0, GetTickCount(), {}};
   EXPECT_EQ(active->TranslateAccelerator(&other), S_FALSE);
+  // A key the host takes never reaches the page.
+  host_->keptKey = 'Z';
+  MSG kept{view, WM_KEYDOWN, 'Z', 1, GetTickCount(), {}};
+  EXPECT_EQ(active->TranslateAccelerator(&kept), S_OK);
+  SendMessageW(view, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 200));
+  SendMessageW(view, WM_RBUTTONUP, 0, MAKELPARAM(300, 200));
+  EXPECT_EQ(std::count(host_->questions.begin(), host_->questions.end(), "context menu"), 1);
   ASSERT_TRUE(PumpUntil([&] { return StringProperty(L"typed") == "hi\xc3\xa9"; }, 10s)) << StringProperty(L"typed");
 }
 
