@@ -23,7 +23,7 @@ void QeldGameLauncherVantu::onLoginWindowClose() {
 
 void QeldGameLauncherVantu::onLoginSucc(std::string result) {
   OutputDebugStringA("QeldGameLauncherVantu onLoginSucc");
-  mLoginWindow->Close(1);
+  if (mLoginWindow) mLoginWindow->Close(1);
   std::optional<app::LoginResult> login = app::ParseLoginResult(result);
   if (!login) {
     // Both windows are gone by now: ending here keeps an invisible launcher from holding the

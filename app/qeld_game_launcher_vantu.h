@@ -73,6 +73,9 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   void OnWebSocketCloseCallback();
 
  private:
+  // Tests reach the game path without a package answer.
+  friend struct LauncherTestAccess;
+
   // The uninstall run started by "-uninstall" (main thread, during InitWindow).
   void RunUninstall();
   // Ends the launcher the one normal way: WM_CLOSE sent to the main window.

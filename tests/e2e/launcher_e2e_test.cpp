@@ -175,7 +175,7 @@ class LauncherEndToEnd : public testing::Test {
     config.gameExecutable = QELD_GAME_PATH;
     config.workDir = scratch_ / "publisher";
     config.versionName = QELD_DEMO_GAME_VERSION;
-    config.autoLoginName = "Ann";
+    config.demoLoginSeconds = 1;  // the login page logs in by itself
     publisher_.emplace(config);
     publisher_->Start();
   }
@@ -293,9 +293,11 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
                                 "OnWebSocketOpenCallback"}))
         << Joined(lines);
     Lines report = ReadLines(scratch_ / "game-report.txt");
-    EXPECT_TRUE(InOrder(report, {"program: " + gameExe_.string(), "arguments: " + arguments, "channel: connected",
-                                 "sent: pay-close", "sent: game_exit"}))
+    // The game reports its connection from another thread than its script steps.
+    EXPECT_TRUE(InOrder(report, {"program: " + gameExe_.string(), "arguments: " + arguments, "sent: pay-close",
+                                 "sent: game_exit"}))
         << Joined(report);
+    EXPECT_TRUE(Contains(report, "channel: connected")) << Joined(report);
 
     // "pay" opened the payment page (rewritten address) in the pay window, which closed again:
     // only then could the channel thread take "game_exit".
