@@ -58,7 +58,10 @@ struct Scratch {
 };
 
 // The environment of one launcher run: a fresh home, XDG folders, one fixed disk.
-std::vector<std::string> RunEnvironment(const fs::path& dir, const std::string& gameScript) {
+std::vector<std::string> RunEnvironment(const fs::path& dir, const std::string& gameScript,
+                                        const fs::path& gameReport = {}) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
   for (auto sub : {"home/Desktop", "home/.local/share", "home/.config", "home/.cache", "run", "disk"})
     fs::create_directories(dir / sub);
   fs::permissions(dir / "run", fs::perms::owner_all);
@@ -72,7 +75,7 @@ std::vector<std::string> RunEnvironment(const fs::path& dir, const std::string& 
   env.insert(env.end(), {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
                          "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
                          "XDG_RUNTIME_DIR=" + (dir / "run").string(), "QELD_MOUNTINFO=" + (dir / "mountinfo").string(),
-                         "QELD_GAME_REPORT=" + (dir / "game-report.txt").string(), "QELD_GAME_SCRIPT=" + gameScript});
+                         "QELD_GAME_REPORT=" + (gameReport.empty() ? dir / "game-report.txt" : gameReport).string(), "QELD_GAME_SCRIPT=" + gameScript});
   return env;
 }
 
@@ -176,9 +179,9 @@ bool Eventually(Condition condition, std::chrono::seconds timeout) {
   return true;
 }
 
-// utime + stime of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// utime + stime of a process (or, with `task`, of one of its threads), in seconds.
+double CpuSeconds(pid_t pid, pid_t task = 0) {
+  std::ifstream in("/proc/" + std::to_string(pid) + (task ? "/task/" + std::to_string(task) : "") + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), {});
   std::istringstream fields(text.substr(text.rfind(')') + 2));  // after "pid (comm) "
   std::string field;
@@ -233,20 +236,55 @@ std::string LargestParts(pid_t pid, size_t count) {
   return text;
 }
 
+// CPU seconds of each thread of a process.
+std::vector<std::pair<pid_t, double>> ThreadCpu(pid_t pid) {
+  std::vector<std::pair<pid_t, double>> threads;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    const pid_t tid = std::stoi(entry.path().filename().string());
+    threads.emplace_back(tid, CpuSeconds(pid, tid));
+  }
+  return threads;
+}
+
+// The threads that used the CPU between two ThreadCpu readings, busiest first ("main" is the
+// process's first thread).
+std::string BusiestThreads(pid_t pid, const std::vector<std::pair<pid_t, double>>& before,
+                           const std::vector<std::pair<pid_t, double>>& after, double wall) {
+  std::vector<std::pair<pid_t, double>> used;
+  for (const auto& [tid, seconds] : after) {
+    double start = 0;
+    for (const auto& [t, s] : before)
+      if (t == tid) start = s;
+    if (seconds - start > 0) used.emplace_back(tid, (seconds - start) / wall * 100.0);
+  }
+  std::sort(used.begin(), used.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text;
+  for (size_t i = 0; i < std::min<size_t>(4, used.size()); ++i) {
+    char item[64];
+    std::snprintf(item, sizeof item, "%s%s %.2f %%", i ? ", " : "",
+                  used[i].first == pid ? "main" : ("thread " + std::to_string(used[i].first)).c_str(), used[i].second);
+    text += item;
+  }
+  return text.empty() ? "none" : text;
+}
+
 struct Phase {
   double cpuPercent = -1, rssMb = -1, pssMb = -1;
-  std::string largest;
+  std::string largest, busiest;
 };
 
 Phase MeasureIdle(pid_t pid) {
   std::this_thread::sleep_for(kSettle);
   const double cpu0 = CpuSeconds(pid);
+  const auto threads0 = ThreadCpu(pid);
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(kSample);
   const double cpu1 = CpuSeconds(pid);
+  const auto threads1 = ThreadCpu(pid);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   return {(cpu1 - cpu0) / wall * 100.0, KiloField(pid, "status", "VmRSS"), KiloField(pid, "smaps_rollup", "Pss"),
-          LargestParts(pid, 5)};
+          LargestParts(pid, 5), BusiestThreads(pid, threads0, threads1, wall)};
 }
 
 double Median(std::vector<double> values) {
@@ -298,39 +336,48 @@ int main() {
               *std::max_element(firstPaint.begin(), firstPaint.end()), Verdict(Median(firstPaint) < 100));
   std::printf("CPU time of the launcher by its first paint: median %.0f ms\n", Median(firstPaintCpu));
 
-  // One whole road: download, login page (the page logs in by itself after 12 s), game. The game
-  // leaves after 9 s, which ends the launcher.
-  const fs::path dir = scratch.root / "road";
-  Launcher launcher(RunEnvironment(dir, "sleep:9000,exit,sleep:1000,quit"));
-  const pid_t pid = launcher.pid();
   int failures = 0;
-  auto report = [&](const char* name, const Phase& p) {
+  auto report = [&](const std::string& name, const Phase& p) {
     const bool ok = p.cpuPercent < 1.0 && p.rssMb < 40.0;
     failures += !ok;
-    std::printf("%-24s CPU %.2f %% of a core, VmRSS %.1f MB, PSS %.1f MB   goals < 1 %%, < 40 MB: %s\n", name,
+    std::printf("%-44s CPU %.2f %% of a core, VmRSS %.1f MB, PSS %.1f MB   goals < 1 %%, < 40 MB: %s\n", name.c_str(),
                 p.cpuPercent, p.rssMb, p.pssMb, Verdict(ok));
-    std::printf("%-24s largest resident parts: %s\n", "", p.largest.c_str());
+    std::printf("%-44s largest resident parts: %s\n", "", p.largest.c_str());
+    std::printf("%-44s busiest threads: %s\n", "", p.busiest.c_str());
+  };
+  auto loginPageLoads = [&] {
+    auto events = server.events();
+    return std::count(events.begin(), events.end(), "GET /web-sdk/");
   };
 
-  auto loginPage = [&] {
-    for (const auto& event : server.events())
-      if (event == "GET /web-sdk/") return true;
-    return false;
-  };
-  if (!launcher.WaitFor("LoginWindow, mLoadUrl=", 180s) || !Eventually(loginPage, 30s)) {
-    std::fprintf(stderr, "the login page was not reached; the launcher's last lines:\n%s", launcher.Tail(15).c_str());
-    return 1;
-  }
-  report("waiting on the login page", MeasureIdle(pid));
+  // The whole road twice in one home: a first start (download, unpack, self-install) and a second
+  // one with the game up to date. The login page logs in by itself after 12 s; the game leaves
+  // after 9 s, which ends the launcher.
+  const fs::path dir = scratch.root / "road";
+  for (const std::string start : {"first start", "second start"}) {
+    const fs::path gameReport = dir / (start + ".txt");
+    const auto pagesBefore = loginPageLoads();
+    Launcher launcher(RunEnvironment(dir, "sleep:9000,exit,sleep:1000,quit", gameReport));
+    const pid_t pid = launcher.pid();
+    if (!launcher.WaitFor("LoginWindow, mLoadUrl=", 180s) ||
+        !Eventually([&] { return loginPageLoads() > pagesBefore; }, 30s)) {
+      std::fprintf(stderr, "%s: the login page was not reached; the launcher's last lines:\n%s", start.c_str(),
+                   launcher.Tail(15).c_str());
+      return 1;
+    }
+    report(start + ", waiting on the login page", MeasureIdle(pid));
 
-  if (!Eventually([&] { return FileHas(dir / "game-report.txt", "channel: connected"); }, 60s)) {
-    std::fprintf(stderr, "the game did not connect to the launcher; its last lines:\n%s", launcher.Tail(15).c_str());
-    return 1;
-  }
-  report("while the game runs", MeasureIdle(pid));
+    if (!Eventually([&] { return FileHas(gameReport, "channel: connected"); }, 60s)) {
+      std::fprintf(stderr, "%s: the game did not connect to the launcher; its last lines:\n%s", start.c_str(),
+                   launcher.Tail(15).c_str());
+      return 1;
+    }
+    report(start + ", while the game runs", MeasureIdle(pid));
 
-  const bool ended = launcher.Exited(30s);
-  std::printf("launcher ended after game_exit: %s\n", ended ? "yes" : "no");
-  Eventually([&] { return FileHas(dir / "game-report.txt", "quit"); }, 10s);
-  return failures || !ended ? 1 : 0;
+    const bool ended = launcher.Exited(30s);
+    std::printf("%s: launcher ended after game_exit: %s\n", start.c_str(), ended ? "yes" : "no");
+    failures += !ended;
+    Eventually([&] { return FileHas(gameReport, "quit"); }, 10s);
+  }
+  return failures ? 1 : 0;
 }
