@@ -184,6 +184,14 @@ class LauncherEndToEnd : public testing::Test {
     if (publisher_) publisher_->Stop();
   }
 
+  // Each launcher run gets a fresh X server: Xvfb now and then stops serving new clients after
+  // the clients of an earlier run went away (a new connection then waits for ever in
+  // XOpenDisplay), which says nothing about the launcher.
+  void freshDisplay() {
+    xvfb_.reset();
+    xvfb_.emplace("1920x1080x24");
+  }
+
   std::map<std::string, std::string> environment(const std::string& gameScript) const {
     std::map<std::string, std::string> env = {
         {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
@@ -323,10 +331,16 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
   // once with 0 and leaves the running one alone.
   {
     const std::size_t eventsBefore = publisherEventCount();
+    freshDisplay();
     const fs::path log = scratch_ / "run2.log";
     Program run({launcher_.string()}, environment("sleep:500,exit"), log);
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(testing_support::eventually([&] { return Contains(ReadLines(log), "Notify"); })) << ReadFile(log);
+    std::optional<int> endedEarly;
+    ASSERT_TRUE(testing_support::eventually([&] {
+      if ((endedEarly = run.wait(std::chrono::milliseconds(0)))) return true;
+      return Contains(ReadLines(log), "Notify");
+    })) << "no first paint yet:\n" << ReadFile(log);
+    ASSERT_FALSE(endedEarly) << "ended with " << *endedEarly << ":\n" << ReadFile(log);
 
     const fs::path secondLog = scratch_ / "second.log";
     const auto startedAt = std::chrono::steady_clock::now();
@@ -368,6 +382,7 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
   // folder and the desktop entry, then itself. The settings folder stays.
   {
     const std::size_t eventsBefore = publisherEventCount();
+    freshDisplay();
     const fs::path log = scratch_ / "uninstall.log";
     Program run({installedCopy.string(), "-uninstall"}, environment(""), log);
     ASSERT_TRUE(run.started());
