@@ -7,8 +7,8 @@
 #include "platform/browser/web_browser.h"
 #include "platform/codepage/codepage.h"
 #include "platform/com/com_runtime.h"
-#include "platform/kernel/debug_output.h"
 #include "platform/gdi/gdi_object.h"
+#include "platform/kernel/debug_output.h"
 #include "platform/shell/shell_execute.h"
 #include "platform/window/paint.h"
 #include "platform/window/window.h"
@@ -132,11 +132,14 @@ void WebBrowserObject::DestroyView() {
 
 HRESULT WebBrowserObject::SetObjectRects(LPCRECT position, LPCRECT) {
   if (!position) return E_POINTER;
+  const bool resized = position->right - position->left != position_.right - position_.left ||
+                       position->bottom - position->top != position_.bottom - position_.top;
   position_ = *position;
   const int width = std::max<LONG>(1, position_.right - position_.left);
   const int height = std::max<LONG>(1, position_.bottom - position_.top);
   if (view_) MoveWindow(view_, position_.left, position_.top, width, height, TRUE);
-  if (page_) page_->Resize(width, height);
+  // Layouts place the object again and again; the page only hears of a new size.
+  if (page_ && resized) page_->Resize(width, height);
   return S_OK;
 }
 

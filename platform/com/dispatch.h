@@ -1,4 +1,5 @@
 // IDispatch: calls by name and number, the way page scripts and event sources reach an object.
+// Each object decides its own threading; the browser's objects belong to the thread that made them.
 #pragma once
 
 #include "platform/com/automation.h"

@@ -285,9 +285,11 @@ class BrowserControlWindow : public ::testing::Test {
     display_ = nullptr;
   }
 
-  std::unique_ptr<BrowserWindow> Open(const std::wstring& skin, const std::string& path) {
+  std::unique_ptr<BrowserWindow> Open(const std::wstring& skin, const std::string& path,
+                                      std::filesystem::path folder = std::filesystem::path(QELD_SOURCE_DIR) /
+                                                                     "tests/fixtures/skin_window") {
     BrowserWindow::startUrl = path.empty() ? L"" : platform::FromUtf8(server_.Url(path));
-    SkinUI::SetSkinResourcePath(std::filesystem::path(QELD_SOURCE_DIR) / "tests/fixtures/skin_window");
+    SkinUI::SetSkinResourcePath(folder);
     auto window = std::make_unique<BrowserWindow>(skin);
     EXPECT_NE(window->Create(nullptr, L"browser test", WS_POPUP, 0, 100, 100, 0, 0), nullptr);
     window->ShowWindow(true, false);
@@ -482,6 +484,23 @@ TEST_F(BrowserControlWindow, PrintDrawsTheCaretLineOnlyWhenTheCaretIsInsideTheCo
   print();
   for (int x = 0; x < 360; ++x) ASSERT_NE(capture.row(50)[x], 0xFF000000u) << x;
   DestroyCaret();
+  skin_testing::DestroyTestWindow(*window);
+}
+
+TEST_F(BrowserControlWindow, WithoutDelayCreateOffTheObjectComesAtTheFirstLayoutAndGoesHome) {
+  server_.Add("/home.html", "<html><body>home</body></html>");
+  testing_support::ScratchDir skins;
+  skins.write("delayed.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Window size=\"300,200\">\n"
+                             "  <Container bkimage=\"color='#FF808080'\">\n"
+                             "    <WebBrowser name=\"browser\" float=\"true\" pos=\"10,10,290,190\""
+                             " modulename=\"/nonexistent/browser.so\" homepage=\"" +
+                                 server_.Url("/home.html") + "\" autonavi=\"true\" />\n  </Container>\n</Window>\n");
+  auto window = Open(L"delayed.xml", "", skins.path());
+  ASSERT_TRUE(window->control);
+  EXPECT_FALSE(window->browserAtInit);  // made at the first positioning, after InitWindow
+  // A library that cannot be loaded leaves the platform's own class to make the object.
+  ASSERT_TRUE(HasCall(*window, "DocumentComplete " + server_.Url("/home.html")));
+  EXPECT_EQ(window->Count(L"showactivex", L"browser"), 1);
   skin_testing::DestroyTestWindow(*window);
 }
 

@@ -44,6 +44,9 @@ bool RemoveFrom(std::vector<T*>& list, T* item) {
 }  // namespace
 
 CWindowManagerUI::~CWindowManagerUI() {
+  // The controls go first, while the lists they take themselves out of (filters, translators,
+  // native windows) still exist.
+  m_pRoot.reset();
   ManagerRegistry::Remove(this);
   if (m_hWndPaint && IsWindow(m_hWndPaint)) {
     for (const ControlTimer& timer : m_timers) ::KillTimer(m_hWndPaint, timer.windowId);
