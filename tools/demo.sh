@@ -170,5 +170,6 @@ reported "channel: connected" && ! reported "quit" && game_ran_on=1
 # Give the scripted game its moment to leave by itself.
 ((headless)) && wait_for 10 reported "quit" || true
 
-bash "$repo/tools/demo_report.sh" "$out" "$launcher_rc" "$game_ran_on" "$headless" || status=1
+echo "$launcher_rc $game_ran_on $headless" >"$out/run-result"
+bash "$repo/tools/demo_report.sh" "$out" || status=1
 exit $status

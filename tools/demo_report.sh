@@ -3,9 +3,12 @@
 # standard error), the publisher's log, the game's report and the scratch home the run used.
 # Exits non-zero when a step of the road was not reached.
 #
-#   bash tools/demo_report.sh OUT_DIR LAUNCHER_EXIT_CODE GAME_RAN_ON(0|1) SCRIPTED(0|1)
+#   bash tools/demo_report.sh [OUT_DIR]     (default: demo-out/ under the repository)
+# OUT_DIR/run-result, written by tools/demo.sh, holds the launcher's exit code, whether the game
+# was still running when the launcher ended (1/0) and whether the run was scripted (1/0).
 set -uo pipefail
-out=$1 launcher_rc=$2 game_ran_on=$3 scripted=$4
+out=$(realpath -m "${1:-$(dirname "$0")/../demo-out}")
+{ read -r launcher_rc game_ran_on scripted <"$out/run-result"; } 2>/dev/null || { echo "no finished demo run in $out" >&2; exit 2; }
 log="$out/launcher.log"
 publisher="$out/publisher.log"
 game="$out/game-report.txt"
