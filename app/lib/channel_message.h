@@ -1,4 +1,4 @@
-// What a game channel message asks the launcher to do.
+// What a game channel message asks the launcher to do. Pure functions; safe from any thread.
 #pragma once
 
 #include <optional>
