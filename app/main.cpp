@@ -1,31 +1,34 @@
-// The launcher's process entry: shows the main window from the skin package until it is closed.
+// The launcher's process entry: one launcher at a time, the main window and its message loop.
+#include <csignal>
+
+#include "app/lib/launcher_constants.h"
+#include "app/qeld_game_launcher_vantu.h"
+#include "platform/com/com_runtime.h"
+#include "platform/kernel/command_line.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/last_error.h"
 #include "platform/kernel/module.h"
-#include "ui/core/window_impl_base.h"
+#include "platform/kernel/mutex.h"
 
-namespace {
+int main(int argc, char** argv) {
+  // A peer that closes its end of a socket or pipe (the game, a browser) must not end the launcher.
+  std::signal(SIGPIPE, SIG_IGN);
+  platform::RecordCommandLine(argc, argv);
 
-// The main window as the skin describes it; the launcher's controller takes its place.
-class MainWindow : public SkinUI::WindowImplBase {
- public:
-  LPCWSTR GetWindowClassName() const override { return L"QeldGameLauncherVantu"; }
-  std::wstring GetSkinFolder() override { return L""; }
-  std::wstring GetSkinFile() override { return L"skin.xml"; }
-  SkinUI::UILIB_RESOURCETYPE GetResourceType() const override { return SkinUI::UILIB_ZIPRESOURCE; }
-  LPCWSTR GetResourceID() const override { return MAKEINTRESOURCEW(102); }
-  LRESULT OnClose(UINT, WPARAM, LPARAM, bool&) override {
-    PostQuitMessage(0);
+  // The lock is held until the process ends; the handle is never closed.
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, app::kSingleInstanceMutex);
+  if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+    OutputDebugStringA("微端正在运行");
     return 0;
   }
-};
-
-}  // namespace
-
-int main(int, char**) {
   SkinUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
-  auto* window = new MainWindow;  // lives until the process ends
-  window->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
-  window->CenterWindow();
-  ShowWindow(window->GetHWND(), SW_SHOW);
+  if (FAILED(CoInitialize(nullptr))) return 0;
+
+  auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends
+  launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
+  launcher->CenterWindow();
+  ShowWindow(launcher->GetHWND(), SW_SHOW);
   SkinUI::CWindowManagerUI::MessageLoop();
+  CoUninitialize();
   return 0;
 }

@@ -1,6 +1,7 @@
 // qeld-publisher: runs the bundled local publisher until it is stopped (SIGINT or SIGTERM).
 //
 //   qeld-publisher [--port N] [--game PATH] [--work DIR] [--version-name V] [--throttle-kibps N] [--no-update]
+//                 [--demo-login SECONDS]
 #include <unistd.h>
 
 #include <csignal>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     else if (arg == "--version-name") config.versionName = value();
     else if (arg == "--throttle-kibps") config.throttleKiBps = std::stoi(value());
     else if (arg == "--no-update") config.allowUpdate = false;
+    else if (arg == "--demo-login") config.demoLoginSeconds = std::stoi(value());
     else {
       std::cerr << "unknown argument: " << arg << "\n";
       return 2;

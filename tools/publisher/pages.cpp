@@ -37,8 +37,8 @@ constexpr const char* kStyle = R"CSS(
 
 }  // namespace
 
-std::string LoginPage() {
-  return std::string(R"HTML(<!doctype html>
+std::string LoginPage(int demoLoginSeconds) {
+  std::string page = std::string(R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>Ormavel Login</title><style>)HTML") + kStyle + R"HTML(</style></head>
 <body>
 <div class="card">
@@ -48,6 +48,7 @@ std::string LoginPage() {
   <input id="name" autocomplete="off" placeholder="Your name">
   <button id="login">Log in</button>
   <div class="panel">
+    <div id="demo" hidden>demo: logging in by itself soon</div>
     <div>client: <b id="client">waiting…</b></div>
     <div>device: <b id="device">waiting…</b></div>
     <div>screen: <b id="screen"></b></div>
@@ -68,7 +69,10 @@ std::string LoginPage() {
     for (var i = 0; i < text.length; i++) { h ^= text.charCodeAt(i); h = Math.imul(h, 16777619) >>> 0; }
     return h;
   }
+  var loggedIn = false;
   function login() {
+    if (loggedIn) return;  // one login per page: a second report would start a second game
+    loggedIn = true;
     var name = document.getElementById('name').value.trim() || 'guest';
     var uuid = 100000 + hashOf(name) % 900000;
     var token = hashOf(name + ':' + Date.now()).toString(16) + hashOf(query.get('uid') || '').toString(16);
@@ -77,9 +81,22 @@ std::string LoginPage() {
   document.getElementById('login').addEventListener('click', login);
   document.getElementById('name').addEventListener('keydown', function (e) { if (e.key === 'Enter') login(); });
   window.addEventListener('load', function () { window.external.init_client(); });
+  // Demo mode: unless the player logs in first, fill in a name and log in after a pause.
+  var demoLoginMs = @DEMO_LOGIN_MS@;
+  if (demoLoginMs > 0) {
+    document.getElementById('demo').hidden = false;
+    setTimeout(function () {
+      var field = document.getElementById('name');
+      if (!field.value.trim()) field.value = 'demo-player';
+      login();
+    }, demoLoginMs);
+  }
 </script>
 </body></html>
 )HTML";
+  const std::string marker = "@DEMO_LOGIN_MS@";
+  page.replace(page.find(marker), marker.size(), std::to_string(demoLoginSeconds > 0 ? demoLoginSeconds * 1000 : 0));
+  return page;
 }
 
 std::string PaymentPage() {

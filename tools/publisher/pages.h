@@ -6,7 +6,9 @@
 
 namespace publisher {
 
-std::string LoginPage();
+// With demoLoginSeconds > 0 the page fills in "demo-player" (when the name field is empty) and logs
+// in by itself after that many seconds, unless the player has logged in already.
+std::string LoginPage(int demoLoginSeconds = 0);
 std::string PaymentPage();
 std::string CheckoutPage();
 std::string CommunityPage();

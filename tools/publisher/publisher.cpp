@@ -121,7 +121,10 @@ void LocalPublisher::installRoutes() {
       res.set_content(content(), "text/html; charset=utf-8");
     };
   };
-  server_->Get("/web-sdk/", page(LoginPage));
+  server_->Get("/web-sdk/", [this](const httplib::Request& req, httplib::Response& res) {
+    record("GET " + req.path);
+    res.set_content(LoginPage(config_.demoLoginSeconds), "text/html; charset=utf-8");
+  });
   server_->Get("/pay/", page(PaymentPage));
   server_->Get("/checkout/", page(CheckoutPage));
   server_->Get("/community/", page(CommunityPage));

@@ -32,6 +32,7 @@ struct PublisherConfig {
   bool allowUpdate = true;
   int throttleKiBps = 0;                      // 0: packages are served at full speed
   bool echoEvents = false;                    // also print each event on standard output
+  int demoLoginSeconds = 0;                   // > 0: the login page logs in by itself (LoginPage)
 };
 
 class LocalPublisher {

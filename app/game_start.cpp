@@ -1,0 +1,71 @@
+// The game start: the channel server, the game process, the search for the game's window, and
+// the watch over a game that never connects.
+#include <chrono>
+#include <thread>
+
+#include "app/lib/game_command_line.h"
+#include "app/lib/launcher_constants.h"
+#include "app/qeld_game_launcher_vantu.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/handle.h"
+#include "platform/kernel/last_error.h"
+#include "platform/kernel/process.h"
+#include "sdk/web_socket_server.h"
+
+namespace {
+
+// While the game's window is not there yet, the search pauses this long between attempts, so
+// that it neither takes a whole core nor floods the X server while the game starts.
+constexpr auto kSearchPause = std::chrono::milliseconds(20);
+constexpr auto kFoundPause = std::chrono::milliseconds(300);
+
+}  // namespace
+
+void QeldGameLauncherVantu::StartGame() {
+  OutputDebugStringA("开启游戏~！");
+  HobraSdk::gWebSocketServer.openCallback = [this] { OnWebSocketOpenCallback(); };
+  HobraSdk::gWebSocketServer.messageCallback = [this](const std::string& message) {
+    OnWebSocketMessageCallback(message);
+  };
+  HobraSdk::gWebSocketServer.closeCallback = [this] { OnWebSocketCloseCallback(); };
+  std::thread([] { HobraSdk::gWebSocketServer.run(app::kChannelPort, app::kChannelPath); }).detach();
+  OutputDebugStringA("startWebSocketServer~！");
+
+  std::wstring commandLine = app::BuildGameCommandLine(mExePath, app::kChannelAddress, mUid, mLoginToken, mDevice);
+  OutputDebugStringW(commandLine.c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    // No game will ever open the channel: a launcher left waiting would hold the
+    // single-instance lock with no window to close.
+    OutputDebugStringA(("CreateProcessW failed, error " + std::to_string(GetLastError())).c_str());
+    CloseMainWindow();
+    return;
+  }
+  std::thread([this, handle = process.hProcess] { WatchGameProcess(handle); }).detach();
+  std::thread([this] { FindGameWindow(); }).detach();
+  ShowWindow(mHwnd, SW_HIDE);
+}
+
+void QeldGameLauncherVantu::WatchGameProcess(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+  if (mGameConnected || !mRunning) return;
+  OutputDebugStringA("game process ended without connecting to the channel");
+  CloseMainWindow();
+}
+
+void QeldGameLauncherVantu::FindGameWindow() {
+  while (mRunning) {
+    if (mGameHwnd.load() == nullptr) {
+      OutputDebugStringA("NULL == mGameHwnd， FindWindowEx");
+      HWND found = FindWindowExW(nullptr, nullptr, nullptr, app::kProductName);
+      // OnClose may have cleared the handle meanwhile; a found window must not bring it back.
+      if (found && mRunning) mGameHwnd = found;
+      if (!found) std::this_thread::sleep_for(kSearchPause);
+    } else {
+      std::this_thread::sleep_for(kFoundPause);
+    }
+  }
+}

@@ -1,0 +1,122 @@
+// The launch pipeline: package answer, download, unpacking and self-install. Each step runs on the
+// thread of the component that reports the previous one.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/lib/launcher_constants.h"
+#include "app/lib/package_decision.h"
+#include "app/lib/self_install.h"
+#include "app/qeld_game_launcher_vantu.h"
+#include "install/app_data_folder.h"
+#include "install/desktop_shortcut.h"
+#include "install/extract_resource.h"
+#include "install/file_version.h"
+#include "install/install_location.h"
+#include "install/make_dirs.h"
+#include "install/to_ansi.h"
+#include "platform/codepage/codepage.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/path_separator.h"
+#include "sdk/arc7z_tool.h"
+
+namespace {
+
+constexpr const char* kExtractionLibraryName = "ln7zxa.dll";
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder + platform::kPathSeparator + name;
+}
+
+// Deletes the downloaded archive and says how that went.
+void DeleteArchive(const std::wstring& archivePath) {
+  if (std::remove(ToAnsi(archivePath).c_str()) == 0)
+    OutputDebugStringA("删除压缩文件成功！");
+  else
+    OutputDebugStringA(std::strerror(errno));
+}
+
+}  // namespace
+
+void QeldGameLauncherVantu::OnGetGameFailCallback(std::string message) { OutputDebugStringA(message.c_str()); }
+
+void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool isAllowUpdate, std::string packageLink,
+                                                  std::string updatePackageLink) {
+  OutputDebugStringA("OnGetGameSuccCallback~~~");
+  const std::string gameFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
+  const std::string zipFileName = JoinPath(gameFolder, std::string(app::kGameFolderStem) + ".cache");
+  mExePath = JoinPath(JoinPath(gameFolder, app::kGameFolderStem), app::kGameExeName);
+  OutputDebugStringA(("gameFolder: " + gameFolder).c_str());
+  OutputDebugStringA(("zipFileName: " + zipFileName).c_str());
+  OutputDebugStringA(("exePath: " + mExePath).c_str());
+
+  const std::string localVersion = GetFileVersion(mExePath);
+  OutputDebugStringA(("local file_version: " + localVersion + ", file version: " + versionName).c_str());
+
+  app::PackageDecision decision =
+      app::DecidePackage(localVersion, versionName, isAllowUpdate, packageLink, updatePackageLink);
+  for (const auto& line : decision.debugLines) OutputDebugStringA(line.c_str());
+  if (decision.action == app::PackageDecision::Action::OpenLogin) {
+    OpenLoginWindow();
+    return;
+  }
+  if (decision.createFolders) MakeDirs(gameFolder + platform::kPathSeparator);
+  HobraSdk::Api::downloadFile(
+      decision.link, zipFileName,
+      [this](std::int32_t local, std::int32_t total) { OnDownloadStart(local, total); },
+      [this](double percent, double total, double done, double speed) {
+        OnDownloadProgress(percent, total, done, speed);
+      },
+      [this](std::string path) { OnDownloadSucc(std::move(path)); });
+  OutputDebugStringA(packageLink.c_str());
+  OutputDebugStringA(updatePackageLink.c_str());
+}
+
+void QeldGameLauncherVantu::OnDownloadStart(std::int32_t localFileLength, std::int32_t fileTotalLength) {
+  OutputDebugStringA(("OnDownloadStart, localFileLength = " + std::to_string(localFileLength) +
+                      ", fileTotalLength = " + std::to_string(fileTotalLength))
+                         .c_str());
+}
+
+void QeldGameLauncherVantu::OnDownloadProgress(double percent, double, double, double) {
+  ReportProgress(app::DownloadPercent(percent));
+}
+
+void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
+  OutputDebugStringA(("OnDownloadSucc, " + path).c_str());
+  const std::string unpackFolder = JoinPath(GetInstallPath(mHwnd, app::kInstallFolderName), app::kGameFolderStem);
+  const std::string library = JoinPath(GetAppDataFolder(mHwnd), kExtractionLibraryName);
+  ExtractResource(L"Dll7zxa", platform::FromCodePage(CP_ACP, library));
+
+  HobraSdk::Arc7zTool tool;
+  tool.dllPath = platform::FromCodePage(CP_ACP, library);
+  tool.progressCallback = [this](double fraction) { OnUnzipProgress(fraction); };
+  tool.successCallback = [this](std::wstring archive) { OnUnzipSucc(std::move(archive)); };
+  tool.failureCallback = [this](std::wstring archive, std::string message) {
+    OnUnzipFail(std::move(archive), std::move(message));
+  };
+  tool.extract(platform::FromCodePage(CP_ACP, path), platform::FromCodePage(CP_ACP, unpackFolder));
+}
+
+void QeldGameLauncherVantu::OnUnzipProgress(double fraction) { ReportProgress(app::UnzipPercent(fraction)); }
+
+void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
+  OutputDebugStringA("解压缩成功！");
+  DeleteArchive(archivePath);
+  CopyLauncher();
+  CreateDesktopShortcut();
+  RegisterUninstall();
+  OpenLoginWindow();
+}
+
+void QeldGameLauncherVantu::OnUnzipFail(std::wstring archivePath, std::string) {
+  OutputDebugStringA(("解压缩失败！" + ToAnsi(archivePath)).c_str());
+  DeleteArchive(archivePath);
+  mApi.getVantuGamePackage();
+}
+
+void QeldGameLauncherVantu::CopyLauncher() { app::CopyLauncher(mHwnd, mModulePath); }
+
+void QeldGameLauncherVantu::CreateDesktopShortcut() { install::CreateDesktopShortcut(app::InstalledLauncherPath(mHwnd)); }
+
+void QeldGameLauncherVantu::RegisterUninstall() { app::RegisterUninstall(mHwnd); }

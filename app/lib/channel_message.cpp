@@ -1,0 +1,33 @@
+#include "app/lib/channel_message.h"
+
+#include <json/json.h>
+
+namespace app {
+namespace {
+
+// The member as text (a string, a number or a boolean as jsoncpp writes it), or nothing when
+// `object` is not an object or the member is missing, null, an array or an object.
+std::optional<std::string> textMember(const Json::Value& object, const char* name) {
+  if (!object.isObject()) return std::nullopt;
+  const Json::Value& member = object[name];
+  if (member.isNull() || member.isArray() || member.isObject()) return std::nullopt;
+  return member.asString();
+}
+
+}  // namespace
+
+std::optional<ChannelCommand> ParseChannelMessage(const std::string& text) {
+  Json::Value root;
+  if (!Json::Reader().parse(text, root, true)) return std::nullopt;
+  ChannelCommand command;
+  std::string cmd = textMember(root, "cmd").value_or("");
+  if (cmd == "pay") {
+    command.kind = ChannelCommand::Kind::Pay;
+    if (root.isObject()) command.payUrl = textMember(root["param"], "url").value_or("");
+  } else if (cmd == "game_exit") {
+    command.kind = ChannelCommand::Kind::GameExit;
+  }
+  return command;
+}
+
+}  // namespace app

@@ -1,0 +1,106 @@
+// The main window's own behaviour: skin, set-up, notifications, closing and the progress display.
+#include "app/qeld_game_launcher_vantu.h"
+
+#include "app/lib/launcher_constants.h"
+#include "install/device_id.h"
+#include "platform/codepage/codepage.h"
+#include "platform/kernel/command_line.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/local_memory.h"
+#include "platform/kernel/module.h"
+#include "platform/shell/command_line_to_argv.h"
+#include "platform/shell/shell_execute.h"
+#include "sdk/web_socket_server.h"
+#include "ui/control/button.h"
+#include "ui/control/label.h"
+#include "ui/control/progress.h"
+
+QeldGameLauncherVantu::QeldGameLauncherVantu() = default;
+QeldGameLauncherVantu::~QeldGameLauncherVantu() = default;
+
+LPCWSTR QeldGameLauncherVantu::GetWindowClassName() const { return L"QeldGameLauncherVantu"; }
+std::wstring QeldGameLauncherVantu::GetSkinFolder() { return L""; }
+std::wstring QeldGameLauncherVantu::GetSkinFile() { return L"skin.xml"; }
+SkinUI::UILIB_RESOURCETYPE QeldGameLauncherVantu::GetResourceType() const { return SkinUI::UILIB_ZIPRESOURCE; }
+LPCWSTR QeldGameLauncherVantu::GetResourceID() const { return MAKEINTRESOURCEW(102); }
+
+void QeldGameLauncherVantu::InitWindow() {
+  mRunning = true;
+  mProgressValLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"progress_val_lbl"));
+  mProgress = dynamic_cast<SkinUI::CProgressUI*>(m_pm.FindControl(L"Progress"));
+  mFacebookBtn = m_pm.FindControl(L"facebook_btn");
+  mGroupBtn = dynamic_cast<SkinUI::CButtonUI*>(m_pm.FindControl(L"group_btn"));
+  mHwnd = GetHWND();
+
+  char modulePath[260] = {};
+  GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
+  mModulePath = modulePath;
+
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  mDevice = GetDeviceId(mHwnd);
+  if (arguments && count > 1) {
+    for (int i = 0; i < count; ++i) {
+      std::string argument = platform::ToCodePage(CP_OEMCP, arguments[i]);
+      OutputDebugStringA(("启动参数:" + argument).c_str());
+      if (argument.rfind("-uninstall", 0) == 0) RunUninstall();
+    }
+  }
+  if (arguments) LocalFree(arguments);
+}
+
+void QeldGameLauncherVantu::Notify(SkinUI::TNotifyUI& msg) {
+  OutputDebugStringA("Notify");
+  if (msg.sType == L"windowinit") {
+    mApi.m_GetPackSuccCallBack = [this](std::string versionName, bool isAllowUpdate, std::string packageLink,
+                                        std::string updatePackageLink) {
+      OnGetGameSuccCallback(std::move(versionName), isAllowUpdate, std::move(packageLink),
+                            std::move(updatePackageLink));
+    };
+    mApi.m_GetPackFailCallBack = [this](std::string message) { OnGetGameFailCallback(std::move(message)); };
+    mApi.getVantuGamePackage();
+  } else if (msg.sType == L"click") {
+    if (mGroupBtn && msg.pSender == mGroupBtn) {
+      // ShellExecuteW opens only http and https addresses.
+      std::wstring page = platform::FromCodePage(CP_ACP, app::kCommunityUrl);
+      ShellExecuteW(nullptr, L"open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    } else {
+      OnClick(msg);
+    }
+  }
+}
+
+LRESULT QeldGameLauncherVantu::OnClose(UINT, WPARAM, LPARAM, bool& bHandled) {
+  OutputDebugStringA("QeldGameLauncherVantu OnClose!!!");
+  mGameHwnd = nullptr;
+  mRunning = false;
+  HobraSdk::gWebSocketServer.stop();
+  PostQuitMessage(0);
+  bHandled = true;
+  return 0;
+}
+
+void QeldGameLauncherVantu::CloseMainWindow() { SendMessageW(mHwnd, WM_CLOSE, 0, 0); }
+
+// At most one progress message waits in the main thread's queue however fast values arrive.
+void QeldGameLauncherVantu::ReportProgress(int percent) {
+  if (mProgressRelay.offer(percent)) PostMessageW(mHwnd, kProgressMessage, 0, 0);
+}
+
+LRESULT QeldGameLauncherVantu::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, bool& bHandled) {
+  if (uMsg != kProgressMessage) {
+    bHandled = false;
+    return 0;
+  }
+  if (std::optional<int> percent = mProgressRelay.take()) ShowProgress(*percent);
+  bHandled = true;
+  return 0;
+}
+
+void QeldGameLauncherVantu::ShowProgress(int percent) {
+  if (mProgressValLbl) mProgressValLbl->SetText(std::to_wstring(percent) + L"%");
+  if (mProgress) {
+    mProgress->SetMaxValue(100);
+    mProgress->SetValue(percent);
+  }
+}

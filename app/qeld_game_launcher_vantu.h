@@ -1,0 +1,109 @@
+// QeldGameLauncherVantu: the launcher's main window and the controller of everything it does —
+// the package check, download, unpacking and self-install, the login window, the game start and
+// the game channel.
+//
+// Threading: the window, InitWindow, Notify and OnClose belong to the main thread. The pipeline
+// callbacks run on the threads of the components that report them (package query, download,
+// extraction, login window, channel server, game-window finder); they never touch the main
+// window's controls: progress values travel to the main thread in a posted message. mRunning and
+// mGameHwnd are atomics; every other member shared between threads is written once, before the
+// threads that read it exist. The one object lives until the process ends.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "app/lib/progress_relay.h"
+#include "sdk/api.h"
+#include "ui/core/window_impl_base.h"
+
+namespace SkinUI {
+class CLabelUI;
+class CProgressUI;
+class CButtonUI;
+class CControlUI;
+}  // namespace SkinUI
+
+class LoginWindow;
+
+class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
+ public:
+  // Posted to mHwnd when a worker has a new progress percentage waiting (see progress_relay.h).
+  static constexpr UINT kProgressMessage = WM_APP + 1;
+
+  QeldGameLauncherVantu();
+  ~QeldGameLauncherVantu() override;
+
+  LPCWSTR GetWindowClassName() const override;
+  void InitWindow() override;
+  std::wstring GetSkinFolder() override;
+  std::wstring GetSkinFile() override;
+  SkinUI::UILIB_RESOURCETYPE GetResourceType() const override;
+  LPCWSTR GetResourceID() const override;
+  LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  void Notify(SkinUI::TNotifyUI& msg) override;
+
+  // The launch pipeline (package query, download and extraction threads).
+  void OnGetGameSuccCallback(std::string versionName, bool isAllowUpdate, std::string packageLink,
+                             std::string updatePackageLink);
+  void OnGetGameFailCallback(std::string message);
+  void OnDownloadStart(std::int32_t localFileLength, std::int32_t fileTotalLength);
+  void OnDownloadProgress(double percent, double totalBytes, double doneBytes, double bytesPerSecond);
+  void OnDownloadSucc(std::string path);
+  void OnUnzipProgress(double fraction);
+  void OnUnzipSucc(std::wstring archivePath);
+  void OnUnzipFail(std::wstring archivePath, std::string message);
+
+  // Self-install after every unpacked package (extraction thread).
+  void CopyLauncher();
+  void CreateDesktopShortcut();
+  void RegisterUninstall();
+
+  // The login window: opened on the calling thread, whose message loop it then runs.
+  void OpenLoginWindow();
+  void onLoginWindowClose();
+  void onLoginSucc(std::string result);
+
+  // The game start and the game channel.
+  void StartGame();
+  void FindGameWindow();
+  void OnWebSocketOpenCallback();
+  void OnWebSocketMessageCallback(const std::string& message);
+  void OnWebSocketCloseCallback();
+
+ private:
+  // Tests reach the game path without a package answer.
+  friend struct LauncherTestAccess;
+
+  // The uninstall run started by "-uninstall" (main thread, during InitWindow).
+  void RunUninstall();
+  // Ends the launcher the one normal way: WM_CLOSE sent to the main window.
+  void CloseMainWindow();
+  // Hands a percentage from a worker thread to the main thread; a burst keeps only the latest.
+  void ReportProgress(int percent);
+  void ShowProgress(int percent);
+  // Waits for the game process; a game that ends without ever opening the channel ends the
+  // launcher too, which would otherwise wait hidden for a channel that never comes.
+  void WatchGameProcess(HANDLE process);
+
+  HobraSdk::Api mApi;
+  SkinUI::CLabelUI* mProgressValLbl = nullptr;
+  SkinUI::CProgressUI* mProgress = nullptr;
+  SkinUI::CControlUI* mFacebookBtn = nullptr;
+  SkinUI::CButtonUI* mGroupBtn = nullptr;
+  HWND mHwnd = nullptr;
+  std::atomic<HWND> mGameHwnd{nullptr};
+  std::string mExePath;
+  std::string mDevice;
+  std::string mUid;
+  std::string mLoginToken;
+  std::atomic<bool> mRunning{false};
+  LoginWindow* mLoginWindow = nullptr;
+  std::string mModulePath;
+
+  // Percentages on their way from the download and extraction threads to the main thread.
+  app::ProgressRelay mProgressRelay;
+  // Set once the game has opened the channel.
+  std::atomic<bool> mGameConnected{false};
+};

@@ -1,0 +1,383 @@
+// Launcher figures, measured on the real executable against the local publisher:
+//   - time from process start to the main window's first paint (its first "Notify" debug line,
+//     the "windowinit" notification, read with a time stamp from the launcher's standard error);
+//   - the launcher's CPU (of one core, from /proc/<pid>/stat) while it waits on the login page and
+//     while the game runs;
+//   - its resident memory (VmRSS and PSS of the launcher process alone, without the browser's
+//     processes) in those two phases.
+// Goals: first paint < 100 ms, idle CPU < 1 %, RSS < 40 MB.
+//
+// Needs root (the game channel listens on port 66), the publisher's port free, and a display:
+//   xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" build/bench/launcher/launcher_bench
+// Every run uses scratch home and XDG folders and a mount table of one scratch disk.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/publisher/publisher.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFirstPaintRuns = 7;
+constexpr auto kSettle = 2s;   // after a phase begins, before measuring
+constexpr auto kSample = 5s;   // length of each idle measurement
+
+// A folder of its own under the temporary folder, removed at the end.
+struct Scratch {
+  fs::path root;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "qeld-launcher-bench-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+// The environment of one launcher run: a fresh home, XDG folders, one fixed disk.
+std::vector<std::string> RunEnvironment(const fs::path& dir, const std::string& gameScript,
+                                        const fs::path& gameReport = {}) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  for (auto sub : {"home/Desktop", "home/.local/share", "home/.config", "home/.cache", "run", "disk"})
+    fs::create_directories(dir / sub);
+  fs::permissions(dir / "run", fs::perms::owner_all);
+  std::ofstream(dir / "mountinfo") << "30 1 8:0 / " << (dir / "disk").string() << " rw - ext4 /dev/bench rw\n";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("HOME=", 0) && v.rfind("XDG_", 0) && v.rfind("QELD_", 0)) env.push_back(v);
+  }
+  const std::string home = (dir / "home").string();
+  env.insert(env.end(), {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
+                         "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
+                         "XDG_RUNTIME_DIR=" + (dir / "run").string(), "QELD_MOUNTINFO=" + (dir / "mountinfo").string(),
+                         "QELD_GAME_REPORT=" + (gameReport.empty() ? dir / "game-report.txt" : gameReport).string(), "QELD_GAME_SCRIPT=" + gameScript});
+  return env;
+}
+
+// The launcher as a child process whose debug lines are read, each with its arrival time.
+class Launcher {
+ public:
+  Launcher(const std::vector<std::string>& env) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>(QELD_LAUNCHER_PATH), nullptr};
+    std::vector<char*> envp;
+    for (const auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    start_ = Clock::now();
+    if (posix_spawn(&pid_, QELD_LAUNCHER_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    reader_ = std::thread([this, fd = fds[0]] { Read(fd); });
+  }
+  ~Launcher() {
+    if (pid_ > 0 && !Exited(0ms)) {
+      kill(pid_, SIGKILL);
+      Exited(10s);
+    }
+    if (reader_.joinable()) reader_.join();
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // Milliseconds from the start to the first line beginning with `text`; empty when it did not come.
+  std::optional<double> WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      {
+        std::lock_guard lock(mutex_);
+        for (const auto& [line, at] : lines_)
+          if (line.rfind(text, 0) == 0) return std::chrono::duration<double, std::milli>(at - start_).count();
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+  }
+  // The last lines, for a report of what went wrong.
+  std::string Tail(size_t count) {
+    std::lock_guard lock(mutex_);
+    std::string text;
+    for (size_t i = lines_.size() > count ? lines_.size() - count : 0; i < lines_.size(); ++i)
+      text += "  " + lines_[i].first + "\n";
+    return text;
+  }
+  bool Exited(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    do {
+      int status = 0;
+      if (exited_ || waitpid(pid_, &status, WNOHANG) == pid_) return exited_ = true;
+      std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < deadline);
+    return false;
+  }
+
+ private:
+  void Read(int fd) {
+    std::string pending;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      const auto at = Clock::now();
+      pending.append(buffer, static_cast<size_t>(n));
+      std::lock_guard lock(mutex_);
+      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        lines_.emplace_back(pending.substr(0, end), at);
+    }
+    close(fd);
+  }
+
+  pid_t pid_ = 0;
+  bool exited_ = false;
+  Clock::time_point start_;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, Clock::time_point>> lines_;
+  std::thread reader_;
+};
+
+bool FileHas(const fs::path& file, const std::string& text) {
+  std::ifstream in(file);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str().find(text) != std::string::npos;
+}
+
+template <class Condition>
+bool Eventually(Condition condition, std::chrono::seconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// utime + stime of a process (or, with `task`, of one of its threads), in seconds.
+double CpuSeconds(pid_t pid, pid_t task = 0) {
+  std::ifstream in("/proc/" + std::to_string(pid) + (task ? "/task/" + std::to_string(task) : "") + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));  // after "pid (comm) "
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) {
+      stime = std::stoull(field);
+      break;
+    }
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A "Name: N kB" field of /proc/<pid>/status or smaps_rollup, in MB.
+double KiloField(pid_t pid, const std::string& file, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(name + ":", 0) == 0) return std::stod(line.substr(name.size() + 1)) / 1024.0;
+  return -1;
+}
+
+// The largest parts of a process's resident memory (by mapped file, or heap / anonymous), for
+// whoever wants to bring the figure down.
+std::string LargestParts(pid_t pid, size_t count) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::vector<std::pair<std::string, double>> parts;
+  std::string current;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+      std::istringstream fields(line);
+      std::string range, perms, offset, dev, inode;
+      fields >> range >> perms >> offset >> dev >> inode;
+      std::getline(fields >> std::ws, current);
+      if (current.empty()) current = "[anonymous]";
+      current = fs::path(current).filename().string();
+    } else if (line.rfind("Rss:", 0) == 0) {
+      const double mb = std::stod(line.substr(4)) / 1024.0;
+      auto it = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == current; });
+      if (it == parts.end()) parts.emplace_back(current, mb);
+      else it->second += mb;
+    }
+  }
+  std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text;
+  for (size_t i = 0; i < std::min(count, parts.size()); ++i) {
+    char item[128];
+    std::snprintf(item, sizeof item, "%s%s %.1f MB", i ? ", " : "", parts[i].first.c_str(), parts[i].second);
+    text += item;
+  }
+  return text;
+}
+
+// CPU seconds of each thread of a process.
+std::vector<std::pair<pid_t, double>> ThreadCpu(pid_t pid) {
+  std::vector<std::pair<pid_t, double>> threads;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    const pid_t tid = std::stoi(entry.path().filename().string());
+    threads.emplace_back(tid, CpuSeconds(pid, tid));
+  }
+  return threads;
+}
+
+// The threads that used the CPU between two ThreadCpu readings, busiest first ("main" is the
+// process's first thread).
+std::string BusiestThreads(pid_t pid, const std::vector<std::pair<pid_t, double>>& before,
+                           const std::vector<std::pair<pid_t, double>>& after, double wall) {
+  std::vector<std::pair<pid_t, double>> used;
+  for (const auto& [tid, seconds] : after) {
+    double start = 0;
+    for (const auto& [t, s] : before)
+      if (t == tid) start = s;
+    if (seconds - start > 0) used.emplace_back(tid, (seconds - start) / wall * 100.0);
+  }
+  std::sort(used.begin(), used.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text;
+  for (size_t i = 0; i < std::min<size_t>(4, used.size()); ++i) {
+    char item[64];
+    std::snprintf(item, sizeof item, "%s%s %.2f %%", i ? ", " : "",
+                  used[i].first == pid ? "main" : ("thread " + std::to_string(used[i].first)).c_str(), used[i].second);
+    text += item;
+  }
+  return text.empty() ? "none" : text;
+}
+
+struct Phase {
+  double cpuPercent = -1, rssMb = -1, pssMb = -1;
+  std::string largest, busiest;
+};
+
+Phase MeasureIdle(pid_t pid) {
+  std::this_thread::sleep_for(kSettle);
+  const double cpu0 = CpuSeconds(pid);
+  const auto threads0 = ThreadCpu(pid);
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(kSample);
+  const double cpu1 = CpuSeconds(pid);
+  const auto threads1 = ThreadCpu(pid);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  return {(cpu1 - cpu0) / wall * 100.0, KiloField(pid, "status", "VmRSS"), KiloField(pid, "smaps_rollup", "Pss"),
+          LargestParts(pid, 5), BusiestThreads(pid, threads0, threads1, wall)};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+const char* Verdict(bool ok) { return ok ? "ok" : "OVER"; }
+
+}  // namespace
+
+int main() {
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "no DISPLAY: run under xvfb-run (see the header of this file)\n");
+    return 2;
+  }
+  if (geteuid() != 0) std::fprintf(stderr, "warning: not root; the game channel cannot listen on port 66\n");
+
+  Scratch scratch;
+  publisher::LocalPublisher server({.port = QELD_PUBLISHER_PORT,
+                                    .gameExecutable = QELD_GAME_PATH,
+                                    .workDir = scratch.root / "publisher",
+                                    .demoLoginSeconds = 12});
+  try {
+    server.Start();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "publisher: %s\n", e.what());
+    return 2;
+  }
+
+  // First paint: fresh starts, each ended by us once the main window has painted.
+  // The CPU time spent by then is read as well: unlike the wall clock, it hardly depends on what
+  // else the machine is doing (10 ms ticks).
+  std::vector<double> firstPaint, firstPaintCpu;
+  for (int i = 0; i < kFirstPaintRuns; ++i) {
+    const fs::path dir = scratch.root / ("paint" + std::to_string(i));
+    Launcher launcher(RunEnvironment(dir, ""));
+    if (auto ms = launcher.WaitFor("Notify", 30s)) {
+      firstPaintCpu.push_back(CpuSeconds(launcher.pid()) * 1000.0);
+      firstPaint.push_back(*ms);
+    }
+  }
+  if (firstPaint.empty()) {
+    std::fprintf(stderr, "the launcher never painted its main window\n");
+    return 1;
+  }
+  std::printf("first paint (windowinit), %zu fresh starts: median %.1f ms, min %.1f ms, max %.1f ms   goal < 100 ms: %s\n",
+              firstPaint.size(), Median(firstPaint), *std::min_element(firstPaint.begin(), firstPaint.end()),
+              *std::max_element(firstPaint.begin(), firstPaint.end()), Verdict(Median(firstPaint) < 100));
+  std::printf("CPU time of the launcher by its first paint: median %.0f ms\n", Median(firstPaintCpu));
+
+  // Missed goals are printed as "OVER"; the exit status tells only whether the road was travelled.
+  int failures = 0;
+  auto report = [&](const std::string& name, const Phase& p) {
+    const bool ok = p.cpuPercent < 1.0 && p.rssMb < 40.0;
+    std::printf("%-44s CPU %.2f %% of a core, VmRSS %.1f MB, PSS %.1f MB   goals < 1 %%, < 40 MB: %s\n", name.c_str(),
+                p.cpuPercent, p.rssMb, p.pssMb, Verdict(ok));
+    std::printf("%-44s largest resident parts: %s\n", "", p.largest.c_str());
+    std::printf("%-44s busiest threads: %s\n", "", p.busiest.c_str());
+  };
+  auto loginPageLoads = [&] {
+    auto events = server.events();
+    return std::count(events.begin(), events.end(), "GET /web-sdk/");
+  };
+
+  // The whole road twice in one home: a first start (download, unpack, self-install) and a second
+  // one with the game up to date. The login page logs in by itself after 12 s; the game leaves
+  // after 9 s, which ends the launcher.
+  const fs::path dir = scratch.root / "road";
+  for (const std::string start : {"first start", "second start"}) {
+    const fs::path gameReport = dir / (start + ".txt");
+    const auto pagesBefore = loginPageLoads();
+    Launcher launcher(RunEnvironment(dir, "sleep:9000,exit,sleep:1000,quit", gameReport));
+    const pid_t pid = launcher.pid();
+    if (!launcher.WaitFor("LoginWindow, mLoadUrl=", 180s) ||
+        !Eventually([&] { return loginPageLoads() > pagesBefore; }, 30s)) {
+      std::fprintf(stderr, "%s: the login page was not reached; the launcher's last lines:\n%s", start.c_str(),
+                   launcher.Tail(15).c_str());
+      return 1;
+    }
+    report(start + ", waiting on the login page", MeasureIdle(pid));
+
+    if (!Eventually([&] { return FileHas(gameReport, "channel: connected"); }, 60s)) {
+      std::fprintf(stderr, "%s: the game did not connect to the launcher; its last lines:\n%s", start.c_str(),
+                   launcher.Tail(15).c_str());
+      return 1;
+    }
+    report(start + ", while the game runs", MeasureIdle(pid));
+
+    const bool ended = launcher.Exited(30s);
+    std::printf("%s: launcher ended after game_exit: %s\n", start.c_str(), ended ? "yes" : "no");
+    failures += !ended;
+    Eventually([&] { return FileHas(gameReport, "quit"); }, 10s);
+  }
+  return failures ? 1 : 0;
+}

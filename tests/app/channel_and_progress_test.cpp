@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/lib/channel_message.h"
+#include "app/lib/progress_relay.h"
+
+namespace {
+
+using Kind = app::ChannelCommand::Kind;
+
+TEST(ChannelMessage, EveryShapeOfMessageIsReadWithoutFailing) {
+  struct Case {
+    const char* text;
+    bool parses;
+    Kind kind;
+    const char* url;
+  } cases[] = {
+      {R"({"cmd":"pay","param":{"url":"http://h/pay?a=1&sub=2"}})", true, Kind::Pay, "http://h/pay?a=1&sub=2"},
+      {R"({"cmd":"pay"})", true, Kind::Pay, ""},
+      {R"({"cmd":"pay","param":["http://h"]})", true, Kind::Pay, ""},
+      {R"({"cmd":"pay","param":{"url":{"href":"http://h"}}})", true, Kind::Pay, ""},
+      {R"({"cmd":"pay","param":"http://h"})", true, Kind::Pay, ""},
+      {R"({"cmd":"game_exit"})", true, Kind::GameExit, ""},
+      {"// the game may comment\n{\"cmd\":\"game_exit\"}", true, Kind::GameExit, ""},
+      {R"({"cmd":"GAME_EXIT"})", true, Kind::Other, ""},
+      {R"({"cmd":["game_exit"]})", true, Kind::Other, ""},
+      {R"({"cmd":{"name":"pay"}})", true, Kind::Other, ""},
+      {R"({"param":{"url":"http://h"}})", true, Kind::Other, ""},
+      {R"(["pay"])", true, Kind::Other, ""},
+      {R"("game_exit")", true, Kind::Other, ""},
+      {"42", true, Kind::Other, ""},
+      {"pay", false, Kind::Other, ""},
+      {R"({"cmd":"pay")", false, Kind::Other, ""},
+      {"", false, Kind::Other, ""},
+  };
+  for (const auto& c : cases) {
+    std::optional<app::ChannelCommand> command = app::ParseChannelMessage(c.text);
+    ASSERT_EQ(command.has_value(), c.parses) << c.text;
+    if (!command) continue;
+    EXPECT_EQ(command->kind, c.kind) << c.text;
+    EXPECT_EQ(command->payUrl, c.url) << c.text;
+  }
+}
+
+TEST(ProgressRelay, BurstWakesOnceAndKeepsTheNewestValue) {
+  app::ProgressRelay relay;
+  EXPECT_FALSE(relay.take().has_value());
+  int wakeups = 0;
+  for (int i = 0; i <= 100; ++i) wakeups += relay.offer(i) ? 1 : 0;
+  EXPECT_EQ(wakeups, 1);
+  EXPECT_EQ(relay.take(), 100);
+  EXPECT_FALSE(relay.take().has_value());
+  EXPECT_TRUE(relay.offer(0));  // taken: the next value wakes the consumer again
+  EXPECT_EQ(relay.take(), 0);
+}
+
+// A producer thread reports as fast as it can while a consumer serves its wake-ups the way the main
+// thread serves posted messages: never more than one wake-up waits, and the last value arrives.
+TEST(ProgressRelay, FastProducerNeverQueuesMoreThanOneWakeUp) {
+  app::ProgressRelay relay;
+  std::atomic<int> queued{0};
+  std::atomic<int> mostQueued{0};
+  std::atomic<bool> producing{true};
+  constexpr int kLast = 200000;
+  std::thread producer([&] {
+    for (int i = 0; i <= kLast; ++i) {
+      if (relay.offer(i)) {
+        int now = ++queued;
+        int seen = mostQueued.load();
+        while (now > seen && !mostQueued.compare_exchange_weak(seen, now)) {
+        }
+      }
+    }
+    producing = false;
+  });
+  int shown = -1;
+  int taken = 0;
+  while (producing || queued > 0) {
+    if (queued == 0) continue;
+    --queued;  // the message is taken from the queue before it is handled
+    if (std::optional<int> value = relay.take()) {
+      EXPECT_GE(*value, shown);
+      shown = *value;
+      ++taken;
+    }
+  }
+  producer.join();
+  EXPECT_EQ(shown, kLast);
+  EXPECT_LE(mostQueued.load(), 1);
+  EXPECT_LT(taken, kLast);  // coalesced: far fewer updates than reports
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The ways a logged-in launcher that cannot play must still end, on a private X server: a login
+// result it cannot use, a game that cannot be started, and a game that ends without ever opening
+// the channel. Each ends through WM_CLOSE to the main window, so no hidden launcher keeps the
+// single-instance lock.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/qeld_game_launcher_vantu.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/window/window.h"
+#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/private_network.h"
+#include "tests/support/scratch_dir.h"
+#include "ui/skin/skin_source.h"
+
+struct LauncherTestAccess {
+  static void SetGamePath(QeldGameLauncherVantu& launcher, const std::string& path) { launcher.mExePath = path; }
+};
+
+namespace {
+
+using testing_support::ScopedEnv;
+
+class LauncherEndings : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The game start opens the channel on port 66: in a namespace of our own it cannot take that
+    // port from a launcher running elsewhere on the machine.
+    testing_support::EnterPrivateNetwork();
+    display_ = new testing_support::XvfbServer();
+    testing_support::ScratchDir scratch;
+    const std::string zip = "cd '" QELD_SOURCE_DIR "/resources' && zip -q -X -j '" + (scratch / "skin.zip").string() +
+                            "' *.xml *.png";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    const std::string package = testing_support::ReadFile(scratch / "skin.zip");
+    SkinUI::OpenSkinPackage(package.data(), package.size());
+  }
+  static void TearDownTestSuite() { delete display_; }
+
+  // A hidden main window (no first paint, so no package query) as the entry makes it.
+  QeldGameLauncherVantu& newLauncher() {
+    auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+    EXPECT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+    return *launcher;
+  }
+
+  // Runs `work` on a worker thread (the login window's thread in the launcher) while this thread
+  // serves the main window; true when the main loop was told to quit.
+  bool quitsAfter(const std::function<void()>& work) {
+    std::thread worker(work);
+    bool quit = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!quit && std::chrono::steady_clock::now() < deadline) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) quit = true;
+        DispatchMessageW(&msg);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    return quit;
+  }
+
+  static testing_support::XvfbServer* display_;
+  testing_support::ScratchDir scratch_;
+  ScopedEnv home_{"HOME", (scratch_ / "home").string()};
+  ScopedEnv data_{"XDG_DATA_HOME", (scratch_ / "data").string()};
+  ScopedEnv config_{"XDG_CONFIG_HOME", (scratch_ / "config").string()};
+};
+
+testing_support::XvfbServer* LauncherEndings::display_ = nullptr;
+
+TEST_F(LauncherEndings, LoginResultThatCannotStartTheGameEndsTheLauncher) {
+  for (const char* result : {"not json", "", R"(["uuid"])", R"({"uuid":[1],"login_token":"t"})",
+                             R"({"uuid":"7","login_token":{"value":"t"}})"}) {
+    QeldGameLauncherVantu& launcher = newLauncher();
+    platform::DebugCapture capture;
+    EXPECT_TRUE(quitsAfter([&] { launcher.onLoginSucc(result); })) << result;
+    std::vector<std::string> lines;
+    for (const auto& line : capture.lines())
+      if (line != "Notify") lines.push_back(line);  // the window's own notifications
+    EXPECT_EQ(lines, (std::vector<std::string>{"QeldGameLauncherVantu onLoginSucc", "AppLogin, parse json fail",
+                                                         "QeldGameLauncherVantu OnClose!!!"}))
+        << result;
+  }
+}
+
+TEST_F(LauncherEndings, GameThatCannotBeStartedEndsTheLauncher) {
+  QeldGameLauncherVantu& launcher = newLauncher();
+  LauncherTestAccess::SetGamePath(launcher, (scratch_ / "no game here/Game.exe").string());
+  platform::DebugCapture capture;
+  EXPECT_TRUE(quitsAfter([&] { launcher.onLoginSucc(R"({"uuid":7,"login_token":"t"})"); }));
+  EXPECT_TRUE(capture.contains("开启游戏~！"));
+  EXPECT_TRUE(capture.contains("CreateProcessW failed, error 2"));
+  EXPECT_TRUE(capture.contains("QeldGameLauncherVantu OnClose!!!"));
+}
+
+TEST_F(LauncherEndings, GameThatEndsWithoutConnectingEndsTheLauncher) {
+  QeldGameLauncherVantu& launcher = newLauncher();
+  const auto game = scratch_.write("qeld/Game.exe", "#!/bin/sh\nsleep 0.2\n");
+  chmod(game.c_str(), 0755);
+  LauncherTestAccess::SetGamePath(launcher, game.string());
+  platform::DebugCapture capture;
+  EXPECT_TRUE(quitsAfter([&] { launcher.onLoginSucc(R"({"uuid":7,"login_token":"t"})"); }));
+  EXPECT_TRUE(capture.contains("开启游戏~！"));
+  EXPECT_FALSE(capture.contains("OnWebSocketOpenCallback"));
+  EXPECT_TRUE(capture.contains("game process ended without connecting to the channel"));
+  EXPECT_TRUE(capture.contains("QeldGameLauncherVantu OnClose!!!"));
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The controller's main window from the launcher's skin, on a private X server: progress reported
+// on worker threads reaches the label and the bar on the window's thread, a burst coalesced into
+// one message; the community button opens the community page in the system browser; the
+// arguments are logged and only "-uninstall..." runs the uninstall.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "app/qeld_game_launcher_vantu.h"
+#include "app/lib/launcher_constants.h"
+#include "platform/kernel/command_line.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/window/window.h"
+#include "tests/support/waitable_log.h"
+#include "ui/control/button.h"
+#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/scratch_dir.h"
+#include "ui/control/label.h"
+#include "ui/control/progress.h"
+#include "ui/skin/skin_source.h"
+
+namespace {
+
+using testing_support::ScopedEnv;
+
+// Serves the thread's queue until it is empty; answers how many progress messages came.
+int ServeQueue() {
+  int progressMessages = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    progressMessages += msg.message == QeldGameLauncherVantu::kProgressMessage;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return progressMessages;
+}
+
+class LauncherMainWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new testing_support::XvfbServer();
+    testing_support::ScratchDir scratch;
+    const std::string zip = "cd '" QELD_SOURCE_DIR "/resources' && zip -q -X -j '" + (scratch / "skin.zip").string() +
+                            "' *.xml *.png";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    const std::string package = testing_support::ReadFile(scratch / "skin.zip");
+    SkinUI::OpenSkinPackage(package.data(), package.size());
+  }
+  static void TearDownTestSuite() { delete display_; }
+
+  static testing_support::XvfbServer* display_;
+  testing_support::ScratchDir scratch;
+  ScopedEnv home{"HOME", (scratch / "home").string()};
+  ScopedEnv data{"XDG_DATA_HOME", (scratch / "data").string()};
+  ScopedEnv config{"XDG_CONFIG_HOME", (scratch / "config").string()};
+};
+
+testing_support::XvfbServer* LauncherMainWindow::display_ = nullptr;
+
+TEST_F(LauncherMainWindow, WorkerProgressReachesTheControlsCoalesced) {
+  // Not shown: without a first paint the pipeline does not start.
+  auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+  ASSERT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+  auto* label = dynamic_cast<SkinUI::CLabelUI*>(launcher->GetManager().FindControl(L"progress_val_lbl"));
+  auto* bar = dynamic_cast<SkinUI::CProgressUI*>(launcher->GetManager().FindControl(L"Progress"));
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ServeQueue();
+
+  std::thread download([&] {
+    for (int i = 0; i <= 99999; ++i) launcher->OnDownloadProgress(i / 1000.0, 1e6, i * 10.0, 1e5);
+  });
+  download.join();
+  EXPECT_EQ(ServeQueue(), 1);  // a hundred thousand reports, one message
+  EXPECT_EQ(label->GetText(), L"99%");
+  EXPECT_EQ(bar->GetValue(), 99);
+  EXPECT_EQ(bar->GetMaxValue(), 100);
+
+  std::thread unzip([&] { launcher->OnUnzipProgress(0.4257); });
+  unzip.join();
+  EXPECT_EQ(ServeQueue(), 1);
+  EXPECT_EQ(label->GetText(), L"42%");
+  EXPECT_EQ(bar->GetValue(), 42);
+  std::thread done([&] { launcher->OnUnzipProgress(1.0); });
+  done.join();
+  ServeQueue();
+  EXPECT_EQ(label->GetText(), L"100%");
+  EXPECT_EQ(bar->GetValue(), 100);
+}
+
+TEST_F(LauncherMainWindow, CommunityButtonOpensTheCommunityPage) {
+  const auto opened = scratch / "opened.txt";
+  const auto opener = scratch.write("opener.sh", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+  chmod(opener.c_str(), 0755);
+  ScopedEnv urlOpener("QELD_URL_OPENER", opener.string());
+
+  auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+  ASSERT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+  auto* button = dynamic_cast<SkinUI::CButtonUI*>(launcher->GetManager().FindControl(L"group_btn"));
+  ASSERT_NE(button, nullptr);
+  ServeQueue();
+  button->Activate();  // sends "click" as a press and release would
+  ServeQueue();
+  ASSERT_TRUE(testing_support::eventually([&] { return std::filesystem::exists(opened); }));
+  EXPECT_TRUE(testing_support::eventually([&] { return testing_support::ReadFile(opened) == app::kCommunityUrl; }));
+  EXPECT_TRUE(IsWindow(launcher->GetHWND()));  // the launcher goes on
+}
+
+// Every argument is logged in order; only one beginning with "-uninstall" (exactly so) runs the
+// uninstall, which tells the main loop to quit before the first paint.
+TEST_F(LauncherMainWindow, OnlyAnArgumentBeginningWithDashUninstallRunsTheUninstall) {
+  std::filesystem::create_directories(scratch / "disk");
+  ScopedEnv mounts("QELD_MOUNTINFO",
+                   scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
+  struct Case {
+    std::vector<std::string> arguments;
+    bool uninstall;
+  } cases[] = {
+      {{"/opt/q/Ashveiled.exe"}, false},
+      {{"/opt/q/Ashveiled.exe", "-Uninstall", "/uninstall", "uninstall", "--uninstall"}, false},
+      {{"/opt/q/Ashveiled.exe", "x", "-uninstallNOW"}, true},
+      {{"/opt/q/Ashveiled.exe", "-uninstall"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv;
+    std::vector<std::string> texts = c.arguments;
+    for (auto& text : texts) argv.push_back(text.data());
+    platform::RecordCommandLine(static_cast<int>(argv.size()), argv.data());
+    platform::DebugCapture capture;
+    auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+    ASSERT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+    bool quit = false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+
+    std::vector<std::string> logged;
+    for (const auto& line : capture.lines())
+      if (line.rfind("启动参数:", 0) == 0) logged.push_back(line.substr(std::string("启动参数:").size()));
+    EXPECT_EQ(logged, c.arguments.size() > 1 ? c.arguments : std::vector<std::string>{}) << c.arguments.back();
+    EXPECT_EQ(capture.contains("由控制面板的卸载程序中启动该程序"), c.uninstall) << c.arguments.back();
+    EXPECT_EQ(quit, c.uninstall) << c.arguments.back();
+  }
+}
+
+}  // namespace
