@@ -49,7 +49,11 @@ home="$out/home"
 disk="$out/disk"
 mkdir -p "$home/Desktop" "$home/.local/share" "$home/.config" "$home/.cache" "$out/run" "$disk"
 chmod 700 "$out/run"
-printf '30 1 8:0 / %s rw - ext4 /dev/demo rw\n' "$disk" >"$out/mountinfo"
+# The table escapes a backslash, blank or tab in a mount point as three octal digits.
+escaped=${disk//\\/\\134}
+escaped=${escaped// /\\040}
+escaped=${escaped//$'\t'/\\011}
+printf '30 1 8:0 / %s rw - ext4 /dev/demo rw\n' "$escaped" >"$out/mountinfo"
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
 export XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$out/run" QELD_MOUNTINFO="$out/mountinfo"
 unset XDG_DESKTOP_DIR

@@ -216,6 +216,7 @@ std::string LargestParts(pid_t pid, size_t count) {
       std::istringstream fields(line);
       std::string range, perms, offset, dev, inode;
       fields >> range >> perms >> offset >> dev >> inode;
+      current.clear();  // getline leaves it untouched when the mapping has no name
       std::getline(fields >> std::ws, current);
       if (current.empty()) current = "[anonymous]";
       current = fs::path(current).filename().string();
