@@ -200,14 +200,15 @@ void CWindowManagerUI::EnsureLayout() {
 
 void CWindowManagerUI::PaintWindow() {
   EnsureLayout();
-  PAINTSTRUCT ps;
-  const HDC hdc = BeginPaint(m_hWndPaint, &ps);
   if (m_window.layered || !m_pRoot) {
-    // A layered window shows its picture through the refresh timer only.
-    EndPaint(m_hWndPaint, &ps);
+    // A layered window shows its picture through the refresh timer only. Validating instead of
+    // BeginPaint keeps the platform from making a client-sized window picture nobody sees.
+    ValidateRect(m_hWndPaint, nullptr);
     ArmLayeredTimer();
     return;
   }
+  PAINTSTRUCT ps;
+  const HDC hdc = BeginPaint(m_hWndPaint, &ps);
   RECT client;
   GetClientRect(m_hWndPaint, &client);
   if (m_offscreen.width() != Width(client) || m_offscreen.height() != Height(client))
