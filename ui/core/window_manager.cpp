@@ -227,6 +227,16 @@ std::shared_ptr<const Picture> CWindowManagerUI::GetPicture(const PictureDescrip
   return m_pictures.Get(descriptor, m_skinSource);
 }
 
+void CWindowManagerUI::ReleasePictures() {
+  m_layerCanvas = DibCanvas();
+  m_layerAlpha = {};  // clear() would keep the capacity
+  m_offscreen = DibCanvas();
+  m_pictureBitmaps.clear();  // keyed by the pictures' addresses: goes with them
+  m_pictures.Clear();
+  // Everything is painted again once shown: the refresh timer arms only while something is dirty.
+  if (m_hWndPaint && IsWindow(m_hWndPaint)) GetClientRect(m_hWndPaint, &m_rcDirty);
+}
+
 const DibCanvas* CWindowManagerUI::GetPictureBitmap(const Picture& picture) {
   // Pictures stay in the window's picture table, so their addresses are stable keys.
   auto found = m_pictureBitmaps.find(&picture);

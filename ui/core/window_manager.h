@@ -91,6 +91,9 @@ class CWindowManagerUI {
   void PaintLayered();
   // The picture a layered window showed last (client size; empty before the first refresh).
   const DibCanvas& GetLayeredPicture() const { return m_layerCanvas; }
+  // Frees the window's pictures (layered and off-screen pictures, decoded skin pictures and their
+  // bitmaps) while it is hidden or gone; the next showing decodes and paints them again in full.
+  void ReleasePictures();
 
   // Pre-translation of a message taken from the thread's queue: the accelerator translators, then
   // the message filters of the window's manager (of every ancestor's manager for a child window).

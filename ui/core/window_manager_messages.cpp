@@ -72,6 +72,7 @@ bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, L
     }
     case WM_SHOWWINDOW:
       if (wParam) ArmLayeredTimer();
+      else ReleasePictures();  // a hidden window (the main one during the login) keeps no pictures
       return false;
     case WM_SIZE:
       if (m_pRoot) m_pRoot->NeedUpdate();
