@@ -67,6 +67,10 @@ TEST(WindowManagerOnWindow, AHiddenWindowKeepsNoPicturesAndShowsTheSamePictureAg
   ASSERT_TRUE(PumpUntil([&] { return picture.valid() && RectIsEmpty(pm.GetDirtyRect()); }));
   const std::vector<std::uint32_t> shown(picture.bits(), picture.bits() + picture.width() * picture.height());
   ASSERT_GT(pm.GetPictureCache().size(), 0u);
+  // Painted: the background's bitmap holds its pixels, the picture table no second copy.
+  const auto background = pm.GetPicture(PictureDescriptor::Parse(L"color='#FF0000FF'"));
+  ASSERT_NE(background, nullptr);
+  EXPECT_TRUE(background->pixels.empty());
 
   ShowWindow(window->GetHWND(), SW_HIDE);
   EXPECT_FALSE(picture.valid());

@@ -123,9 +123,10 @@ class CWindowManagerUI {
   bool RemoveTranslateAccelerator(ITranslateAccelerator* translator);
 
   // Drawing resources: the native font for a font id (-1 or unknown: the default font) and the
-  // bitmap holding a decoded picture, both made on first use and kept with the window.
+  // bitmap holding a decoded picture, both made on first use and kept with the window. Once the
+  // bitmap is made, the picture table keeps only the picture's size and alpha flag.
   HFONT GetFontHandle(int id);
-  const DibCanvas* GetPictureBitmap(const Picture& picture);
+  const DibCanvas* GetPictureBitmap(const PictureDescriptor& descriptor, const Picture& picture);
   CWindowManagerUI(const CWindowManagerUI&) = delete;
   CWindowManagerUI& operator=(const CWindowManagerUI&) = delete;
 
@@ -232,7 +233,7 @@ class CWindowManagerUI {
   DibCanvas m_layerCanvas;  // the layered window's picture
   std::vector<std::uint8_t> m_layerAlpha;  // the layered image's alpha stretched over the client area
   std::map<std::wstring, HFONT> m_fontHandles;
-  std::map<const Picture*, DibCanvas> m_pictureBitmaps;
+  std::map<std::wstring, DibCanvas> m_pictureBitmaps;  // by the pictures' cache keys
 
   std::unique_ptr<CControlUI> m_pRoot;
   std::map<std::wstring, CControlUI*, std::less<>> m_names;
