@@ -1,4 +1,6 @@
 // The launcher's process entry: one launcher at a time, the main window and its message loop.
+#include <malloc.h>
+
 #include <csignal>
 
 #include "app/lib/launcher_constants.h"
@@ -13,6 +15,11 @@
 int main(int argc, char** argv) {
   // A peer that closes its end of a socket or pipe (the game, a browser) must not end the launcher.
   std::signal(SIGPIPE, SIG_IGN);
+  // Pictures and download/unpack buffers of a few hundred kB to some MB come and go on several
+  // threads. With the allocator's sliding threshold, once such a block is freed the next ones come
+  // from the threads' heaps, where freed pages stay resident; a fixed threshold keeps every large
+  // block in its own mapping, given back to the system the moment it is freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   platform::RecordCommandLine(argc, argv);
 
   // The lock is held until the process ends; the handle is never closed.

@@ -26,6 +26,24 @@ TEST(PictureCache, DecodesOnceAndSharesBetweenDescriptorsOfOnePicture) {
   EXPECT_FALSE(cache.WasLoaded(PictureDescriptor::Parse(L"close.png")));
 }
 
+TEST(PictureCache, DroppingPixelsKeepsSizeAndAlphaWithoutDecodingAgain) {
+  PictureCache cache;
+  const SkinSource source = SkinSource::Folder(skin_testing::ResourcesFolder());
+  const PictureDescriptor group = PictureDescriptor::Parse(L"group.png");
+  const auto decoded = cache.Get(group, source);
+  ASSERT_NE(decoded, nullptr);
+  ASSERT_FALSE(decoded->pixels.empty());
+  cache.DropPixels(group);
+  const auto shape = cache.Get(group, source);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_TRUE(shape->pixels.empty());
+  EXPECT_EQ(shape->width, decoded->width);
+  EXPECT_EQ(shape->height, decoded->height);
+  EXPECT_EQ(shape->hasAlpha, decoded->hasAlpha);
+  EXPECT_EQ(cache.Get(group, source), shape);  // not decoded again
+  EXPECT_FALSE(decoded->pixels.empty());       // a holder of the decoded picture keeps its pixels
+}
+
 TEST(PictureCache, AFailedLoadIsRememberedAndNotTriedAgain) {
   testing_support::ScratchDir scratch;
   const SkinSource source = SkinSource::Folder(scratch.path());

@@ -60,6 +60,30 @@ TEST(WindowManagerOnWindow, NativeChildWindowsAreCapturedIntoTheLayeredPicture) 
   skin_testing::DestroyTestWindow(*window);
 }
 
+TEST(WindowManagerOnWindow, AHiddenWindowKeepsNoPicturesAndShowsTheSamePictureAgain) {
+  auto window = OpenTestWindow(L"layered.xml");
+  CWindowManagerUI& pm = window->GetManager();
+  const DibCanvas& picture = pm.GetLayeredPicture();
+  ASSERT_TRUE(PumpUntil([&] { return picture.valid() && RectIsEmpty(pm.GetDirtyRect()); }));
+  const std::vector<std::uint32_t> shown(picture.bits(), picture.bits() + picture.width() * picture.height());
+  ASSERT_GT(pm.GetPictureCache().size(), 0u);
+  // Painted: the background's bitmap holds its pixels, the picture table no second copy.
+  const auto background = pm.GetPicture(PictureDescriptor::Parse(L"color='#FF0000FF'"));
+  ASSERT_NE(background, nullptr);
+  EXPECT_TRUE(background->pixels.empty());
+
+  ShowWindow(window->GetHWND(), SW_HIDE);
+  EXPECT_FALSE(picture.valid());
+  EXPECT_EQ(pm.GetPictureCache().size(), 0u);
+
+  ShowWindow(window->GetHWND(), SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return picture.valid() && RectIsEmpty(pm.GetDirtyRect()); }));
+  PumpFor(50ms);
+  const std::vector<std::uint32_t> again(picture.bits(), picture.bits() + picture.width() * picture.height());
+  EXPECT_TRUE(shown == again);
+  skin_testing::DestroyTestWindow(*window);
+}
+
 TEST(WindowManagerOnWindow, APartialLayeredRepaintGivesTheSamePictureAsAFullOne) {
   auto window = OpenTestWindow(L"layered.xml");
   CWindowManagerUI& pm = window->GetManager();

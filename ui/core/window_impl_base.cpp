@@ -249,6 +249,7 @@ void WindowImplBase::OnFinalMessage(HWND) {
   m_pm.RemoveMessageFilter(this);
   m_pm.RemoveNotifier(this);
   m_pm.ReapObjects(m_pm.GetRoot());
+  m_pm.ReleasePictures();  // the object may outlive its window (the login window does)
 }
 
 void WindowImplBase::Notify(TNotifyUI& msg) { NotifyPump(msg); }

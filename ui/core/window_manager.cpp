@@ -227,14 +227,26 @@ std::shared_ptr<const Picture> CWindowManagerUI::GetPicture(const PictureDescrip
   return m_pictures.Get(descriptor, m_skinSource);
 }
 
-const DibCanvas* CWindowManagerUI::GetPictureBitmap(const Picture& picture) {
-  // Pictures stay in the window's picture table, so their addresses are stable keys.
-  auto found = m_pictureBitmaps.find(&picture);
+void CWindowManagerUI::ReleasePictures() {
+  m_layerCanvas = DibCanvas();
+  m_layerAlpha = {};  // clear() would keep the capacity
+  m_offscreen = DibCanvas();
+  m_pictureBitmaps.clear();  // goes with the table: it holds the pixels the table dropped
+  m_pictures.Clear();
+  // Everything is painted again once shown: the refresh timer arms only while something is dirty.
+  if (m_hWndPaint && IsWindow(m_hWndPaint)) GetClientRect(m_hWndPaint, &m_rcDirty);
+}
+
+const DibCanvas* CWindowManagerUI::GetPictureBitmap(const PictureDescriptor& descriptor, const Picture& picture) {
+  std::wstring key = descriptor.CacheKey();
+  auto found = m_pictureBitmaps.find(key);
   if (found == m_pictureBitmaps.end()) {
+    if (picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) return nullptr;
     DibCanvas canvas(picture.width, picture.height);
     if (!canvas.valid()) return nullptr;
     std::copy(picture.pixels.begin(), picture.pixels.end(), canvas.bits());
-    found = m_pictureBitmaps.emplace(&picture, std::move(canvas)).first;
+    found = m_pictureBitmaps.emplace(std::move(key), std::move(canvas)).first;
+    m_pictures.DropPixels(descriptor);  // the bitmap holds them now
   }
   return &found->second;
 }

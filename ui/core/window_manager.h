@@ -91,6 +91,9 @@ class CWindowManagerUI {
   void PaintLayered();
   // The picture a layered window showed last (client size; empty before the first refresh).
   const DibCanvas& GetLayeredPicture() const { return m_layerCanvas; }
+  // Frees the window's pictures (layered and off-screen pictures, decoded skin pictures and their
+  // bitmaps) while it is hidden or gone; the next showing decodes and paints them again in full.
+  void ReleasePictures();
 
   // Pre-translation of a message taken from the thread's queue: the accelerator translators, then
   // the message filters of the window's manager (of every ancestor's manager for a child window).
@@ -120,9 +123,10 @@ class CWindowManagerUI {
   bool RemoveTranslateAccelerator(ITranslateAccelerator* translator);
 
   // Drawing resources: the native font for a font id (-1 or unknown: the default font) and the
-  // bitmap holding a decoded picture, both made on first use and kept with the window.
+  // bitmap holding a decoded picture, both made on first use and kept with the window. Once the
+  // bitmap is made, the picture table keeps only the picture's size and alpha flag.
   HFONT GetFontHandle(int id);
-  const DibCanvas* GetPictureBitmap(const Picture& picture);
+  const DibCanvas* GetPictureBitmap(const PictureDescriptor& descriptor, const Picture& picture);
   CWindowManagerUI(const CWindowManagerUI&) = delete;
   CWindowManagerUI& operator=(const CWindowManagerUI&) = delete;
 
@@ -229,7 +233,7 @@ class CWindowManagerUI {
   DibCanvas m_layerCanvas;  // the layered window's picture
   std::vector<std::uint8_t> m_layerAlpha;  // the layered image's alpha stretched over the client area
   std::map<std::wstring, HFONT> m_fontHandles;
-  std::map<const Picture*, DibCanvas> m_pictureBitmaps;
+  std::map<std::wstring, DibCanvas> m_pictureBitmaps;  // by the pictures' cache keys
 
   std::unique_ptr<CControlUI> m_pRoot;
   std::map<std::wstring, CControlUI*, std::less<>> m_names;

@@ -77,7 +77,7 @@ void CWindowManagerUI::ApplyLayeredMask(const RECT& dirty, const RECT& client) {
   const int width = Width(client);
   if (m_layerAlpha.empty()) {
     DibCanvas stretched(width, Height(client));
-    const DibCanvas* bitmap = GetPictureBitmap(*image);
+    const DibCanvas* bitmap = GetPictureBitmap(m_window.layeredImage, *image);
     if (!stretched.valid() || !bitmap) return;
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     AlphaBlend(stretched.dc(), 0, 0, width, Height(client), bitmap->dc(), 0, 0, image->width, image->height, blend);

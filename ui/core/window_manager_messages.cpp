@@ -72,6 +72,7 @@ bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, L
     }
     case WM_SHOWWINDOW:
       if (wParam) ArmLayeredTimer();
+      else ReleasePictures();  // a hidden window (the main one during the login) keeps no pictures
       return false;
     case WM_SIZE:
       if (m_pRoot) m_pRoot->NeedUpdate();
@@ -200,14 +201,15 @@ void CWindowManagerUI::EnsureLayout() {
 
 void CWindowManagerUI::PaintWindow() {
   EnsureLayout();
-  PAINTSTRUCT ps;
-  const HDC hdc = BeginPaint(m_hWndPaint, &ps);
   if (m_window.layered || !m_pRoot) {
-    // A layered window shows its picture through the refresh timer only.
-    EndPaint(m_hWndPaint, &ps);
+    // A layered window shows its picture through the refresh timer only. Validating instead of
+    // BeginPaint keeps the platform from making a client-sized window picture nobody sees.
+    ValidateRect(m_hWndPaint, nullptr);
     ArmLayeredTimer();
     return;
   }
+  PAINTSTRUCT ps;
+  const HDC hdc = BeginPaint(m_hWndPaint, &ps);
   RECT client;
   GetClientRect(m_hWndPaint, &client);
   if (m_offscreen.width() != Width(client) || m_offscreen.height() != Height(client))

@@ -18,7 +18,8 @@ namespace SkinUI {
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;  // width * height, row by row from the top
+  std::vector<std::uint32_t> pixels;  // width * height, row by row from the top; empty once a
+                                      // window's bitmap holds them (PictureCache::DropPixels)
   bool hasAlpha = false;              // some pixel is not fully opaque (or was masked)
 
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }

@@ -28,4 +28,14 @@ std::shared_ptr<const Picture> PictureCache::Get(const PictureDescriptor& descri
   return picture;
 }
 
+void PictureCache::DropPixels(const PictureDescriptor& descriptor) {
+  const auto found = table_.find(descriptor.CacheKey());
+  if (found == table_.end() || !found->second || found->second->pixels.empty()) return;
+  auto shape = std::make_shared<Picture>();
+  shape->width = found->second->width;
+  shape->height = found->second->height;
+  shape->hasAlpha = found->second->hasAlpha;
+  found->second = std::move(shape);
+}
+
 }  // namespace SkinUI

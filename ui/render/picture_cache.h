@@ -22,6 +22,9 @@ class PictureCache {
   // Whether a load of this descriptor's picture was tried (successfully or not).
   bool WasLoaded(const PictureDescriptor& descriptor) const { return table_.count(descriptor.CacheKey()) != 0; }
   std::size_t size() const { return table_.size(); }
+  // Keeps only the size and alpha flag of the descriptor's picture: its pixels live on elsewhere
+  // (a window's bitmap), and a second decoded copy of a window-sized picture would cost megabytes.
+  void DropPixels(const PictureDescriptor& descriptor);
   void Clear() { table_.clear(); }
 
  private:

@@ -28,7 +28,7 @@ bool DrawImage(HDC hDC, CWindowManagerUI& manager, const RECT& rcItem, const REC
                const PictureDescriptor& descriptor) {
   if (descriptor.empty()) return false;
   const auto picture = manager.GetPicture(descriptor);
-  const DibCanvas* bitmap = picture ? manager.GetPictureBitmap(*picture) : nullptr;
+  const DibCanvas* bitmap = picture ? manager.GetPictureBitmap(descriptor, *picture) : nullptr;
   if (!bitmap) return false;
 
   RECT dest = rcItem;
