@@ -184,9 +184,9 @@ class LauncherEndToEnd : public testing::Test {
     if (publisher_) publisher_->Stop();
   }
 
-  // Each launcher run gets a fresh X server: Xvfb now and then stops serving new clients after
-  // the clients of an earlier run went away (a new connection then waits for ever in
-  // XOpenDisplay), which says nothing about the launcher.
+  // Each launcher run gets a fresh X server, so nothing one run left on the screen (windows,
+  // focus, properties) meets the next. (The server runs with -noreset: the reset after the last
+  // client of an earlier run had gone is what used to leave a new connection unserved.)
   void freshDisplay() {
     xvfb_.reset();
     xvfb_.emplace("1920x1080x24");
