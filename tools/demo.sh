@@ -87,7 +87,7 @@ headless=0
 if [[ -z "${DISPLAY:-}" ]]; then
   headless=1
   # Xvfb picks a free display number and writes it to descriptor 3.
-  Xvfb -displayfd 3 -screen 0 2560x1440x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 2560x1440x24 -nolisten tcp -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 &
   pids+=($!)
   wait_for 20 grep -q . "$out/display" || { echo "Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
   export DISPLAY=":$(head -1 "$out/display")"

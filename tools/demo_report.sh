@@ -82,7 +82,11 @@ if has "开启游戏~！" && [[ -n $command_line ]] && grep -q "^arguments: " "$
   step OK "game started" "$command_line"
 else step FAIL "game started" "${command_line:-no game command line}"; fi
 if grep -q "^channel: connected" "$game"; then step OK "game channel" "the game connected"
-else step FAIL "game channel" "the game did not connect"; fi
+else
+  # The channel server says why it is not there (e.g. another program holds port 66).
+  refused=$(grep -m1 -F "WebSocketServer cannot listen on " "$log" || true)
+  step FAIL "game channel" "the game did not connect${refused:+; $refused}"
+fi
 
 if has "pay_url: " && has "Close PayWindow"; then
   step OK "pay window" "opened on $(after "pay_url: " | cut -c1-90) and closed"

@@ -10,5 +10,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 
 cd build
-xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" \
+# -noreset: a server that resets whenever its last client leaves drops (or never serves) a test
+# that connects during the reset.
+xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp -noreset" \
   ctest --output-on-failure --timeout 600 -j "$(nproc)"

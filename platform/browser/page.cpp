@@ -388,7 +388,7 @@ void Page::Evaluate(const std::string& expression, std::function<void(const Answ
   });
 }
 
-void Page::Mouse(const MouseInput& input) {
+void Page::Mouse(const MouseInput& input, std::function<void(const Answer&)> done) {
   Json::Value params = object({{"type", mouseType(input.type)},
                                {"x", input.x},
                                {"y", input.y},
@@ -399,10 +399,10 @@ void Page::Mouse(const MouseInput& input) {
     params["deltaX"] = input.deltaX;
     params["deltaY"] = input.deltaY;
   }
-  core_->Send("Input.dispatchMouseEvent", params);
+  core_->Send("Input.dispatchMouseEvent", params, std::move(done));
 }
 
-void Page::Key(const KeyInput& input) {
+void Page::Key(const KeyInput& input, std::function<void(const Answer&)> done) {
   Json::Value params = object({{"type", keyType(input.type)}, {"modifiers", input.modifiers}});
   if (!input.key.empty()) params["key"] = input.key;
   if (!input.code.empty()) params["code"] = input.code;
@@ -411,10 +411,12 @@ void Page::Key(const KeyInput& input) {
     params["unmodifiedText"] = input.text;
   }
   if (input.virtualKey != 0) params["windowsVirtualKeyCode"] = input.virtualKey;
-  core_->Send("Input.dispatchKeyEvent", params);
+  core_->Send("Input.dispatchKeyEvent", params, std::move(done));
 }
 
-void Page::InsertText(const std::string& text) { core_->Send("Input.insertText", object({{"text", text}})); }
+void Page::InsertText(const std::string& text, std::function<void(const Answer&)> done) {
+  core_->Send("Input.insertText", object({{"text", text}}), std::move(done));
+}
 
 std::shared_ptr<const Picture> Page::LatestPicture() { return core_->pictures.Latest(); }
 

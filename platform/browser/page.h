@@ -89,9 +89,12 @@ class Page {
   // (optional) runs on the reader thread.
   void Evaluate(const std::string& expression, std::function<void(const Answer&)> done = {});
 
-  void Mouse(const MouseInput& input);
-  void Key(const KeyInput& input);
-  void InsertText(const std::string& text);
+  // Input travels to the page apart from script: an Evaluate sent after it may run before the
+  // page has handled it. `done` (optional, on the reader thread) runs once the page has handled
+  // the input (or with the error why it could not).
+  void Mouse(const MouseInput& input, std::function<void(const Answer&)> done = {});
+  void Key(const KeyInput& input, std::function<void(const Answer&)> done = {});
+  void InsertText(const std::string& text, std::function<void(const Answer&)> done = {});
 
   // The newest picture of the page; null before the first one.
   std::shared_ptr<const Picture> LatestPicture();

@@ -101,6 +101,15 @@ std::vector<pid_t> ProcessesMentioning(const std::string& text) {
   return found;
 }
 
+// What a folder still holds (for a failure message): the paths below it, or nothing when it is gone.
+Lines FolderEntries(const fs::path& folder) {
+  Lines entries;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(it->path().string());
+  return entries;
+}
+
 // One program started with its own environment, standard output and error going to a file.
 class Program {
  public:
@@ -184,9 +193,9 @@ class LauncherEndToEnd : public testing::Test {
     if (publisher_) publisher_->Stop();
   }
 
-  // Each launcher run gets a fresh X server: Xvfb now and then stops serving new clients after
-  // the clients of an earlier run went away (a new connection then waits for ever in
-  // XOpenDisplay), which says nothing about the launcher.
+  // Each launcher run gets a fresh X server, so nothing one run left on the screen (windows,
+  // focus, properties) meets the next. (The server runs with -noreset: the reset after the last
+  // client of an earlier run had gone is what used to leave a new connection unserved.)
   void freshDisplay() {
     xvfb_.reset();
     xvfb_.emplace("1920x1080x24");
@@ -386,7 +395,7 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     const fs::path log = scratch_ / "uninstall.log";
     Program run({installedCopy.string(), "-uninstall"}, environment(""), log);
     ASSERT_TRUE(run.started());
-    EXPECT_EQ(run.wait(std::chrono::seconds(60)), 0);
+    EXPECT_EQ(run.wait(std::chrono::seconds(60)), 0) << ReadFile(log);
     Lines lines = ReadLines(log);
     EXPECT_TRUE(InOrder(lines, {"启动参数:" + installedCopy.string(), "启动参数:-uninstall", "由控制面板的卸载程序中启动该程序",
                                 installFolder_.string()}))
@@ -398,7 +407,8 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     EXPECT_TRUE(testing_support::eventually(
         [&] { return !fs::exists(installFolder_) && !fs::exists(desktopEntry) && !fs::exists(settings / "uninstall.sh"); },
         std::chrono::seconds(30)))
-        << "left: " << fs::exists(installFolder_) << fs::exists(desktopEntry) << fs::exists(settings / "uninstall.sh");
+        << "left: " << fs::exists(installFolder_) << fs::exists(desktopEntry) << fs::exists(settings / "uninstall.sh")
+        << " " << Joined(FolderEntries(installFolder_));
     EXPECT_TRUE(fs::is_regular_file(settings / "data.cof"));
     EXPECT_TRUE(fs::exists(disk_));
   }

@@ -359,20 +359,35 @@ TEST_F(PageTest, TypedKeysAndTextReachTheFormFields) {
   page->Navigate(server_.Url("/form"));
   ASSERT_TRUE(recorder_.WaitFor("document /form"));
 
+  // Input reaches the page by another road than script does: each one is waited for until the
+  // page has handled it, or the reading below may overtake it.
+  auto handled = [](const std::function<void(std::function<void(const Answer&)>)>& send) {
+    std::promise<Answer> answer;
+    send([&](const Answer& a) { answer.set_value(a); });
+    Answer a = answer.get_future().get();
+    EXPECT_TRUE(a.ok()) << a.error.value_or("");
+  };
   for (auto type : {MouseInput::Type::Moved, MouseInput::Type::Pressed, MouseInput::Type::Released})
-    page->Mouse({type, 50, 25, type == MouseInput::Type::Moved ? MouseInput::Button::None : MouseInput::Button::Left,
-                 type == MouseInput::Type::Moved ? 0 : 1});
+    handled([&](auto done) {
+      page->Mouse({type, 50, 25, type == MouseInput::Type::Moved ? MouseInput::Button::None : MouseInput::Button::Left,
+                   type == MouseInput::Type::Moved ? 0 : 1},
+                  done);
+    });
+  EXPECT_EQ(Eval(*page, "document.activeElement.id").asString(), "user");
   auto press = [&](int vk, const std::string& text) {
     KeyName name = KeyNameOf(vk);
-    page->Key({text.empty() ? KeyInput::Type::RawKeyDown : KeyInput::Type::KeyDown, name.key, name.code, text, vk});
-    page->Key({KeyInput::Type::KeyUp, name.key, name.code, "", vk});
+    handled([&](auto done) {
+      page->Key({text.empty() ? KeyInput::Type::RawKeyDown : KeyInput::Type::KeyDown, name.key, name.code, text, vk},
+                done);
+    });
+    handled([&](auto done) { page->Key({KeyInput::Type::KeyUp, name.key, name.code, "", vk}, done); });
   };
   press('A', "a");
   press('B', "b");
   press(0x08, "");  // Backspace
   press('C', "c");
   press(0x09, "");  // Tab moves on to the next field
-  page->InsertText("héllo 你好");
+  handled([&](auto done) { page->InsertText("héllo 你好", done); });
   EXPECT_EQ(Eval(*page, "[document.getElementById('user').value, document.getElementById('pass').value].join('|')")
                 .asString(),
             "ac|héllo 你好");

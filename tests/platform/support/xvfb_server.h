@@ -1,6 +1,8 @@
 // A private virtual X server for tests that must not share the display (pointer, keyboard,
 // focus). Starts Xvfb on a free display number it picks itself, points DISPLAY at it, and ends
 // it (restoring DISPLAY) when the object dies. Create it before any window of the process.
+// -noreset: by default the server resets whenever its last client leaves, and a client connecting
+// during that reset is dropped or, now and then, never served (it waits for ever in XOpenDisplay).
 #pragma once
 
 #include <fcntl.h>
@@ -27,7 +29,8 @@ class XvfbServer {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-nocursor"};
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-nocursor",
+                                  "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
