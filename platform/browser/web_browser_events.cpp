@@ -5,6 +5,7 @@
 #include "platform/browser/url_moniker.h"
 #include "platform/browser/web_browser_object.h"
 #include "platform/codepage/codepage.h"
+#include "platform/com/variant_values.h"
 #include "platform/window/paint.h"
 
 namespace platform::browser {
@@ -37,38 +38,6 @@ class EventArguments {
  private:
   std::vector<BSTR> strings_;
 };
-
-VARIANT Dispatch(IDispatch* disp) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_DISPATCH;
-  v.pdispVal = disp;
-  return v;
-}
-
-VARIANT ByRef(VARIANT* target) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BYREF | VT_VARIANT;
-  v.pvarVal = target;
-  return v;
-}
-
-VARIANT BoolRef(VARIANT_BOOL* target) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BYREF | VT_BOOL;
-  v.pboolVal = target;
-  return v;
-}
-
-VARIANT Long(LONG value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
 
 // Fires `id` with `args` given first to last.
 template <std::size_t N>
@@ -104,15 +73,15 @@ void WebBrowserObject::OnBeforeNavigate(const NavigationRequest& request, bool& 
   }
   EventArguments strings;
   VARIANT url = strings.Value(request.url);
-  VARIANT flags = Long(0);
+  VARIANT flags = LongVariant(0);
   VARIANT target = strings.Value(request.topFrame ? std::string() : request.frameId, true);
   VARIANT postData = strings.Value(request.postData, true);
   VARIANT headers = strings.Value(request.headers, true);
   VARIANT_BOOL cancelFlag = VARIANT_FALSE;
   IDispatch* disp = request.topFrame ? TopDispatch() : FrameObject(request.frameId);
   Fire<7>(*sinks_, DISPID_BEFORENAVIGATE2,
-          {Dispatch(disp), ByRef(&url), ByRef(&flags), ByRef(&target), ByRef(&postData), ByRef(&headers),
-           BoolRef(&cancelFlag)});
+          {DispatchVariant(disp), VariantReference(&url), VariantReference(&flags), VariantReference(&target),
+           VariantReference(&postData), VariantReference(&headers), BoolReference(&cancelFlag)});
   cancel = cancelFlag != VARIANT_FALSE;
 }
 
@@ -129,9 +98,9 @@ void WebBrowserObject::OnNavigateComplete(const NavigationDone& done) {
   }
   EventArguments strings;
   VARIANT url = strings.Value(done.url);
-  Fire<2>(*sinks_, DISPID_NAVIGATECOMPLETE2, {Dispatch(disp), ByRef(&url)});
+  Fire<2>(*sinks_, DISPID_NAVIGATECOMPLETE2, {DispatchVariant(disp), VariantReference(&url)});
   if (done.topFrame) {
-    VARIANT back = Long(CSC_NAVIGATEBACK);
+    VARIANT back = LongVariant(CSC_NAVIGATEBACK);
     VARIANT_BOOL enable = topDocuments_ > 1 ? VARIANT_TRUE : VARIANT_FALSE;
     VARIANT enabled;
     VariantInit(&enabled);
@@ -145,7 +114,7 @@ void WebBrowserObject::OnDocumentComplete(const std::string& url) {
   auto alive = KeepAlive();
   EventArguments strings;
   VARIANT address = strings.Value(url);
-  Fire<2>(*sinks_, DISPID_DOCUMENTCOMPLETE, {Dispatch(TopDispatch()), ByRef(&address)});
+  Fire<2>(*sinks_, DISPID_DOCUMENTCOMPLETE, {DispatchVariant(TopDispatch()), VariantReference(&address)});
   Fire<1>(*sinks_, DISPID_STATUSTEXTCHANGE, {strings.Value(std::string())});
 }
 
@@ -154,11 +123,12 @@ void WebBrowserObject::OnNavigateError(const NavigationFailure& failure) {
   EventArguments strings;
   VARIANT url = strings.Value(failure.url);
   VARIANT target = strings.Value(failure.topFrame ? std::string() : failure.frameId, true);
-  VARIANT status = Long(StatusCodeOf(failure));
+  VARIANT status = LongVariant(StatusCodeOf(failure));
   VARIANT_BOOL cancelFlag = VARIANT_FALSE;
   IDispatch* disp = failure.topFrame ? TopDispatch() : FrameObject(failure.frameId);
   Fire<5>(*sinks_, DISPID_NAVIGATEERROR,
-          {Dispatch(disp), ByRef(&url), ByRef(&target), ByRef(&status), BoolRef(&cancelFlag)});
+          {DispatchVariant(disp), VariantReference(&url), VariantReference(&target), VariantReference(&status),
+           BoolReference(&cancelFlag)});
 }
 
 void WebBrowserObject::OnNewWindow(const NewWindowRequest& request, bool& cancel) {
@@ -170,9 +140,10 @@ void WebBrowserObject::OnNewWindow(const NewWindowRequest& request, bool& cancel
   VariantInit(&windowRef);
   windowRef.vt = VT_BYREF | VT_DISPATCH;
   windowRef.ppdispVal = &newWindow;
-  VARIANT flags = Long(static_cast<LONG>(request.userGesture ? NWMF_USERINITED : 0));
+  VARIANT flags = LongVariant(static_cast<LONG>(request.userGesture ? NWMF_USERINITED : 0));
   Fire<5>(*sinks_, DISPID_NEWWINDOW3,
-          {windowRef, BoolRef(&cancelFlag), flags, strings.Value(request.contextUrl), strings.Value(request.url)});
+          {windowRef, BoolReference(&cancelFlag), flags, strings.Value(request.contextUrl),
+           strings.Value(request.url)});
   // A receiver may hand over a window object for the page; this browser has none to give it.
   if (newWindow) newWindow->Release();
   cancel = cancelFlag != VARIANT_FALSE;

@@ -12,6 +12,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_runtime.h"
+#include "platform/com/variant_values.h"
 #include "platform/window/caret.h"
 #include "tests/platform/browser/browser_test_support.h"
 #include "tests/ui/private_display.h"
@@ -100,27 +101,10 @@ VARIANT Str(const wchar_t* text) {
   v.bstrVal = SysAllocString(text);
   return v;
 }
-VARIANT Ref(VARIANT* target) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BYREF | VT_VARIANT;
-  v.pvarVal = target;
-  return v;
-}
-VARIANT BoolRef(VARIANT_BOOL* target) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BYREF | VT_BOOL;
-  v.pboolVal = target;
-  return v;
-}
-VARIANT Long(LONG value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
+// Short names for the argument makers the relay tests use a lot.
+constexpr auto Ref = &platform::VariantReference;
+constexpr auto BoolRef = &platform::BoolReference;
+constexpr auto Long = &platform::LongVariant;
 
 HRESULT Fire(CWebBrowserUI& control, DISPID id, std::vector<VARIANT> lastFirst, REFIID riid = IID_NULL) {
   DISPPARAMS params{lastFirst.data(), nullptr, static_cast<UINT>(lastFirst.size()), 0};
