@@ -35,6 +35,12 @@ LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_PAINT: {
+      // Inside a layered window only the layered picture shows, and the host takes the page into
+      // it with WM_PRINT: painting here would only give the view a full-size picture of its own.
+      if (GetWindowLongW(GetAncestor(hwnd, GA_ROOT), GWL_EXSTYLE) & WS_EX_LAYERED) {
+        ValidateRect(hwnd, nullptr);
+        return 0;
+      }
       PAINTSTRUCT paint;
       HDC hdc = BeginPaint(hwnd, &paint);
       RECT client{};
