@@ -16,6 +16,7 @@
 #include "tests/platform/support/xvfb_server.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/ui/skin_fixtures.h"
 #include "ui/skin/skin_source.h"
 
 struct LauncherTestAccess {
@@ -33,12 +34,7 @@ class LauncherEndings : public testing::Test {
     // port from a launcher running elsewhere on the machine.
     testing_support::EnterPrivateNetwork();
     display_ = new testing_support::XvfbServer();
-    testing_support::ScratchDir scratch;
-    const std::string zip = "cd '" QELD_SOURCE_DIR "/resources' && zip -q -X -j '" + (scratch / "skin.zip").string() +
-                            "' *.xml *.png";
-    ASSERT_EQ(std::system(zip.c_str()), 0);
-    const std::string package = testing_support::ReadFile(scratch / "skin.zip");
-    SkinUI::OpenSkinPackage(package.data(), package.size());
+    skin_testing::OpenPackagedSkin();
   }
   static void TearDownTestSuite() { delete display_; }
 

@@ -18,6 +18,7 @@
 #include "ui/control/button.h"
 #include "tests/platform/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/ui/skin_fixtures.h"
 #include "ui/control/label.h"
 #include "ui/control/progress.h"
 #include "ui/skin/skin_source.h"
@@ -42,12 +43,7 @@ class LauncherMainWindow : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     display_ = new testing_support::XvfbServer();
-    testing_support::ScratchDir scratch;
-    const std::string zip = "cd '" QELD_SOURCE_DIR "/resources' && zip -q -X -j '" + (scratch / "skin.zip").string() +
-                            "' *.xml *.png";
-    ASSERT_EQ(std::system(zip.c_str()), 0);
-    const std::string package = testing_support::ReadFile(scratch / "skin.zip");
-    SkinUI::OpenSkinPackage(package.data(), package.size());
+    skin_testing::OpenPackagedSkin();
   }
   static void TearDownTestSuite() { delete display_; }
 

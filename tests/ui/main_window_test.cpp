@@ -60,12 +60,7 @@ class MainWindowOnScreen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     display_ = new skin_testing::PrivateDisplay();
-    testing_support::ScratchDir scratch;
-    const std::string command = "cd '" + skin_testing::ResourcesFolder() + "' && zip -q -X -j '" +
-                                (scratch / "skin.zip").string() + "' *.xml *.png";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string package = testing_support::ReadFile(scratch / "skin.zip");
-    OpenSkinPackage(package.data(), package.size());  // the package from memory stays in use
+    skin_testing::OpenPackagedSkin();
   }
   static void TearDownTestSuite() { delete display_; }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/scratch_dir.h"
+#include "ui/skin/skin_source.h"
 
 namespace skin_testing {
 
@@ -35,5 +36,16 @@ inline std::vector<std::uint8_t> MakePackage(const testing_support::ScratchDir& 
 }
 
 inline std::string ResourcesFolder() { return std::string(QELD_SOURCE_DIR) + "/resources"; }
+
+// Zips resources/ as the build does and opens it as the process's skin package (the first package
+// opened stays in use for the rest of the process).
+inline void OpenPackagedSkin() {
+  testing_support::ScratchDir scratch;
+  const std::string command =
+      "cd '" + ResourcesFolder() + "' && zip -q -X -j '" + (scratch / "skin.zip").string() + "' *.xml *.png";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string package = testing_support::ReadFile(scratch / "skin.zip");
+  SkinUI::OpenSkinPackage(package.data(), package.size());
+}
 
 }  // namespace skin_testing

@@ -21,6 +21,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
 #include "tests/ui/private_display.h"
+#include "tests/ui/skin_fixtures.h"
 #include "tests/ui/window_testing.h"
 #include "ui/skin/skin_source.h"
 
@@ -35,11 +36,7 @@ class WebWindowEnvironment : public ::testing::Environment {
     display_ = std::make_unique<skin_testing::PrivateDisplay>("2560x1440x24");
     ASSERT_TRUE(display_->ok());
     scratch_ = std::make_unique<testing_support::ScratchDir>();
-    const std::string command = "cd '" + std::string(QELD_SOURCE_DIR) + "/resources' && zip -q -X -j '" +
-                                (*scratch_ / "skin.zip").string() + "' *.xml *.png";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string package = testing_support::ReadFile(*scratch_ / "skin.zip");
-    SkinUI::OpenSkinPackage(package.data(), package.size());
+    skin_testing::OpenPackagedSkin();
     // The system browser: a script that records each address it is asked to open.
     opened_ = *scratch_ / "opened.txt";
     const auto opener = scratch_->write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_.string() + "'\n");
