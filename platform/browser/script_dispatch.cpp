@@ -76,11 +76,6 @@ HRESULT ReadValue(Page& page, const std::shared_ptr<ScriptHostLink>& link, const
 
 Page* PageOf(const std::shared_ptr<ScriptHostLink>& link) { return link->host ? link->host->CurrentPage() : nullptr; }
 
-HRESULT NoTypeInfoCount(UINT* count) {
-  if (count) *count = 0;
-  return E_NOTIMPL;
-}
-
 }  // namespace
 
 DISPID MemberIds::IdOf(const std::string& name) {
@@ -100,8 +95,7 @@ const std::string* MemberIds::NameOf(DISPID id) const {
 HRESULT Document::GetTypeInfoCount(UINT* count) { return NoTypeInfoCount(count); }
 HRESULT Document::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
 HRESULT Document::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
-  for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  return DISP_E_UNKNOWNNAME;
+  return NoMemberNames(count, ids);
 }
 HRESULT Document::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
   return DISP_E_MEMBERNOTFOUND;
@@ -195,8 +189,7 @@ HRESULT ScriptObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* pa
 HRESULT FrameDispatch::GetTypeInfoCount(UINT* count) { return NoTypeInfoCount(count); }
 HRESULT FrameDispatch::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
 HRESULT FrameDispatch::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
-  for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  return DISP_E_UNKNOWNNAME;
+  return NoMemberNames(count, ids);
 }
 HRESULT FrameDispatch::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
   return DISP_E_MEMBERNOTFOUND;

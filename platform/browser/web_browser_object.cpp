@@ -184,14 +184,10 @@ HRESULT WebBrowserObject::SetAdvise(DWORD aspects, DWORD, IAdviseSink* sink) {
 
 // IDispatch of the browser itself.
 
-HRESULT WebBrowserObject::GetTypeInfoCount(UINT* count) {
-  if (count) *count = 0;
-  return E_NOTIMPL;
-}
+HRESULT WebBrowserObject::GetTypeInfoCount(UINT* count) { return NoTypeInfoCount(count); }
 HRESULT WebBrowserObject::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
 HRESULT WebBrowserObject::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
-  for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  return DISP_E_UNKNOWNNAME;
+  return NoMemberNames(count, ids);
 }
 HRESULT WebBrowserObject::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
   return DISP_E_MEMBERNOTFOUND;

@@ -25,3 +25,19 @@ struct IDispatch : IUnknown {
  protected:
   ~IDispatch() = default;
 };
+
+namespace platform {
+
+// The answers of an object that offers no type information.
+inline HRESULT NoTypeInfoCount(UINT* count) {
+  if (count) *count = 0;
+  return E_NOTIMPL;
+}
+
+// The answer of an object that offers no members by name: every id slot unknown.
+inline HRESULT NoMemberNames(UINT count, DISPID* ids) {
+  for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
+  return DISP_E_UNKNOWNNAME;
+}
+
+}  // namespace platform

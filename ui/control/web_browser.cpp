@@ -122,16 +122,12 @@ HRESULT CWebBrowserUI::QueryHostInterface(REFIID iid, void** object) {
 
 // IDispatch.
 
-HRESULT CWebBrowserUI::GetTypeInfoCount(UINT* pctinfo) {
-  if (pctinfo) *pctinfo = 0;
-  return E_NOTIMPL;
-}
+HRESULT CWebBrowserUI::GetTypeInfoCount(UINT* pctinfo) { return platform::NoTypeInfoCount(pctinfo); }
 
 HRESULT CWebBrowserUI::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
 
 HRESULT CWebBrowserUI::GetIDsOfNames(REFIID, LPOLESTR*, UINT cNames, LCID, DISPID* rgDispId) {
-  for (UINT i = 0; rgDispId && i < cNames; ++i) rgDispId[i] = DISPID_UNKNOWN;
-  return DISP_E_UNKNOWNNAME;
+  return platform::NoMemberNames(cNames, rgDispId);
 }
 
 HRESULT CWebBrowserUI::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD, DISPPARAMS* pDispParams, VARIANT*,
