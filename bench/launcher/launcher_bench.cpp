@@ -1,11 +1,16 @@
 // Launcher figures, measured on the real executable against the local publisher:
 //   - time from process start to the main window's first paint (its first "Notify" debug line,
 //     the "windowinit" notification, read with a time stamp from the launcher's standard error);
-//   - the launcher's CPU (of one core, from /proc/<pid>/stat) while it waits on the login page and
-//     while the game runs;
-//   - its resident memory (VmRSS and PSS of the launcher process alone, without the browser's
-//     processes) in those two phases.
-// Goals: first paint < 100 ms, idle CPU < 1 %, RSS < 40 MB.
+//   - the launcher's CPU (of one core, from /proc/<pid>/stat) while it waits on the login page,
+//     while the game runs with no web window, and while the game shows the pay window;
+//   - in those three phases, the resident memory of the launcher process alone (VmRSS, PSS) and
+//     of the launcher with the browser processes it started, the game left out (PSS and VmRSS
+//     summed over the processes);
+//   - the pay window's first picture after a cold browser start (pay_first_picture.h), several
+//     runs, each in a process of its own.
+// Goals: first paint < 100 ms; idle CPU < 1 %; the launcher alone on the login page < 40 MB RSS;
+// launcher and browser together while the game runs without a web window < 40 MB PSS; the pay
+// window's first picture < 1 s.
 //
 // Needs root (the game channel listens on port 66), the publisher's port free, and a display:
 //   xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" build/bench/launcher/launcher_bench
@@ -30,6 +35,10 @@
 #include <thread>
 #include <vector>
 
+#include <httplib.h>
+
+#include "bench/launcher/pay_first_picture.h"
+#include "bench/launcher/process_tree.h"
 #include "tools/publisher/publisher.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +50,9 @@ extern char** environ;
 namespace {
 
 constexpr int kFirstPaintRuns = 7;
+constexpr int kPayPictureRuns = 7;
+constexpr auto kBrowserEndPatience = 10s;  // for the browser to end once no web window is left
+constexpr auto kPayPageStays = 10s;        // the road's payment page closes its window after this
 constexpr auto kSettle = 2s;   // after a phase begins, before measuring
 constexpr auto kSample = 5s;   // length of each idle measurement
 
@@ -59,7 +71,7 @@ struct Scratch {
 
 // The environment of one launcher run: a fresh home, XDG folders, one fixed disk.
 std::vector<std::string> RunEnvironment(const fs::path& dir, const std::string& gameScript,
-                                        const fs::path& gameReport = {}) {
+                                        const fs::path& gameReport = {}, const std::string& payUrl = {}) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   for (auto sub : {"home/Desktop", "home/.local/share", "home/.config", "home/.cache", "run", "disk"})
@@ -76,6 +88,7 @@ std::vector<std::string> RunEnvironment(const fs::path& dir, const std::string& 
                          "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
                          "XDG_RUNTIME_DIR=" + (dir / "run").string(), "QELD_MOUNTINFO=" + (dir / "mountinfo").string(),
                          "QELD_GAME_REPORT=" + (gameReport.empty() ? dir / "game-report.txt" : gameReport).string(), "QELD_GAME_SCRIPT=" + gameScript});
+  if (!payUrl.empty()) env.push_back("QELD_GAME_PAY_URL=" + payUrl);
   return env;
 }
 
@@ -273,10 +286,11 @@ std::string BusiestThreads(pid_t pid, const std::vector<std::pair<pid_t, double>
 struct Phase {
   double cpuPercent = -1, rssMb = -1, pssMb = -1;
   std::string largest, busiest;
+  bench::MemorySum withBrowser;  // the launcher and its browser processes, the game left out
 };
 
-Phase MeasureIdle(pid_t pid) {
-  std::this_thread::sleep_for(kSettle);
+Phase MeasureIdle(pid_t pid, std::chrono::milliseconds settle = kSettle) {
+  std::this_thread::sleep_for(settle);
   const double cpu0 = CpuSeconds(pid);
   const auto threads0 = ThreadCpu(pid);
   const auto t0 = Clock::now();
@@ -285,7 +299,28 @@ Phase MeasureIdle(pid_t pid) {
   const auto threads1 = ThreadCpu(pid);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   return {(cpu1 - cpu0) / wall * 100.0, KiloField(pid, "status", "VmRSS"), KiloField(pid, "smaps_rollup", "Pss"),
-          LargestParts(pid, 5), BusiestThreads(pid, threads0, threads1, wall)};
+          LargestParts(pid, 5), BusiestThreads(pid, threads0, threads1, wall), bench::TreeMemory(pid, "Game.exe")};
+}
+
+// Processes of the launcher's browser: everything started under the launcher but the game.
+int BrowserProcesses(pid_t launcher) { return bench::TreeMemory(launcher, "Game.exe").processes - 1; }
+
+// The pay window's first picture, each run in a fresh process of this program with the browser
+// profile in `cache`; waits before each run until no browser of the profile is left.
+std::vector<double> PayFirstPictures(const fs::path& cache) {
+  std::vector<double> times;
+  const std::string profile = (cache / "qeld-launcher" / "browser").string();
+  for (int i = 0; i < kPayPictureRuns; ++i) {
+    Eventually([&] { return bench::ProcessesMentioning(profile) == 0; }, 20s);
+    const std::string command = "XDG_CACHE_HOME='" + cache.string() + "' /proc/" + std::to_string(getpid()) +
+                                "/exe --pay-first-picture 2>/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) continue;
+    double ms = 0;
+    const bool read = std::fscanf(child, "%lf", &ms) == 1;
+    if (pclose(child) == 0 && read) times.push_back(ms);
+  }
+  return times;
 }
 
 double Median(std::vector<double> values) {
@@ -297,7 +332,8 @@ const char* Verdict(bool ok) { return ok ? "ok" : "OVER"; }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--pay-first-picture") return bench::RunPayFirstPicture();
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "no DISPLAY: run under xvfb-run (see the header of this file)\n");
     return 2;
@@ -337,12 +373,45 @@ int main() {
               *std::max_element(firstPaint.begin(), firstPaint.end()), Verdict(Median(firstPaint) < 100));
   std::printf("CPU time of the launcher by its first paint: median %.0f ms\n", Median(firstPaintCpu));
 
+  // The pay window's first picture, cold.
+  const std::vector<double> payPictures = PayFirstPictures(scratch.root / "pay-cache");
+  if (payPictures.empty()) {
+    std::printf("pay window first picture: never shown\n");
+  } else {
+    const double worst = *std::max_element(payPictures.begin(), payPictures.end());
+    std::printf("pay window first picture after a cold browser start, %zu runs: median %.0f ms, max %.0f ms   goal < 1000 ms: %s\n",
+                payPictures.size(), Median(payPictures), worst, Verdict(Median(payPictures) < 1000 && worst < 1000));
+  }
+
+  // The road's payment page: it shows a colour and closes its window after a while.
+  httplib::Server payServer;
+  payServer.Get("/pay/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<!doctype html><body style='margin:0;background:#3366cc'><script>"
+                         "window.addEventListener('load', function () { setTimeout(function () {"
+                         " window.external.close_window(); }, " +
+                             std::to_string(std::chrono::milliseconds(kPayPageStays).count()) +
+                             "); });</script></body>",
+                         "text/html");
+  });
+  const int payPort = payServer.bind_to_any_port("127.0.0.1");
+  std::thread payServing([&] { payServer.listen_after_bind(); });
+  struct StopPayServer {
+    httplib::Server& server;
+    std::thread& thread;
+    ~StopPayServer() {
+      server.stop();
+      thread.join();
+    }
+  } stopPayServer{payServer, payServing};
+  const std::string payUrl = "http://127.0.0.1:" + std::to_string(payPort) + "/pay/?order=1";
+
   // Missed goals are printed as "OVER"; the exit status tells only whether the road was travelled.
   int failures = 0;
-  auto report = [&](const std::string& name, const Phase& p) {
-    const bool ok = p.cpuPercent < 1.0 && p.rssMb < 40.0;
-    std::printf("%-44s CPU %.2f %% of a core, VmRSS %.1f MB, PSS %.1f MB   goals < 1 %%, < 40 MB: %s\n", name.c_str(),
-                p.cpuPercent, p.rssMb, p.pssMb, Verdict(ok));
+  auto report = [&](const std::string& name, const Phase& p, const char* goal, bool ok) {
+    std::printf("%-44s CPU %.2f %% of a core; launcher VmRSS %.1f MB, PSS %.1f MB; with its %d browser processes "
+                "PSS %.1f MB, VmRSS summed %.1f MB   goals CPU < 1 %%, %s: %s\n",
+                name.c_str(), p.cpuPercent, p.rssMb, p.pssMb, p.withBrowser.processes - 1, p.withBrowser.pssMb,
+                p.withBrowser.rssMb, goal, Verdict(ok && p.cpuPercent < 1.0));
     std::printf("%-44s largest resident parts: %s\n", "", p.largest.c_str());
     std::printf("%-44s busiest threads: %s\n", "", p.busiest.c_str());
   };
@@ -352,13 +421,17 @@ int main() {
   };
 
   // The whole road twice in one home: a first start (download, unpack, self-install) and a second
-  // one with the game up to date. The login page logs in by itself after 12 s; the game leaves
-  // after 9 s, which ends the launcher.
+  // one with the game up to date. The login page logs in by itself after 12 s; the game runs with
+  // no web window, then asks for a payment (the pay window stays kPayPageStays), then leaves,
+  // which ends the launcher.
   const fs::path dir = scratch.root / "road";
+  const std::string gameScript = "sleep:20000,pay,sleep:" +
+                                 std::to_string(std::chrono::milliseconds(kPayPageStays + 3s).count()) +
+                                 ",exit,sleep:1000,quit";
   for (const std::string start : {"first start", "second start"}) {
     const fs::path gameReport = dir / (start + ".txt");
     const auto pagesBefore = loginPageLoads();
-    Launcher launcher(RunEnvironment(dir, "sleep:9000,exit,sleep:1000,quit", gameReport));
+    Launcher launcher(RunEnvironment(dir, gameScript, gameReport, payUrl));
     const pid_t pid = launcher.pid();
     if (!launcher.WaitFor("LoginWindow, mLoadUrl=", 180s) ||
         !Eventually([&] { return loginPageLoads() > pagesBefore; }, 30s)) {
@@ -366,16 +439,36 @@ int main() {
                    launcher.Tail(15).c_str());
       return 1;
     }
-    report(start + ", waiting on the login page", MeasureIdle(pid));
+    Phase login = MeasureIdle(pid);
+    report(start + ", waiting on the login page", login, "launcher VmRSS < 40 MB", login.rssMb < 40.0);
 
     if (!Eventually([&] { return FileHas(gameReport, "channel: connected"); }, 60s)) {
       std::fprintf(stderr, "%s: the game did not connect to the launcher; its last lines:\n%s", start.c_str(),
                    launcher.Tail(15).c_str());
       return 1;
     }
-    report(start + ", while the game runs", MeasureIdle(pid));
+    const auto connected = Clock::now();
+    const bool browserEnded = Eventually([&] { return BrowserProcesses(pid) == 0; }, kBrowserEndPatience);
+    std::printf("%s: browser processes after the login window closed: %s\n", start.c_str(),
+                browserEnded ? ("none within " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                    Clock::now() - connected)
+                                                                    .count()) +
+                                " ms of the game's connection")
+                                   .c_str()
+                             : "still running");
+    Phase game = MeasureIdle(pid);
+    report(start + ", while the game runs (no web window)", game, "launcher + browser PSS < 40 MB",
+           game.withBrowser.pssMb < 40.0);
 
-    const bool ended = launcher.Exited(30s);
+    if (!launcher.WaitFor("pay_url: ", 30s)) {
+      std::fprintf(stderr, "%s: the pay window did not open; the launcher's last lines:\n%s", start.c_str(),
+                   launcher.Tail(15).c_str());
+      return 1;
+    }
+    Phase pay = MeasureIdle(pid);
+    report(start + ", in the pay window", pay, "none", true);
+
+    const bool ended = launcher.Exited(60s);
     std::printf("%s: launcher ended after game_exit: %s\n", start.c_str(), ended ? "yes" : "no");
     failures += !ended;
     Eventually([&] { return FileHas(gameReport, "quit"); }, 10s);
