@@ -1,5 +1,6 @@
 // Page events turned into DWebBrowserEvents2 calls (arguments last first, as receivers expect)
 // and into the host's questions (command target, download manager, window.external).
+#include <algorithm>
 #include <array>
 
 #include "platform/browser/url_moniker.h"
@@ -39,13 +40,14 @@ class EventArguments {
   std::vector<BSTR> strings_;
 };
 
-// Fires `id` with `args` given first to last.
-template <std::size_t N>
-void Fire(EventSinks& sinks, DISPID id, std::array<VARIANT, N> args) {
-  std::array<VARIANT, N> reversed;
-  for (std::size_t i = 0; i < N; ++i) reversed[i] = args[N - 1 - i];
-  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(N), 0};
-  sinks.Fire(id, params);
+// Fires event `Id` with its arguments given first to last.
+template <DISPID Id, class... Arguments>
+void Fire(EventSinks& sinks, Arguments... args) {
+  static_assert(sizeof...(Arguments) == BrowserEventArgumentCount(Id), "the event's arguments");
+  std::array<VARIANT, sizeof...(Arguments)> reversed{args...};
+  std::reverse(reversed.begin(), reversed.end());
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  sinks.Fire(Id, params);
 }
 
 // The platform's codes for a failed navigation.
@@ -69,7 +71,7 @@ void WebBrowserObject::OnBeforeNavigate(const NavigationRequest& request, bool& 
   auto alive = KeepAlive();
   if (request.topFrame) {
     EventArguments strings;
-    Fire<1>(*sinks_, DISPID_STATUSTEXTCHANGE, {strings.Value(request.url)});
+    Fire<DISPID_STATUSTEXTCHANGE>(*sinks_, strings.Value(request.url));
   }
   EventArguments strings;
   VARIANT url = strings.Value(request.url);
@@ -79,9 +81,9 @@ void WebBrowserObject::OnBeforeNavigate(const NavigationRequest& request, bool& 
   VARIANT headers = strings.Value(request.headers, true);
   VARIANT_BOOL cancelFlag = VARIANT_FALSE;
   IDispatch* disp = request.topFrame ? TopDispatch() : FrameObject(request.frameId);
-  Fire<7>(*sinks_, DISPID_BEFORENAVIGATE2,
-          {DispatchVariant(disp), VariantReference(&url), VariantReference(&flags), VariantReference(&target),
-           VariantReference(&postData), VariantReference(&headers), BoolReference(&cancelFlag)});
+  Fire<DISPID_BEFORENAVIGATE2>(*sinks_, DispatchVariant(disp), VariantReference(&url), VariantReference(&flags),
+                               VariantReference(&target), VariantReference(&postData), VariantReference(&headers),
+                               BoolReference(&cancelFlag));
   cancel = cancelFlag != VARIANT_FALSE;
 }
 
@@ -98,7 +100,7 @@ void WebBrowserObject::OnNavigateComplete(const NavigationDone& done) {
   }
   EventArguments strings;
   VARIANT url = strings.Value(done.url);
-  Fire<2>(*sinks_, DISPID_NAVIGATECOMPLETE2, {DispatchVariant(disp), VariantReference(&url)});
+  Fire<DISPID_NAVIGATECOMPLETE2>(*sinks_, DispatchVariant(disp), VariantReference(&url));
   if (done.topFrame) {
     VARIANT back = LongVariant(CSC_NAVIGATEBACK);
     VARIANT_BOOL enable = topDocuments_ > 1 ? VARIANT_TRUE : VARIANT_FALSE;
@@ -106,7 +108,7 @@ void WebBrowserObject::OnNavigateComplete(const NavigationDone& done) {
     VariantInit(&enabled);
     enabled.vt = VT_BOOL;
     enabled.boolVal = enable;
-    Fire<2>(*sinks_, DISPID_COMMANDSTATECHANGE, {back, enabled});
+    Fire<DISPID_COMMANDSTATECHANGE>(*sinks_, back, enabled);
   }
 }
 
@@ -114,8 +116,8 @@ void WebBrowserObject::OnDocumentComplete(const std::string& url) {
   auto alive = KeepAlive();
   EventArguments strings;
   VARIANT address = strings.Value(url);
-  Fire<2>(*sinks_, DISPID_DOCUMENTCOMPLETE, {DispatchVariant(TopDispatch()), VariantReference(&address)});
-  Fire<1>(*sinks_, DISPID_STATUSTEXTCHANGE, {strings.Value(std::string())});
+  Fire<DISPID_DOCUMENTCOMPLETE>(*sinks_, DispatchVariant(TopDispatch()), VariantReference(&address));
+  Fire<DISPID_STATUSTEXTCHANGE>(*sinks_, strings.Value(std::string()));
 }
 
 void WebBrowserObject::OnNavigateError(const NavigationFailure& failure) {
@@ -126,9 +128,8 @@ void WebBrowserObject::OnNavigateError(const NavigationFailure& failure) {
   VARIANT status = LongVariant(StatusCodeOf(failure));
   VARIANT_BOOL cancelFlag = VARIANT_FALSE;
   IDispatch* disp = failure.topFrame ? TopDispatch() : FrameObject(failure.frameId);
-  Fire<5>(*sinks_, DISPID_NAVIGATEERROR,
-          {DispatchVariant(disp), VariantReference(&url), VariantReference(&target), VariantReference(&status),
-           BoolReference(&cancelFlag)});
+  Fire<DISPID_NAVIGATEERROR>(*sinks_, DispatchVariant(disp), VariantReference(&url), VariantReference(&target),
+                             VariantReference(&status), BoolReference(&cancelFlag));
 }
 
 void WebBrowserObject::OnNewWindow(const NewWindowRequest& request, bool& cancel) {
@@ -141,9 +142,8 @@ void WebBrowserObject::OnNewWindow(const NewWindowRequest& request, bool& cancel
   windowRef.vt = VT_BYREF | VT_DISPATCH;
   windowRef.ppdispVal = &newWindow;
   VARIANT flags = LongVariant(static_cast<LONG>(request.userGesture ? NWMF_USERINITED : 0));
-  Fire<5>(*sinks_, DISPID_NEWWINDOW3,
-          {windowRef, BoolReference(&cancelFlag), flags, strings.Value(request.contextUrl),
-           strings.Value(request.url)});
+  Fire<DISPID_NEWWINDOW3>(*sinks_, windowRef, BoolReference(&cancelFlag), flags, strings.Value(request.contextUrl),
+                          strings.Value(request.url));
   // A receiver may hand over a window object for the page; this browser has none to give it.
   if (newWindow) newWindow->Release();
   cancel = cancelFlag != VARIANT_FALSE;

@@ -45,6 +45,28 @@ inline constexpr DISPID DISPID_NAVIGATECOMPLETE2 = 252;
 inline constexpr DISPID DISPID_DOCUMENTCOMPLETE = 259;
 inline constexpr DISPID DISPID_NAVIGATEERROR = 271;
 inline constexpr DISPID DISPID_NEWWINDOW3 = 273;
+
+// How many arguments each of those events brings: what the object fires and what a receiver may
+// read.
+struct BrowserEventArguments {
+  DISPID id;
+  UINT count;
+};
+inline constexpr BrowserEventArguments kBrowserEventArguments[] = {
+    {DISPID_STATUSTEXTCHANGE, 1},  // text
+    {DISPID_COMMANDSTATECHANGE, 2},  // command, enable
+    {DISPID_BEFORENAVIGATE2, 7},  // browser, address, flags, target frame, post data, headers, cancel
+    {DISPID_NAVIGATECOMPLETE2, 2},  // browser, address
+    {DISPID_DOCUMENTCOMPLETE, 2},  // browser, address
+    {DISPID_NAVIGATEERROR, 5},  // browser, address, target frame, status code, cancel
+    {DISPID_NEWWINDOW3, 5},  // new window slot, cancel, flags, context address, new address
+};
+// The argument count of event `id`; 0 for an id that is no event of the object.
+constexpr UINT BrowserEventArgumentCount(DISPID id) {
+  for (const auto& event : kBrowserEventArguments)
+    if (event.id == id) return event.count;
+  return 0;
+}
 // CommandStateChange commands.
 inline constexpr LONG CSC_UPDATECOMMANDS = -1;
 inline constexpr LONG CSC_NAVIGATEFORWARD = 1;

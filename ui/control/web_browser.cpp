@@ -137,18 +137,9 @@ HRESULT CWebBrowserUI::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD, DISP
 }
 
 HRESULT CWebBrowserUI::RelayEvent(DISPID id, DISPPARAMS* params) {
-  // The arguments each event brings (last first in rgvarg).
-  UINT needed = 0;
-  switch (id) {
-    case DISPID_STATUSTEXTCHANGE: return S_OK;
-    case DISPID_COMMANDSTATECHANGE: needed = 2; break;
-    case DISPID_BEFORENAVIGATE2: needed = 7; break;
-    case DISPID_NAVIGATECOMPLETE2: needed = 2; break;
-    case DISPID_DOCUMENTCOMPLETE: needed = 2; break;
-    case DISPID_NAVIGATEERROR: needed = 5; break;
-    case DISPID_NEWWINDOW3: needed = 5; break;
-    default: return DISP_E_MEMBERNOTFOUND;
-  }
+  const UINT needed = BrowserEventArgumentCount(id);  // arguments arrive last first in rgvarg
+  if (needed == 0) return DISP_E_MEMBERNOTFOUND;
+  if (id == DISPID_STATUSTEXTCHANGE) return S_OK;  // nothing to relay
   // A call without the event's arguments is refused rather than read past its end.
   if (!params || !params->rgvarg || params->cArgs < needed) return DISP_E_BADPARAMCOUNT;
   VARIANT* arg = params->rgvarg;
