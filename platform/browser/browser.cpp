@@ -2,34 +2,29 @@
 
 #include <thread>
 
+#include "platform/browser/browser_keeper.h"
 #include "platform/kernel/debug_output.h"
 
 namespace platform::browser {
 
-std::shared_ptr<Browser> Browser::Shared(std::string* error) {
-  static std::mutex mutex;
-  static std::shared_ptr<Browser> shared;  // released when the process ends, which ends the browser
-  std::lock_guard lock(mutex);
-  if (shared && shared->alive()) return shared;
-  std::string reason;
-  shared = Launch(ChromiumPath(), BrowserProfileFolder(), reason);
-  if (!shared) {
-    OutputDebugStringA(("browser: " + reason).c_str());
-    if (error) *error = reason;
-  }
-  return shared;
-}
+std::shared_ptr<Browser> Browser::Shared(std::string* error) { return BrowserKeeper::Process().Acquire(error); }
 
 std::shared_ptr<Browser> Browser::Launch(const std::filesystem::path& binary, const std::filesystem::path& profile,
                                          std::string& error) {
+  return Start(binary, profile, {}, error);
+}
+
+std::shared_ptr<Browser> Browser::Start(const std::filesystem::path& binary, const std::filesystem::path& profile,
+                                        std::weak_ptr<BrowserKeeper> keeper, std::string& error) {
   std::shared_ptr<Browser> browser(new Browser, &Browser::Release);
+  browser->keeper_ = std::move(keeper);
   browser->process_ = BrowserProcess::Start(binary, profile, error);
   if (!browser->process_) return nullptr;
   Browser* self = browser.get();  // the connection ends before the browser object does
   browser->connection_ = std::make_unique<DevToolsConnection>(
       browser->process_->channel(),
       [self](const std::string& method, const Json::Value& params) { self->OnBrowserEvent(method, params); },
-      nullptr);
+      [self] { self->OnConnectionClosed(); });
 
   // Downloads are refused and reported: left alone, the browser would save them in ~/Downloads.
   Json::Value downloads;
@@ -42,7 +37,7 @@ std::shared_ptr<Browser> Browser::Launch(const std::filesystem::path& binary, co
   }
   Json::Value discover;
   discover["discover"] = true;  // to see windows opened by pages
-  browser->connection_->Call("Target.setDiscoverTargets", discover);
+  browser->connection_->Send("Target.setDiscoverTargets", discover);
   return browser;
 }
 
@@ -53,9 +48,25 @@ void Browser::Release(Browser* browser) {
     delete browser;
 }
 
-Browser::~Browser() {
+Browser::~Browser() { End(); }
+
+void Browser::End() {
+  ending_ = true;
   if (process_) process_->Stop();
-  connection_.reset();  // joins the reader, which has seen the channel end
+  // The reader may still be handling what the browser sent last, through the connection: it must
+  // be done before the connection goes.
+  if (connection_) connection_->WaitUntilClosed();
+}
+
+void Browser::AddEndListener(std::function<void()> listener) {
+  std::lock_guard lock(listenersMutex_);
+  endListeners_.push_back(std::move(listener));
+}
+
+std::shared_ptr<Browser> Browser::Replacement(std::string* error) {
+  auto keeper = keeper_.lock();
+  if (!replaceable_ || !keeper) return nullptr;
+  return keeper->Acquire(error);
 }
 
 void Browser::OnBrowserEvent(const std::string& method, const Json::Value& params) {
@@ -67,6 +78,22 @@ void Browser::OnBrowserEvent(const std::string& method, const Json::Value& param
     close["targetId"] = info["targetId"];
     connection_->Send("Target.closeTarget", close);
   }
+}
+
+void Browser::OnConnectionClosed() {
+  if (ending_) return;
+  process_->Stop();  // reaps it, and ends helpers that outlived it
+  auto keeper = keeper_.lock();
+  replaceable_ = keeper && keeper->RestartAllowed();
+  OutputDebugStringA(("web browser: the browser process ended unexpectedly (" + process_->HowItEnded() + ")" +
+                      (replaceable_ ? "; its pages start again in a new one" : "; its pages show an error"))
+                         .c_str());
+  std::vector<std::function<void()>> listeners;
+  {
+    std::lock_guard lock(listenersMutex_);
+    listeners.swap(endListeners_);
+  }
+  for (auto& listener : listeners) listener();
 }
 
 }  // namespace platform::browser

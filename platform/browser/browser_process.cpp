@@ -140,6 +140,7 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Start(const std::filesystem::pat
 }
 
 void BrowserProcess::Stop() {
+  std::lock_guard lock(mutex_);
   if (stopped_) return;
   stopped_ = true;
   shutdown(channel_, SHUT_WR);
@@ -147,9 +148,18 @@ void BrowserProcess::Stop() {
   while (!exited(pid_) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(-pid_, SIGKILL);  // helpers that outlive the main process, or a browser that hangs
-  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
+  waitStatus_ = status;
   shutdown(channel_, SHUT_RDWR);
+}
+
+std::string BrowserProcess::HowItEnded() const {
+  std::lock_guard lock(mutex_);
+  if (waitStatus_ < 0) return {};
+  if (WIFSIGNALED(waitStatus_)) return "killed by signal " + std::to_string(WTERMSIG(waitStatus_));
+  return "exit code " + std::to_string(WEXITSTATUS(waitStatus_));
 }
 
 BrowserProcess::~BrowserProcess() {

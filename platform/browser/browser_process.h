@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,10 @@ class BrowserProcess {
 
   // Ends the browser: closes our sending side so that it exits cleanly (it flushes its profile),
   // waits a few seconds for that, then kills whatever is left of its process group and reaps it.
-  // Also wakes a thread blocked reading the channel. Safe to call twice.
+  // Also wakes a thread blocked reading the channel. Safe to call twice, from any thread.
   void Stop();
+  // How the process ended ("exit code 0", "killed by signal 9"); empty before Stop.
+  std::string HowItEnded() const;
 
  private:
   BrowserProcess(pid_t pid, int channel, bool headlessShell)
@@ -57,7 +60,9 @@ class BrowserProcess {
   pid_t pid_;
   int channel_;
   bool headlessShell_;
+  mutable std::mutex mutex_;  // guards the two below
   bool stopped_ = false;
+  int waitStatus_ = -1;
 };
 
 }  // namespace platform::browser

@@ -36,7 +36,9 @@ DevToolsConnection::DevToolsConnection(int channel, EventHandler browserEvents, 
   reader_ = std::thread([this] { ReadLoop(); });
 }
 
-DevToolsConnection::~DevToolsConnection() {
+DevToolsConnection::~DevToolsConnection() { WaitUntilClosed(); }
+
+void DevToolsConnection::WaitUntilClosed() {
   if (reader_.joinable()) reader_.join();
 }
 

@@ -35,7 +35,10 @@ class DevToolsConnection {
   // Starts reading `channel` (not owned). Events without a session go to `browserEvents`;
   // `onClosed` runs once when the channel ends (the browser died or was stopped).
   DevToolsConnection(int channel, EventHandler browserEvents, std::function<void()> onClosed);
-  ~DevToolsConnection();  // the channel must have been shut down (BrowserProcess::Stop) first
+  ~DevToolsConnection();  // WaitUntilClosed
+  // Waits until the reader has handled everything the browser sent and stopped. The channel must
+  // have been shut down (BrowserProcess::Stop) first. Not on the reader thread.
+  void WaitUntilClosed();
   DevToolsConnection(const DevToolsConnection&) = delete;
   DevToolsConnection& operator=(const DevToolsConnection&) = delete;
 

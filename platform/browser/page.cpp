@@ -1,33 +1,20 @@
 #include "platform/browser/page.h"
 
-#include <algorithm>
-#include <map>
-#include <mutex>
-
 #include "platform/browser/bridge_script.h"
+#include "platform/browser/error_picture.h"
+#include "platform/browser/page_core.h"
+#include "platform/kernel/debug_output.h"
 
 namespace platform::browser {
 namespace {
 
-Json::Value object(std::initializer_list<std::pair<const char*, Json::Value>> members) {
-  Json::Value value(Json::objectValue);
-  for (const auto& [name, member] : members) value[name] = member;
-  return value;
-}
-
-std::string headerLines(const Json::Value& headers) {
-  std::string lines;
-  for (const auto& name : headers.getMemberNames()) lines += name + ": " + headers[name].asString() + "\r\n";
-  return lines;
-}
-
 // The viewport: the control's rectangle, one device pixel per CSS pixel.
 Json::Value metrics(int width, int height) {
-  return object({{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+  return JsonObject({{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
 }
 
 // Lossless frames, so the picture shows the page's exact colours.
-const Json::Value kScreencast = object({{"format", "png"}, {"everyNthFrame", 1}});
+const Json::Value kScreencast = JsonObject({{"format", "png"}, {"everyNthFrame", 1}});
 
 const char* mouseType(MouseInput::Type type) {
   switch (type) {
@@ -61,284 +48,194 @@ const char* keyType(KeyInput::Type type) {
 
 }  // namespace
 
-// The page's state, shared with the reader thread's event routes and with deliveries waiting in
-// the owner's queue (both hold it weakly). Reader-thread bookkeeping is touched only there;
-// what the owner also reads is under `stateMutex`.
-struct Page::Core : std::enable_shared_from_this<Page::Core> {
-  std::shared_ptr<Browser> browser;
-  PageOptions options;
-  std::string targetId;
-  std::string session;
-  PictureStore pictures;
-
-  std::recursive_mutex deliverMutex;  // held while a handler runs; the page may be destroyed inside it
-  PageEvents* events = nullptr;
-
-  std::mutex stateMutex;
-  int topContext = 0;  // the top document's default execution context; 0 while there is none
-
-  // Reader thread only.
-  std::string topUrl;
-  std::map<int, std::string> contextFrames;  // default execution contexts -> frame
-  struct DocumentRequest {
-    std::string url;
-    std::string frameId;
-  };
-  std::map<std::string, DocumentRequest> documents;  // network request id -> document
-  std::string title;
-
-  DevToolsConnection& connection() { return browser->connection(); }
-  void Send(const std::string& method, Json::Value params = Json::objectValue,
-            DevToolsConnection::AnswerHandler onAnswer = {}) {
-    connection().Send(method, std::move(params), session, std::move(onAnswer));
-  }
-
-  // Runs `deliver(events)` on the owner thread; `events` is null once the page is gone.
-  void Deliver(std::function<void(PageEvents*)> deliver) {
-    auto run = [weak = weak_from_this(), deliver = std::move(deliver)] {
-      auto self = weak.lock();
-      if (!self) return;
-      std::lock_guard lock(self->deliverMutex);
-      deliver(self->events);
-    };
-    if (options.post)
-      options.post(std::move(run));
-    else
-      run();
-  }
-
-  void OnEvent(const std::string& method, const Json::Value& p);
-  void OnRequestPaused(const Json::Value& p);
-  void OnBindingCalled(const Json::Value& p);
-  void AskTitle();
-};
-
-void Page::Core::OnEvent(const std::string& method, const Json::Value& p) {
-  if (method == "Page.screencastFrame") {
-    pictures.Keep(p["data"].asString());
-    Send("Page.screencastFrameAck", object({{"sessionId", p["sessionId"]}}));  // without it, frames stop
-    Deliver([](PageEvents* e) { if (e) e->OnNewPicture(); });
-  } else if (method == "Fetch.requestPaused") {
-    OnRequestPaused(p);
-  } else if (method == "Page.frameNavigated") {
-    const Json::Value& frame = p["frame"];
-    NavigationDone done;
-    done.url = frame.isMember("unreachableUrl") ? frame["unreachableUrl"].asString() : frame["url"].asString();
-    done.frameId = frame["id"].asString();
-    done.topFrame = !frame.isMember("parentId");
-    if (done.topFrame) topUrl = done.url;
-    Deliver([done](PageEvents* e) { if (e) e->OnNavigateComplete(done); });
-  } else if (method == "Page.domContentEventFired") {
-    AskTitle();
-  } else if (method == "Page.loadEventFired") {  // the top document only
-    Deliver([url = topUrl](PageEvents* e) { if (e) e->OnDocumentComplete(url); });
-    AskTitle();  // a script may have set it meanwhile
-  } else if (method == "Network.requestWillBeSent") {
-    if (p["type"].asString() == "Document")
-      documents[p["requestId"].asString()] = {p["request"]["url"].asString(), p["frameId"].asString()};
-  } else if (method == "Network.responseReceived") {
-    auto it = documents.find(p["requestId"].asString());
-    int status = p["response"]["status"].asInt();
-    if (it != documents.end() && status >= 400) {
-      NavigationFailure failure{it->second.url, it->second.frameId, it->second.frameId == targetId, status, {}};
-      Deliver([failure](PageEvents* e) { if (e) e->OnNavigateError(failure); });
-    }
-  } else if (method == "Network.loadingFinished") {
-    documents.erase(p["requestId"].asString());
-  } else if (method == "Network.loadingFailed") {
-    auto it = documents.find(p["requestId"].asString());
-    if (it == documents.end()) return;
-    std::string errorText = p["errorText"].asString();
-    // Aborted: our own cancel, a download, or a newer navigation; none of them is an error.
-    if (!p["canceled"].asBool() && errorText != "net::ERR_ABORTED") {
-      NavigationFailure failure{it->second.url, it->second.frameId, it->second.frameId == targetId, 0, errorText};
-      Deliver([failure](PageEvents* e) { if (e) e->OnNavigateError(failure); });
-    }
-    documents.erase(it);
-  } else if (method == "Page.windowOpen") {
-    NewWindowRequest request{p["url"].asString(), topUrl, p["windowName"].asString(),
-                             p["userGesture"].asBool()};
-    auto open = options.openNewWindow;
-    Deliver([request, open](PageEvents* e) {
-      bool cancel = false;
-      if (e) e->OnNewWindow(request, cancel);
-      if (!cancel && open) open(request.url);
-    });
-  } else if (method == "Page.javascriptDialogOpening") {
-    // Nothing is shown: dialogs are dismissed at once (an unanswered one would stop the page's
-    // script). A page that asks before unloading is let go.
-    Send("Page.handleJavaScriptDialog", object({{"accept", p["type"].asString() == "beforeunload"}}));
-  } else if (method == "Page.downloadWillBegin") {
-    DownloadRequest download{p["url"].asString(), p["suggestedFilename"].asString()};
-    Deliver([download](PageEvents* e) { if (e) e->OnDownload(download); });
-  } else if (method == "Runtime.bindingCalled") {
-    OnBindingCalled(p);
-  } else if (method == "Runtime.exceptionThrown") {
-    const Json::Value& details = p["exceptionDetails"];
-    std::string message = details["exception"].get("description", details["text"]).asString();
-    Deliver([message](PageEvents* e) { if (e) e->OnScriptError(message); });
-  } else if (method == "Runtime.executionContextCreated") {
-    const Json::Value& context = p["context"];
-    if (!context["auxData"]["isDefault"].asBool()) return;
-    std::string frameId = context["auxData"]["frameId"].asString();
-    contextFrames[context["id"].asInt()] = frameId;
-    if (frameId == targetId) {
-      std::lock_guard lock(stateMutex);
-      topContext = context["id"].asInt();
-    }
-  } else if (method == "Runtime.executionContextDestroyed") {
-    int id = p["executionContextId"].asInt();
-    contextFrames.erase(id);
-    std::lock_guard lock(stateMutex);
-    if (topContext == id) topContext = 0;
-  } else if (method == "Runtime.executionContextsCleared") {
-    contextFrames.clear();
-    std::lock_guard lock(stateMutex);
-    topContext = 0;
-  } else if (method == "Inspector.targetCrashed") {
-    Send("Page.reload");  // a renderer that died comes back with the same document
-  }
+Json::Value JsonObject(std::initializer_list<std::pair<const char*, Json::Value>> members) {
+  Json::Value value(Json::objectValue);
+  for (const auto& [name, member] : members) value[name] = member;
+  return value;
 }
 
-void Page::Core::OnRequestPaused(const Json::Value& p) {
-  const std::string requestId = p["requestId"].asString();
-  if (p.isMember("redirectedRequestId")) {  // a redirect of a request already let through
-    Send("Fetch.continueRequest", object({{"requestId", requestId}}));
-    return;
-  }
-  const Json::Value& request = p["request"];
-  NavigationRequest navigation{request["url"].asString(), p["frameId"].asString(), p["frameId"].asString() == targetId,
-                               request["method"].asString(), headerLines(request["headers"]),
-                               request["postData"].asString()};
-  // The request waits in the browser until the owner has decided.
-  Deliver([navigation, requestId, weak = weak_from_this()](PageEvents* e) {
-    bool cancel = false;
-    if (e) e->OnBeforeNavigate(navigation, cancel);
+void Page::Core::Deliver(std::function<void(PageEvents*)> deliver) {
+  auto run = [weak = weak_from_this(), deliver = std::move(deliver)] {
     auto self = weak.lock();
     if (!self) return;
-    if (cancel)
-      self->Send("Fetch.failRequest", object({{"requestId", requestId}, {"errorReason", "Aborted"}}));
-    else
-      self->Send("Fetch.continueRequest", object({{"requestId", requestId}}));
+    std::lock_guard lock(self->deliverMutex);
+    deliver(self->events);
+  };
+  if (options.post)
+    options.post(std::move(run));
+  else
+    run();
+}
+
+bool Page::Core::Open(std::shared_ptr<Browser> next, std::string& error) {
+  if (!next || !next->alive()) {
+    error = "no browser";
+    return false;
+  }
+  int viewWidth, viewHeight;
+  {
+    std::lock_guard lock(stateMutex);
+    viewWidth = width;
+    viewHeight = height;
+  }
+  DevToolsConnection& nextConnection = next->connection();
+  Json::Value target = JsonObject({{"url", "about:blank"}});
+  if (next->headlessShell()) {
+    target["width"] = viewWidth;  // the shell's window is exactly the viewport
+    target["height"] = viewHeight;
+  } else {
+    target["newWindow"] = true;  // a tab in a shared window would be hidden behind the others
+  }
+  Answer created = nextConnection.Call("Target.createTarget", target);
+  if (!created.ok()) {
+    error = "Target.createTarget: " + *created.error;
+    return false;
+  }
+  browser = std::move(next);  // from here on, a failure closes the target
+  targetId = created.result["targetId"].asString();
+  session.clear();
+
+  Answer attached = connection().Call("Target.attachToTarget", JsonObject({{"targetId", targetId}, {"flatten", true}}));
+  if (!attached.ok()) {
+    error = "Target.attachToTarget: " + *attached.error;
+    return false;
+  }
+  session = attached.result["sessionId"].asString();
+  std::weak_ptr<Core> weak = weak_from_this();
+  connection().Route(session, [weak](const std::string& method, const Json::Value& params) {
+    if (auto self = weak.lock()) self->OnEvent(method, params);
+  });
+  browser->AddEndListener([weak, ended = browser.get()] {
+    auto self = weak.lock();
+    if (!self) return;
+    // Starting again replaces what the owner's calls use, so it happens on the owner thread.
+    if (!self->options.post) return self->ShowError();
+    self->options.post([weak, ended] {
+      if (auto core = weak.lock()) core->Restart(ended);
+    });
+  });
+
+  Json::Value documentRequests(Json::arrayValue);
+  documentRequests.append(
+      JsonObject({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}));
+  const std::pair<const char*, Json::Value> setup[] = {
+      {"Page.enable", Json::objectValue},     // before any document: dialogs need an answer
+      {"Runtime.enable", Json::objectValue},  // before the binding, or it is missing
+      {"Network.enable", Json::objectValue},
+      {"Inspector.enable", Json::objectValue},
+      {"Fetch.enable", JsonObject({{"patterns", documentRequests}})},
+      {"Runtime.addBinding", JsonObject({{"name", kBridgeBinding}})},
+      {"Page.addScriptToEvaluateOnNewDocument", JsonObject({{"source", BridgeShim(options.externalNames)}})},
+      {"Emulation.setDeviceMetricsOverride", metrics(viewWidth, viewHeight)},
+      {"Page.startScreencast", kScreencast},
+  };
+  for (const auto& [method, params] : setup) {
+    Answer answer = connection().Call(method, params, session);
+    if (!answer.ok()) {
+      error = std::string(method) + ": " + *answer.error;
+      return false;
+    }
+  }
+  return true;
+}
+
+void Page::Core::CaptureAfresh() {
+  // A running screencast refuses a second start.
+  Send("Page.stopScreencast");
+  Send("Page.startScreencast", kScreencast, [weak = weak_from_this()](const Answer& answer) {
+    // Refused while a navigation commits ("Not attached to an active page"): its load is the next
+    // moment the page is attached for sure.
+    if (auto self = weak.lock(); self && !answer.ok()) self->captureAtLoad = true;
   });
 }
 
-void Page::Core::OnBindingCalled(const Json::Value& p) {
-  if (p["name"].asString() != kBridgeBinding) return;
-  Json::Value payload;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  const std::string text = p["payload"].asString();
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &payload, &errors) || !payload.isObject()) return;
-  ExternalCall call;
-  const Json::Value& name = payload["name"];
-  const Json::Value& args = payload["args"];
-  if (!name.isString() || !args.isArray()) return;
-  call.name = name.asString();
-  if (std::find(options.externalNames.begin(), options.externalNames.end(), call.name) == options.externalNames.end())
-    return;
-  for (const auto& arg : args) {
-    if (!arg.isString()) return;
-    call.args.push_back(arg.asString());
-  }
-  call.contextId = p["executionContextId"].asInt();
-  auto frame = contextFrames.find(call.contextId);
-  call.topFrame = frame != contextFrames.end() && frame->second == targetId;
-  Deliver([call](PageEvents* e) { if (e) e->OnExternalCall(call); });
+void Page::Core::Close() {
+  if (!browser || targetId.empty()) return;
+  if (!session.empty()) connection().Unroute(session);
+  connection().Send("Target.closeTarget", JsonObject({{"targetId", targetId}}));
+  targetId.clear();
+  session.clear();
 }
 
-// The browser reports title changes late (when the target is next listed), so the page is asked.
-void Page::Core::AskTitle() {
-  Send("Runtime.evaluate", object({{"expression", "document.title"}, {"returnByValue", true}}),
-       [weak = weak_from_this()](const Answer& answer) {
-         auto self = weak.lock();
-         if (!self || !answer.ok()) return;
-         std::string newTitle = answer.result["result"]["value"].asString();
-         if (newTitle == self->title) return;
-         self->title = newTitle;
-         self->Deliver([newTitle](PageEvents* e) { if (e) e->OnTitleChange(newTitle); });
-       });
+void Page::Core::Restart(const Browser* ended) {
+  std::lock_guard deliver(deliverMutex);  // the Page cannot go meanwhile
+  if (closed || browser.get() != ended) return;
+  Close();
+  // The old browser's reader has ended: its bookkeeping is ours to forget.
+  captureAtLoad = false;
+  topUrl.clear();
+  contextFrames.clear();
+  documents.clear();
+  title.clear();
+  std::string url;
+  {
+    std::lock_guard lock(stateMutex);
+    topContext = 0;
+    url = lastUrl;
+  }
+  std::string error;
+  if (auto next = browser->Replacement(&error); next && Open(std::move(next), error)) {
+    if (!url.empty()) Send("Page.navigate", JsonObject({{"url", url}}));
+    return;
+  }
+  if (!error.empty()) OutputDebugStringA(("web browser: " + error).c_str());
+  Close();
+  ShowError();
+}
+
+void Page::Core::ShowError() {
+  int viewWidth, viewHeight;
+  {
+    std::lock_guard lock(stateMutex);
+    viewWidth = width;
+    viewHeight = height;
+  }
+  pictures.Keep(ErrorPicture(viewWidth, viewHeight));
+  Deliver([](PageEvents* e) { if (e) e->OnNewPicture(); });
 }
 
 std::unique_ptr<Page> Page::Create(std::shared_ptr<Browser> browser, PageOptions options, PageEvents* events,
                                    std::string& error) {
-  if (!browser || !browser->alive()) {
-    error = "no browser";
-    return nullptr;
-  }
-  DevToolsConnection& connection = browser->connection();
-  Json::Value target = object({{"url", "about:blank"}});
-  if (browser->headlessShell()) {
-    target["width"] = options.width;  // the shell's window is exactly the viewport
-    target["height"] = options.height;
-  } else {
-    target["newWindow"] = true;  // a tab in a shared window would be hidden behind the others
-  }
-  Answer created = connection.Call("Target.createTarget", target);
-  if (!created.ok()) {
-    error = "Target.createTarget: " + *created.error;
-    return nullptr;
-  }
   auto core = std::make_shared<Core>();
-  core->browser = browser;
+  core->width = options.width;
+  core->height = options.height;
   core->options = std::move(options);
   core->events = events;
-  core->targetId = created.result["targetId"].asString();
-  std::unique_ptr<Page> page(new Page(core));  // from here on, failing closes the target
-
-  Answer attached =
-      connection.Call("Target.attachToTarget", object({{"targetId", core->targetId}, {"flatten", true}}));
-  if (!attached.ok()) {
-    error = "Target.attachToTarget: " + *attached.error;
-    return nullptr;
-  }
-  core->session = attached.result["sessionId"].asString();
-  std::weak_ptr<Core> weak = core;
-  connection.Route(core->session, [weak](const std::string& method, const Json::Value& params) {
-    if (auto self = weak.lock()) self->OnEvent(method, params);
-  });
-
-  Json::Value documents(Json::arrayValue);
-  documents.append(object({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}));
-  const std::pair<const char*, Json::Value> setup[] = {
-      {"Page.enable", Json::objectValue},  // before any document: dialogs need an answer
-      {"Runtime.enable", Json::objectValue},  // before the binding, or it is missing
-      {"Network.enable", Json::objectValue},
-      {"Inspector.enable", Json::objectValue},
-      {"Fetch.enable", object({{"patterns", documents}})},
-      {"Runtime.addBinding", object({{"name", kBridgeBinding}})},
-      {"Page.addScriptToEvaluateOnNewDocument", object({{"source", BridgeShim(core->options.externalNames)}})},
-      {"Emulation.setDeviceMetricsOverride", metrics(core->options.width, core->options.height)},
-      {"Page.startScreencast", kScreencast},
-  };
-  for (const auto& [method, params] : setup) {
-    Answer answer = connection.Call(method, params, core->session);
-    if (!answer.ok()) {
-      error = std::string(method) + ": " + *answer.error;
-      return nullptr;
-    }
-  }
+  std::unique_ptr<Page> page(new Page(core));
+  if (!core->Open(std::move(browser), error)) return nullptr;  // the page closes what was made
   return page;
 }
 
 Page::~Page() {
-  {
-    std::lock_guard lock(core_->deliverMutex);  // waits for a handler running on another thread
-    core_->events = nullptr;
-  }
-  DevToolsConnection& connection = core_->connection();
-  if (!core_->session.empty()) connection.Unroute(core_->session);
-  connection.Send("Target.closeTarget", object({{"targetId", core_->targetId}}));
+  std::lock_guard lock(core_->deliverMutex);  // waits for a handler running on another thread
+  core_->events = nullptr;
+  core_->closed = true;
+  core_->Close();
 }
 
-void Page::Navigate(const std::string& url) { core_->Send("Page.navigate", object({{"url", url}})); }
+void Page::Navigate(const std::string& url) {
+  {
+    std::lock_guard lock(core_->stateMutex);
+    core_->lastUrl = url;
+  }
+  core_->Send("Page.navigate", JsonObject({{"url", url}}));
+}
 
 void Page::Resize(int width, int height) {
-  core_->Send("Emulation.setDeviceMetricsOverride", metrics(width, height));
-  // A static page may send no frame after a resize; a new screencast starts with one.
-  core_->Send("Page.stopScreencast");
-  core_->Send("Page.startScreencast", kScreencast);
+  {
+    std::lock_guard lock(core_->stateMutex);
+    core_->width = width;
+    core_->height = height;
+  }
+  // Once the page has its new size (the answer), the screencast captures it afresh: after a size
+  // change the screencast drops its next frame and sends another only when the page draws again,
+  // which a static page may never do. Restarting it at once instead, before the size had taken
+  // effect, could meet a navigation's commit, where the start is refused: the page then had no
+  // screencast at all.
+  core_->Send("Emulation.setDeviceMetricsOverride", metrics(width, height),
+              [weak = std::weak_ptr<Core>(core_)](const Answer& answer) {
+                if (auto self = weak.lock(); self && answer.ok()) self->CaptureAfresh();
+              });
 }
 
 void Page::CallGlobalMethod(int contextId, const std::string& objectName, const std::string& method,
@@ -354,12 +251,12 @@ void Page::CallGlobalMethod(int contextId, const std::string& objectName, const 
   Json::Value values(Json::arrayValue);
   for (const auto& arg : args) values.append(arg);
   Json::Value arguments(Json::arrayValue);
-  arguments.append(object({{"value", objectName}}));
-  arguments.append(object({{"value", method}}));
-  arguments.append(object({{"value", values}}));
+  arguments.append(JsonObject({{"value", objectName}}));
+  arguments.append(JsonObject({{"value", method}}));
+  arguments.append(JsonObject({{"value", values}}));
   core_->Send("Runtime.callFunctionOn",
-              object({{"functionDeclaration", kCallGlobalMethod}, {"executionContextId", contextId},
-                      {"arguments", arguments}, {"returnByValue", true}}),
+              JsonObject({{"functionDeclaration", kCallGlobalMethod}, {"executionContextId", contextId},
+                          {"arguments", arguments}, {"returnByValue", true}}),
               [done](const Answer& answer) {
                 if (!done) return;
                 if (!answer.ok()) return done(ScriptCall::NoDocument);  // the document has gone
@@ -373,7 +270,7 @@ void Page::CallGlobalMethod(int contextId, const std::string& objectName, const 
 }
 
 void Page::Evaluate(const std::string& expression, std::function<void(const Answer&)> done) {
-  Json::Value params = object({{"expression", expression}, {"returnByValue", true}});
+  Json::Value params = JsonObject({{"expression", expression}, {"returnByValue", true}});
   {
     std::lock_guard lock(core_->stateMutex);
     if (core_->topContext != 0) params["contextId"] = core_->topContext;
@@ -389,12 +286,12 @@ void Page::Evaluate(const std::string& expression, std::function<void(const Answ
 }
 
 void Page::Mouse(const MouseInput& input, std::function<void(const Answer&)> done) {
-  Json::Value params = object({{"type", mouseType(input.type)},
-                               {"x", input.x},
-                               {"y", input.y},
-                               {"button", mouseButton(input.button)},
-                               {"clickCount", input.clickCount},
-                               {"modifiers", input.modifiers}});
+  Json::Value params = JsonObject({{"type", mouseType(input.type)},
+                                   {"x", input.x},
+                                   {"y", input.y},
+                                   {"button", mouseButton(input.button)},
+                                   {"clickCount", input.clickCount},
+                                   {"modifiers", input.modifiers}});
   if (input.type == MouseInput::Type::Wheel) {
     params["deltaX"] = input.deltaX;
     params["deltaY"] = input.deltaY;
@@ -403,7 +300,7 @@ void Page::Mouse(const MouseInput& input, std::function<void(const Answer&)> don
 }
 
 void Page::Key(const KeyInput& input, std::function<void(const Answer&)> done) {
-  Json::Value params = object({{"type", keyType(input.type)}, {"modifiers", input.modifiers}});
+  Json::Value params = JsonObject({{"type", keyType(input.type)}, {"modifiers", input.modifiers}});
   if (!input.key.empty()) params["key"] = input.key;
   if (!input.code.empty()) params["code"] = input.code;
   if (!input.text.empty()) {
@@ -415,7 +312,7 @@ void Page::Key(const KeyInput& input, std::function<void(const Answer&)> done) {
 }
 
 void Page::InsertText(const std::string& text, std::function<void(const Answer&)> done) {
-  core_->Send("Input.insertText", object({{"text", text}}), std::move(done));
+  core_->Send("Input.insertText", JsonObject({{"text", text}}), std::move(done));
 }
 
 std::shared_ptr<const Picture> Page::LatestPicture() { return core_->pictures.Latest(); }

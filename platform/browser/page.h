@@ -3,7 +3,10 @@
 // A page is one browser target sized to a rectangle. It navigates, tells its owner what happens
 // (PageEvents, delivered through PageOptions::post), gives its pages a window.external bridge,
 // lets the host call the page's global objects, dismisses script dialogs, refuses downloads (it
-// reports them), keeps the latest picture of the page and takes mouse and key input.
+// reports them), keeps the latest picture of the page and takes mouse and key input. When its
+// browser dies, the page starts again in the browser's replacement (Browser::Replacement) and
+// loads its address again, keeping its last picture meanwhile; without a replacement it shows the
+// error picture (error_picture.h).
 // Threading: create, use and destroy it on its owner thread; the answers of Evaluate and
 // CallGlobalMethod arrive on the browser's reader thread (so the owner may wait for them).
 #pragma once
@@ -25,7 +28,8 @@ struct PageOptions {
   // The functions window.external offers the page.
   std::vector<std::string> externalNames;
   // Runs one event delivery on the owner thread, e.g. by posting it to that thread's message
-  // queue. Empty: deliveries run at once on the browser's reader thread.
+  // queue. Empty: deliveries run at once on the browser's reader thread, and a page whose browser
+  // dies shows the error picture (it starts again only on its owner thread).
   std::function<void(std::function<void()>)> post;
   // Receives the address of a new window that was not cancelled (e.g. to open it in the
   // system's browser). Empty: such windows are dropped. Runs where the events run.

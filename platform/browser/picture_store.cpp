@@ -45,6 +45,13 @@ void PictureStore::Keep(std::string base64Image) {
   ++encodedSerial_;
 }
 
+void PictureStore::Keep(Picture picture) {
+  std::lock_guard lock(mutex_);
+  encoded_.clear();
+  picture.serial = ++encodedSerial_;
+  decoded_ = std::make_shared<const Picture>(std::move(picture));
+}
+
 std::shared_ptr<const Picture> PictureStore::Latest() {
   std::string encoded;
   std::uint64_t serial;

@@ -24,6 +24,8 @@ class PictureStore {
  public:
   // Keeps a frame as the browser sends it: a base64 PNG or JPEG.
   void Keep(std::string base64Image);
+  // Keeps a picture made here (it replaces any frame kept before).
+  void Keep(Picture picture);
 
   // The newest picture, decoded now if it has not been yet; null before the first frame or when
   // no frame could be decoded.

@@ -122,6 +122,11 @@ HRESULT WebBrowserObject::InPlaceDeactivate() {
   return S_OK;
 }
 
+void WebBrowserObject::OnViewDestroyed() {
+  view_ = nullptr;
+  page_.reset();
+}
+
 void WebBrowserObject::DestroyView() {
   if (HWND view = view_) {
     view_ = nullptr;

@@ -65,7 +65,9 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
   // The view window's calls (web_browser_view.cpp).
   void PaintView(HDC hdc, const RECT& client);
   void ForwardMouse(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnViewDestroyed() { view_ = nullptr; }
+  // The host's window is gone (its window closed): the page ends with it, and the browser once
+  // no other page needs it.
+  void OnViewDestroyed();
 
  private:
   ~WebBrowserObject() override;

@@ -3,15 +3,18 @@
 #include "web/login_window.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/browser/browser_keeper.h"
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
 #include "tests/web/web_window_testing.h"
+#include "ui/render/dib_canvas.h"
 #include "web/web_browser_ex.h"
 
 namespace {
@@ -49,6 +52,17 @@ class LoginWindowTest : public ::testing::Test {
     return skin_testing::PumpUntil([&] { return !IsWindow(window_->GetHWND()); }, testing_support::kPatience);
   }
 
+  // What the window shows in the middle of its browser area (0xRRGGBB).
+  std::uint32_t BrowserAreaPixel() const {
+    const SkinUI::DibCanvas& picture = window_->GetManager().GetLayeredPicture();
+    const POINT centre = web_testing::Centre(window_->mBrowser->GetPos());
+    if (centre.x >= picture.width() || centre.y >= picture.height()) return 0xDEADu;
+    return picture.row(centre.y)[centre.x] & 0xFFFFFFu;
+  }
+  bool PumpUntilBrowserAreaShows(std::uint32_t colour) {
+    return skin_testing::PumpUntil([&] { return BrowserAreaPixel() == colour; }, testing_support::kPatience);
+  }
+
   PageSite site_;
   std::unique_ptr<LoginWindow> window_;
   std::vector<bool> closes_;
@@ -69,10 +83,12 @@ TEST_F(LoginWindowTest, AddressCarriesTheConfigurationTheScreenAndTheDevice) {
   EXPECT_EQ(window.GetHWND(), nullptr);  // no native window yet
 }
 
-TEST_F(LoginWindowTest, NavigatesToBlankThenStaysOnTheLoginPage) {
+TEST_F(LoginWindowTest, NavigatesToBlankThenStaysOnTheLoginPageAndShowsIt) {
   platform::DebugCapture debug;
-  Open("<script>window.addEventListener('load', function () { report(location.href); });</script>");
+  Open("<style>body { margin: 0; background: #3366cc }</style>"
+       "<script>window.addEventListener('load', function () { report(location.href); });</script>");
   ASSERT_TRUE(site_.PumpUntilReports(1));
+  EXPECT_TRUE(PumpUntilBrowserAreaShows(0x3366CC)) << std::hex << BrowserAreaPixel();
   EXPECT_EQ(site_.Reports()[0], window_->mLoadUrl);
   EXPECT_EQ(site_.Hits("/web-sdk/"), 1);
   ASSERT_NE(window_->mBrowser, nullptr);
@@ -180,6 +196,61 @@ TEST_F(LoginWindowTest, MinimiseButtonMinimisesWithoutCallables) {
   EXPECT_TRUE(logins_.empty());
   EXPECT_GE(debug.count("LoginWindow Notify..."), 1u);
   EXPECT_EQ(debug.count("LoginWindow, AppClose"), 0u);
+}
+
+// The window's page and the browser it needs end with the window, although the window object
+// lives on.
+TEST_F(LoginWindowTest, ClosingTheWindowEndsItsPageAndTheBrowserProcess) {
+  Open("<script>window.addEventListener('load', function () { report('loaded'); });</script>");
+  ASSERT_TRUE(site_.PumpUntilReports(1));
+  auto browser = platform::browser::BrowserKeeper::Process().Running();
+  ASSERT_TRUE(browser);
+  const pid_t pid = browser->pid();
+  browser.reset();
+  window_->AppClose();
+  ASSERT_TRUE(PumpUntilClosed());
+  EXPECT_TRUE(testing_support::eventually([&] { return kill(pid, 0) != 0 && errno == ESRCH; }));
+  EXPECT_EQ(platform::browser::BrowserKeeper::Process().Running(), nullptr);
+}
+
+// A browser that dies while the window shows its page starts again and shows the page again; when
+// the new one dies soon after too, the area shows the error picture and the window still closes.
+TEST_F(LoginWindowTest, AKilledBrowserComesBackWithThePageAndASecondDeathShowsAnError) {
+  const std::string page = "<style>body { margin: 0; background: #3366cc }</style>"
+                           "<script>window.addEventListener('load', function () { report('loaded'); });</script>";
+  platform::DebugCapture debug;
+  Open(page);
+  ASSERT_TRUE(site_.PumpUntilReports(1));
+  ASSERT_TRUE(PumpUntilBrowserAreaShows(0x3366CC)) << std::hex << BrowserAreaPixel();
+  const auto browserPid = [] {
+    auto browser = platform::browser::BrowserKeeper::Process().Running();
+    return browser ? browser->pid() : 0;
+  };
+  // Served from now on: a picture of it can only come from the new browser.
+  site_.Add("/web-sdk/", "<style>body { margin: 0; background: #cc6633 }</style>"
+                         "<script>window.addEventListener('load', function () { report('again'); });</script>");
+  const pid_t first = browserPid();
+  kill(first, SIGKILL);
+  ASSERT_TRUE(site_.PumpUntilReports(2));
+  EXPECT_EQ(site_.Reports()[1], "again");
+  EXPECT_TRUE(PumpUntilBrowserAreaShows(0xCC6633)) << std::hex << BrowserAreaPixel();
+  EXPECT_EQ(debug.count("web browser: the browser process ended unexpectedly (killed by signal 9); its pages start "
+                        "again in a new one"),
+            1u);
+
+  const pid_t second = browserPid();
+  EXPECT_NE(second, first);
+  kill(second, SIGKILL);
+  EXPECT_TRUE(PumpUntilBrowserAreaShows(0xF5F5F5)) << std::hex << BrowserAreaPixel();  // the error picture
+  EXPECT_EQ(debug.count("web browser: the browser process ended unexpectedly (killed by signal 9); its pages show "
+                        "an error"),
+            1u);
+  auto* button = window_->GetManager().FindControl(L"closebtn");
+  ASSERT_NE(button, nullptr);
+  web_testing::ClickAt(window_->GetHWND(), web_testing::Centre(button->GetPos()));
+  ASSERT_TRUE(PumpUntilClosed());
+  EXPECT_EQ(closes_, std::vector<bool>{true});
+  EXPECT_EQ(site_.Reports().size(), 2u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "web/pay_window.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <memory>
@@ -11,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/browser_keeper.h"
+#include "platform/com/com_ptr.h"
 #include "platform/kernel/debug_output.h"
 #include "tests/web/web_window_testing.h"
+#include "ui/render/dib_canvas.h"
 #include "web/web_browser_ex.h"
 
 namespace {
@@ -185,6 +189,51 @@ TEST_F(PayWindowTest, ASecondPayWindowWorksAfterTheFirstClosed) {
   }
   EXPECT_TRUE(testing_support::eventually([&] { return site_.Reports().size() == 2; }));
   EXPECT_EQ(site_.Reports(), (std::vector<std::string>{"?n=1", "?n=2"}));
+}
+
+// The window's one pixel of browser area shows the payment page.
+TEST_F(PayWindowTest, ItsBrowserAreaShowsThePaymentPage) {
+  site_.Add("/shown/", "<style>body { margin: 0; background: #3366cc }</style>");
+  PayWindow pay;
+  pay.mLoadUrl = site_.Url("/shown/");
+  ASSERT_NE(pay.Create(owner_, L"pay", kPayStyle, WS_EX_WINDOWEDGE), nullptr);
+  pay.CenterWindow();
+  ::ShowWindow(pay.GetHWND(), SW_SHOW);
+  platform::ComPtr<IViewObject> view;
+  ASSERT_EQ(pay.mBrowser->GetControl(IID_IViewObject, reinterpret_cast<void**>(view.put())), S_OK);
+  SkinUI::DibCanvas area(1, 1);
+  const RECT bounds{0, 0, 1, 1};
+  auto shown = [&] {
+    area.Clear(bounds);
+    view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, area.dc(), &bounds, nullptr, nullptr, 0);
+    return area.row(0)[0] & 0xFFFFFFu;
+  };
+  EXPECT_TRUE(skin_testing::PumpUntil([&] { return shown() == 0x3366CCu; }, testing_support::kPatience))
+      << std::hex << shown();
+  pay.AppClose();
+  EXPECT_TRUE(skin_testing::PumpUntil([&] { return !IsWindow(pay.GetHWND()); }));
+}
+
+// The browser runs while a pay window needs it: it ends once the window has gone, and the next pay
+// window starts a fresh one.
+TEST_F(PayWindowTest, TheBrowserRunsOnlyWhileAPayWindowNeedsIt) {
+  site_.Add("/pay/", "<script>window.addEventListener('load', function () {"
+                     "  window.external.login_success('loaded'); window.external.close_window(); });</script>");
+  std::vector<pid_t> browsers;
+  onLine_ = [&](PayWindow&, std::string_view line) {
+    if (line != "AppLogin. loaded") return;
+    auto browser = platform::browser::BrowserKeeper::Process().Running();
+    browsers.push_back(browser ? browser->pid() : 0);
+  };
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(RunPayWindow("/pay/?n=" + std::to_string(i)), 1u);
+    ASSERT_EQ(browsers.size(), static_cast<std::size_t>(i));
+    ASSERT_NE(browsers.back(), 0);
+    EXPECT_TRUE(testing_support::eventually([&] { return kill(browsers.back(), 0) != 0 && errno == ESRCH; }));
+    EXPECT_EQ(platform::browser::BrowserKeeper::Process().Running(), nullptr);
+  }
+  EXPECT_NE(browsers[0], browsers[1]);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <future>
 
+#include "platform/browser/browser_keeper.h"
 #include "platform/browser/page.h"
+#include "platform/kernel/debug_output.h"
 #include "tests/platform/browser/browser_test_support.h"
 
 namespace {
@@ -156,10 +158,24 @@ TEST(Browser, AHungBrowserIsKilledWithItsHelpers) {
 }
 
 TEST(Browser, MissingBinaryIsReportedNotStarted) {
+  auto keeper = BrowserKeeper::Create({});  // the binary is looked up at each start
   ScopedEnv chromium("QELD_CHROMIUM", "/nonexistent/chromium-headless-shell");
   std::string error;
-  EXPECT_EQ(Browser::Shared(&error), nullptr);
+  EXPECT_EQ(keeper->Acquire(&error), nullptr);
   EXPECT_EQ(error, "browser not found: /nonexistent/chromium-headless-shell");
+}
+
+// A browser whose helpers still report while it ends: what they sent is handled (each new window
+// is answered through the connection) before the connection goes.
+TEST(Browser, EventsArrivingWhileItEndsAreHandledBeforeTheConnectionGoes) {
+  ScratchDir scratch;
+  ScopedEnv flood("FAKE_BROWSER_EVENTS_AT_END", "1");
+  std::string error;
+  auto browser = Browser::Launch(QELD_FAKE_BROWSER, scratch.path() / "profile", error);
+  ASSERT_TRUE(browser) << error;
+  const pid_t group = browser->pid();
+  browser.reset();
+  EXPECT_EQ(LiveProcessesInGroup(group), 0);
 }
 
 // Counts pictures and, on the reader thread, tries to wait for an answer there.
@@ -212,6 +228,124 @@ TEST(Browser, ADeadBrowserFailsItsCallsAndTheNextUseStartsAnother) {
   ASSERT_TRUE(second) << error;
   EXPECT_NE(second, first);
   EXPECT_TRUE(second->connection().Call("Browser.getVersion").ok());
+}
+
+// A keeper of its own: a private profile, a short grace period.
+std::shared_ptr<BrowserKeeper> TestKeeper(const std::filesystem::path& profile,
+                                          std::chrono::milliseconds grace = std::chrono::milliseconds(300)) {
+  return BrowserKeeper::Create({ChromiumPath(), profile, grace, std::chrono::seconds(60)});
+}
+
+bool Ended(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }  // gone and reaped
+
+TEST(BrowserKeeper, RunsABrowserOnlyWhileItIsUsedAndStartsTheNextOnTheSameProfile) {
+  ScratchDir scratch;
+  PageServer server;
+  server.Add("/", "<html><body>cookies</body></html>");
+  auto keeper = TestKeeper(scratch.path() / "profile");
+  std::string error;
+  auto first = keeper->Acquire(&error);
+  ASSERT_TRUE(first) << error;
+  auto second = keeper->Acquire(&error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(second->pid(), first->pid());  // one browser for all its users
+  const pid_t group = first->pid();
+  {
+    auto page = Page::Create(first, {}, nullptr, error);
+    ASSERT_TRUE(page) << error;
+    page->Navigate(server.Url("/"));
+    ASSERT_TRUE(eventually([&] { return Eval(*page, "document.readyState == 'complete'").asBool(); }));
+    Eval(*page, "document.cookie = 'player=p1; max-age=3600'");
+  }
+  first.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));  // three grace periods
+  EXPECT_EQ(keeper->Running(), second);  // still used
+  second.reset();
+  EXPECT_TRUE(eventually([&] { return LiveProcessesInGroup(group) == 0 && Ended(group); }));
+  EXPECT_EQ(keeper->Running(), nullptr);
+
+  auto next = keeper->Acquire(&error);
+  ASSERT_TRUE(next) << error;
+  EXPECT_NE(next->pid(), group);
+  auto page = Page::Create(next, {}, nullptr, error);
+  ASSERT_TRUE(page) << error;
+  page->Navigate(server.Url("/"));
+  ASSERT_TRUE(eventually([&] { return Eval(*page, "document.readyState == 'complete'").asBool(); }));
+  EXPECT_EQ(Eval(*page, "document.cookie").asString(), "player=p1");
+}
+
+TEST(BrowserKeeper, AUserWhoComesWithinTheGracePeriodKeepsTheBrowser) {
+  ScratchDir scratch;
+  auto keeper = TestKeeper(scratch.path() / "profile", std::chrono::seconds(1));
+  std::string error;
+  auto first = keeper->Acquire(&error);
+  ASSERT_TRUE(first) << error;
+  const pid_t pid = first->pid();
+  first.reset();
+  auto again = keeper->Acquire(&error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(again->pid(), pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(again->alive());
+  EXPECT_TRUE(again->connection().Call("Browser.getVersion").ok());
+}
+
+// Counts the end listener's calls.
+struct EndCount {
+  std::atomic<int> ends = 0;
+  void Listen(Browser& browser) { browser.AddEndListener([this] { ++ends; }); }
+};
+
+TEST(BrowserKeeper, AnUnexpectedEndIsReportedAndReplacedOnceWithinTheRestartWindow) {
+  ScratchDir scratch;
+  platform::DebugCapture debug;
+  auto keeper = TestKeeper(scratch.path() / "profile");
+  std::string error;
+  auto first = keeper->Acquire(&error);
+  ASSERT_TRUE(first) << error;
+  EndCount firstEnd;
+  firstEnd.Listen(*first);
+  kill(first->pid(), SIGKILL);
+  ASSERT_TRUE(eventually([&] { return firstEnd.ends == 1; }));
+  EXPECT_TRUE(Ended(first->pid()));  // reaped, not left a zombie
+  EXPECT_EQ(debug.lines(), std::vector<std::string>{"web browser: the browser process ended unexpectedly (killed by "
+                                                    "signal 9); its pages start again in a new one"});
+
+  auto second = first->Replacement(&error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_NE(second->pid(), first->pid());
+  EXPECT_TRUE(second->connection().Call("Browser.getVersion").ok());
+  EndCount secondEnd;
+  secondEnd.Listen(*second);
+  kill(second->pid(), SIGKILL);
+  ASSERT_TRUE(eventually([&] { return secondEnd.ends == 1; }));
+  EXPECT_EQ(debug.count("web browser: the browser process ended unexpectedly (killed by signal 9); its pages show "
+                        "an error"),
+            1u);
+  EXPECT_EQ(second->Replacement(&error), nullptr);  // died again soon: no loop
+
+  // A new user still gets a browser; one that ends as asked is no surprise to anyone.
+  auto third = keeper->Acquire(&error);
+  ASSERT_TRUE(third) << error;
+  EndCount thirdEnd;
+  thirdEnd.Listen(*third);
+  const pid_t thirdPid = third->pid();
+  third.reset();
+  ASSERT_TRUE(eventually([&] { return Ended(thirdPid); }));
+  EXPECT_EQ(thirdEnd.ends, 0);
+  EXPECT_EQ(debug.lines().size(), 2u);
+}
+
+TEST(Browser, ABrowserOfOnesOwnIsNotReplaced) {
+  ScratchDir scratch;
+  std::string error;
+  auto browser = Browser::Launch(ChromiumPath(), scratch.path() / "profile", error);
+  ASSERT_TRUE(browser) << error;
+  EndCount end;
+  end.Listen(*browser);
+  kill(browser->pid(), SIGKILL);
+  ASSERT_TRUE(eventually([&] { return end.ends == 1; }));
+  EXPECT_EQ(browser->Replacement(&error), nullptr);
 }
 
 }  // namespace

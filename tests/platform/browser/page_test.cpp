@@ -1,11 +1,15 @@
 #include "platform/browser/page.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <deque>
 #include <future>
 #include <set>
 #include <thread>
 
+#include "platform/browser/browser_keeper.h"
+#include "platform/browser/error_picture.h"
 #include "platform/browser/key_names.h"
 #include "tests/platform/browser/browser_test_support.h"
 
@@ -420,6 +424,85 @@ TEST_F(PageTest, PicturesShowThePageAsItChanges) {
   page->Resize(400, 300);
   EXPECT_TRUE(eventually([&] { return pixelAt(400, 300, 399, 299) == green; }));
   EXPECT_EQ(Eval(*page, "innerWidth + 'x' + innerHeight").asString(), "400x300");
+}
+
+// The browser control makes its page at 1x1 on the first navigation and gives it its size at the
+// first layout, which may come at any moment of that navigation, its commit included (where the
+// page then never showed a picture). Each round resizes at another moment.
+TEST_F(PageTest, AResizeAtAnyMomentOfTheFirstNavigationStillBringsThePicture) {
+  server_.Add("/static", "<html><body style='margin:0;background:#00ff00'></body></html>");
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    PageOptions options;
+    options.width = 1;
+    options.height = 1;
+    auto page = Open(options);
+    ASSERT_TRUE(page);
+    page->Navigate(server_.Url("/static"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * 8));
+    page->Resize(360, 280);
+    EXPECT_TRUE(eventually(
+        [&] {
+          auto picture = page->LatestPicture();
+          if (!picture || picture->width != 360 || picture->height != 280) return false;
+          const std::uint8_t* p = &picture->pixels[(140 * 360 + 180) * 4];
+          return p[0] == 0x00 && p[1] == 0xff && p[2] == 0x00;
+        },
+        10s));
+  }
+}
+
+// The page lives on an owner thread, as a browser object on its window's thread. When its browser
+// dies it starts again in a new one and loads its address again; when that one dies soon after, it
+// shows the error picture instead of starting again.
+TEST_F(PageTest, ABrowserThatDiesIsReplacedOnceThenThePageShowsTheErrorPicture) {
+  server_.Add("/page", "<html><body style='margin:0;background:#00ff00'></body></html>");
+  OwnerThread owner;
+  auto onOwner = [&](std::function<void()> task) {
+    std::promise<void> done;
+    owner.Post([&] {
+      task();
+      done.set_value();
+    });
+    done.get_future().wait();
+  };
+  PageOptions options;
+  options.width = 200;
+  options.height = 100;
+  options.post = [&](std::function<void()> task) { owner.Post(std::move(task)); };
+  std::unique_ptr<Page> page;
+  onOwner([&] {
+    page = Open(options);
+    if (page) page->Navigate(server_.Url("/page"));
+  });
+  ASSERT_TRUE(page);
+  auto centre = [&] {  // 0xRRGGBB, or 1 while there is no picture of the page's size
+    auto picture = page->LatestPicture();
+    if (!picture || picture->width != 200 || picture->height != 100) return 1u;
+    const std::uint8_t* p = &picture->pixels[(50 * 200 + 100) * 4];
+    return static_cast<unsigned>(p[2] << 16 | p[1] << 8 | p[0]);
+  };
+  ASSERT_TRUE(eventually([&] { return centre() == 0x00FF00u; }));
+
+  // The address now serves another colour: a picture of it can only come from the new browser.
+  server_.Add("/page", "<html><body style='margin:0;background:#0000ff'></body></html>");
+  const pid_t first = BrowserKeeper::Process().Running()->pid();
+  kill(first, SIGKILL);
+  EXPECT_TRUE(eventually([&] { return centre() == 0x0000FFu; }));
+  EXPECT_EQ(server_.Hits("/page"), 2);
+  auto running = BrowserKeeper::Process().Running();
+  ASSERT_TRUE(running);
+  const pid_t second = running->pid();
+  running.reset();
+  EXPECT_NE(second, first);
+
+  kill(second, SIGKILL);
+  EXPECT_TRUE(eventually([&] {
+    auto picture = page->LatestPicture();
+    return picture && picture->pixels == ErrorPicture(200, 100).pixels;
+  }));
+  EXPECT_EQ(server_.Hits("/page"), 2);
+  onOwner([&] { page.reset(); });
 }
 
 }  // namespace
