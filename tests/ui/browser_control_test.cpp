@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -367,26 +366,19 @@ TEST_F(BrowserControlWindow, ObjectExistsBeforeInitWindowAndTheLayeredPictureFol
       << std::hex << LayeredPixel(*window, 200, 150);
   EXPECT_EQ(LayeredPixel(*window, 5, 5), 0x808080u);  // the window's own background around the control
 
-  // A change of the page reaches the layered picture within one host tick and one refresh.
+  // A change of the page reaches the object's picture and then the layered picture (how soon is
+  // measured by bench/browser/browser_window_bench).
   ComPtr<IViewObject> view;
   ASSERT_EQ(window->control->GetControl(IID_IViewObject, reinterpret_cast<void**>(view.put())), S_OK);
   DibCanvas probe(360, 280);
   const RECT bounds{0, 0, 360, 280};
   CallPage(*window->control, L"painter", L"set", L"#00ff00");
-  std::chrono::steady_clock::time_point pictureChanged{}, layeredChanged{};
+  bool pictureChanged = false;
   ASSERT_TRUE(skin_testing::PumpUntil([&] {
-    const auto now = std::chrono::steady_clock::now();
-    if (pictureChanged == decltype(pictureChanged){}) {
-      view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, probe.dc(), &bounds, nullptr, nullptr, 0);
-      if ((probe.row(140)[180] & 0xFFFFFFu) == 0x00FF00u) pictureChanged = now;
-    }
-    if (LayeredPixel(*window, 200, 150) == 0x00FF00u) layeredChanged = now;
-    return layeredChanged != decltype(layeredChanged){};
+    view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, probe.dc(), &bounds, nullptr, nullptr, 0);
+    pictureChanged = pictureChanged || (probe.row(140)[180] & 0xFFFFFFu) == 0x00FF00u;
+    return pictureChanged && LayeredPixel(*window, 200, 150) == 0x00FF00u;
   }));
-  ASSERT_NE(pictureChanged, decltype(pictureChanged){});
-  const auto lag = std::chrono::duration_cast<std::chrono::milliseconds>(layeredChanged - pictureChanged);
-  std::printf("layered picture followed the page after %lld ms\n", static_cast<long long>(lag.count()));
-  EXPECT_LE(lag.count(), 50 + 10 + 40);  // the host's 50 ms tick, the 10 ms refresh, and a loaded machine's slack
 
   window->control->SetVisible(false);
   EXPECT_FALSE(IsWindowVisible(host));
