@@ -60,16 +60,20 @@ bool ExtractResource(const std::wstring& type, const std::wstring& path) {
   if (!exists) MakeDirs(target);
 
   auto bytes = resourceBytes(type);
-  if (exists && (!bytes || holdsExactly(target, *bytes))) {
-    OutputDebugStringA("Resource exist!");
-    return true;
-  }
-  if (!bytes) return false;
-
-  switch (platform::WriteFileAtomically(target, *bytes)) {
-    case platform::AtomicWriteResult::Written: return true;
-    case platform::AtomicWriteResult::CreateFailed: OutputDebugStringA("Create File Error!"); return false;
-    case platform::AtomicWriteResult::WriteFailed: OutputDebugStringA("Write To File Error!"); return false;
-  }
-  return false;
+  const bool extracted = [&] {
+    if (exists && (!bytes || holdsExactly(target, *bytes))) {
+      OutputDebugStringA("Resource exist!");
+      return true;
+    }
+    if (!bytes) return false;
+    switch (platform::WriteFileAtomically(target, *bytes)) {
+      case platform::AtomicWriteResult::Written: return true;
+      case platform::AtomicWriteResult::CreateFailed: OutputDebugStringA("Create File Error!"); return false;
+      case platform::AtomicWriteResult::WriteFailed: OutputDebugStringA("Write To File Error!"); return false;
+    }
+    return false;
+  }();
+  // The resource (megabytes) is read once per extraction: its memory is not kept meanwhile.
+  if (bytes) FreeResource(const_cast<char*>(bytes->data()));
+  return extracted;
 }

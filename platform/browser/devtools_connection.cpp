@@ -107,6 +107,8 @@ void DevToolsConnection::ReadLoop() {
       start = i + 1;
     }
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start));
+    // A picture's message is hundreds of kilobytes; its room is not kept between messages.
+    if (buffer.empty() && buffer.capacity() > sizeof chunk) std::vector<char>().swap(buffer);
   }
   Close();
 }

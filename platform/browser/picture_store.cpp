@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <stb/stb_image.h>
 
+#include <utility>
+
 namespace platform::browser {
 namespace {
 
@@ -58,7 +60,7 @@ std::shared_ptr<const Picture> PictureStore::Latest() {
   {
     std::lock_guard lock(mutex_);
     if (encodedSerial_ == 0 || (decoded_ && decoded_->serial == encodedSerial_)) return decoded_;
-    encoded = encoded_;
+    encoded = std::exchange(encoded_, {});  // a frame is kept only until it is decoded
     serial = encodedSerial_;
   }
   // Decoded outside the lock: the reader thread keeps storing frames meanwhile.

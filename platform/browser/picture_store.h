@@ -19,7 +19,8 @@ struct Picture {
 };
 
 // Keeps the newest encoded frame and decodes it only when someone asks for it, so frames that
-// arrive faster than they are painted cost no decoding. Thread-safe.
+// arrive faster than they are painted cost no decoding; once decoded, only the picture is kept.
+// Thread-safe.
 class PictureStore {
  public:
   // Keeps a frame as the browser sends it: a base64 PNG or JPEG.

@@ -1,5 +1,8 @@
 #include "platform/kernel/resources.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "platform/kernel/last_error.h"
@@ -69,3 +72,15 @@ HGLOBAL LoadResource(HMODULE, HRSRC resource) {
 }
 
 LPVOID LockResource(HGLOBAL loaded) { return loaded; }
+
+BOOL FreeResource(HGLOBAL loaded) {
+  for (const ResourceRecord* r = __start_qeld_resources; r && r < __stop_qeld_resources; ++r) {
+    if (r->data != loaded) continue;
+    // The whole pages inside the resource; they are clean pages of the executable's file.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(r->data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(r->data) + r->size) / page * page;
+    if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  }
+  return FALSE;
+}

@@ -16,3 +16,7 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL loaded);
+// The resource is not needed for a while: the memory its bytes occupy is given back to the system
+// (they are read from the executable again when next used). Answers FALSE, as the platform's
+// FreeResource does.
+BOOL FreeResource(HGLOBAL loaded);

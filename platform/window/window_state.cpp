@@ -5,6 +5,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/last_error.h"
+#include "platform/window/layered_picture.h"
 #include "platform/window/paint.h"
 #include "platform/window/window.h"
 #include "platform/window/window_internal.h"
@@ -327,6 +328,8 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
           setState(w, &w->visible, false);
           CallProc(*w, WM_SHOWWINDOW, FALSE, 0);
           unmapWindow(w);
+          // Nothing shows while hidden: a layered window keeps no picture (the next update makes one).
+          w->layered.reset();
         }
         break;
       case SW_MINIMIZE:

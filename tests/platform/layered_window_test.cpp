@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/window/window.h"
@@ -141,6 +143,27 @@ TEST_F(LayeredWindowTest, UpdatesMoveAndResizeAndExposureIsRepairedWithoutThePai
   // Without WS_EX_LAYERED the call is refused.
   SetWindowLongW(hwnd_, GWL_EXSTYLE, 0);
   EXPECT_FALSE(update(255));
+}
+
+// Shared-memory segments attached to this process.
+int SharedMemorySegments() {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);) count += line.find("/SYSV") != std::string::npos;
+  return count;
+}
+
+TEST_F(LayeredWindowTest, AHiddenWindowKeepsNoPictureAndShowsItsNextOneWhenShownAgain) {
+  ASSERT_TRUE(update(255));
+  const int whileShown = SharedMemorySegments();
+  ShowWindow(hwnd_, SW_HIDE);
+  EXPECT_EQ(SharedMemorySegments(), whileShown - 1);
+  ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  pixels_[20 * kW + 30] = 0xFF00FF00u;
+  ASSERT_TRUE(update(255));
+  EXPECT_EQ(SharedMemorySegments(), whileShown);
+  EXPECT_TRUE(
+      testing_support::PumpUntil([&] { return WindowPixels(display_, hwnd_, kW, kH)[20 * kW + 30] == 0xFF00FF00u; }));
 }
 
 }  // namespace

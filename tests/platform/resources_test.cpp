@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "platform/kernel/last_error.h"
@@ -56,6 +59,34 @@ TEST(Resources, MissingResourcesSayWhy) {
   EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(102), MAKEINTRESOURCEW(10)), nullptr);
   EXPECT_EQ(SizeofResource(nullptr, nullptr), 0u);
   EXPECT_EQ(LoadResource(nullptr, nullptr), nullptr);
+}
+
+// Resident kilobytes of the mapping that holds `address`.
+long ResidentKilobytesAround(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2 && line.find(' ') > line.find('-'))
+      inside = begin <= at && at < end;
+    else if (inside && line.rfind("Rss:", 0) == 0)
+      return std::stol(line.substr(4));
+  }
+  return -1;
+}
+
+// A large resource read once gives its memory back and reads the same when used again.
+TEST(Resources, FreedResourcesGiveBackTheirMemoryAndStayReadable) {
+  const std::string expected = testing_support::ReadFile(std::string(QELD_SOURCE_DIR) + "/resources/login_bg.png");
+  HGLOBAL loaded = LoadResource(nullptr, FindResourceW(nullptr, MAKEINTRESOURCEW(104), L"BIGRES"));
+  const auto* bytes = static_cast<const char*>(LockResource(loaded));
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_EQ(std::string(bytes, expected.size()), expected);  // every page read
+  const long before = ResidentKilobytesAround(bytes);
+  EXPECT_EQ(FreeResource(loaded), FALSE);
+  EXPECT_LE(ResidentKilobytesAround(bytes), before - static_cast<long>(expected.size() / 1024) + 8);
+  EXPECT_EQ(std::string(bytes, expected.size()), expected);
 }
 
 }  // namespace
