@@ -22,9 +22,14 @@ std::vector<pid_t> AllProcesses() {
   return pids;
 }
 
+// Empty when the process ended while it was read.
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 pid_t ParentOf(pid_t pid) {

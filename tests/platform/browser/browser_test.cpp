@@ -27,12 +27,21 @@ std::vector<std::filesystem::path> ProcessFolders() {
   return folders;
 }
 
+// A file of /proc; empty when its process ended while it was read.
+std::string ReadProcFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  try {
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
+}
+
 // Processes whose command line names `text` (the browser's children rewrite theirs, so search).
 int ProcessesMentioning(const std::string& text) {
   int count = 0;
   for (const auto& folder : ProcessFolders()) {
-    std::ifstream in(folder / "cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string line = ReadProcFile(folder / "cmdline");
     if (line.find(text) != std::string::npos) ++count;
   }
   return count;
@@ -42,8 +51,7 @@ int ProcessesMentioning(const std::string& text) {
 int LiveProcessesInGroup(pid_t group) {
   int count = 0;
   for (const auto& folder : ProcessFolders()) {
-    std::ifstream in(folder / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = ReadProcFile(folder / "stat");
     auto end = stat.rfind(')');
     if (end == std::string::npos) continue;
     char state = 0;
