@@ -153,8 +153,6 @@ void Page::Core::Close() {
   if (!browser || targetId.empty()) return;
   if (!session.empty()) connection().Unroute(session);
   connection().Send("Target.closeTarget", JsonObject({{"targetId", targetId}}));
-  targetId.clear();
-  session.clear();
 }
 
 void Page::Core::Restart(const Browser* ended) {
@@ -162,6 +160,8 @@ void Page::Core::Restart(const Browser* ended) {
   if (closed || browser.get() != ended) return;
   Close();
   // The old browser's reader has ended: its bookkeeping is ours to forget.
+  targetId.clear();
+  session.clear();
   captureAtLoad = false;
   topUrl.clear();
   contextFrames.clear();
@@ -179,7 +179,9 @@ void Page::Core::Restart(const Browser* ended) {
     return;
   }
   if (!error.empty()) OutputDebugStringA(("web browser: " + error).c_str());
-  Close();
+  Close();  // a target the new browser made before it failed
+  targetId.clear();
+  session.clear();
   ShowError();
 }
 

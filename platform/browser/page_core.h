@@ -59,7 +59,8 @@ struct Page::Core : std::enable_shared_from_this<Page::Core> {
   // page.cpp: makes and prepares the target in `next` (waits for the browser; never on its reader
   // thread); false with the reason in `error`.
   bool Open(std::shared_ptr<Browser> next, std::string& error);
-  // Closes the target (if any) and stops hearing its events.
+  // Closes the target (if any) and stops hearing its events (its ids stay: the reader may still
+  // be handling one of its events).
   void Close();
   // `ended` has died: on the owner thread (PageOptions::post), start again in its replacement and
   // load lastUrl, or show the error picture.

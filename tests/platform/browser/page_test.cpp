@@ -397,6 +397,15 @@ TEST_F(PageTest, TypedKeysAndTextReachTheFormFields) {
             "ac|héllo 你好");
 }
 
+// The page's latest picture at a pixel as 0xAARRGGBB (premultiplied), or 1 while there is no
+// picture of that size.
+std::uint32_t PixelAt(Page& page, int width, int height, int x, int y) {
+  auto picture = page.LatestPicture();
+  if (!picture || picture->width != width || picture->height != height) return 1;
+  const std::uint8_t* p = &picture->pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+  return static_cast<std::uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+}
+
 TEST_F(PageTest, PicturesShowThePageAsItChanges) {
   server_.Add("/colour", "<html><body style='background:#3366cc'></body></html>");
   PageOptions options;
@@ -406,23 +415,14 @@ TEST_F(PageTest, PicturesShowThePageAsItChanges) {
   ASSERT_TRUE(page);
   page->Navigate(server_.Url("/colour"));
 
-  // Premultiplied B,G,R,A at a pixel, or zeros while there is no such picture.
-  auto pixelAt = [&](int width, int height, int x, int y) {
-    auto picture = page->LatestPicture();
-    if (!picture || picture->width != width || picture->height != height) return std::array<int, 4>{};
-    const std::uint8_t* p = &picture->pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
-  };
-  const std::array<int, 4> blue = {0xcc, 0x66, 0x33, 0xff};
-  EXPECT_TRUE(eventually([&] { return pixelAt(320, 200, 160, 100) == blue; }));
+  EXPECT_TRUE(eventually([&] { return PixelAt(*page, 320, 200, 160, 100) == 0xFF3366CCu; }));
   EXPECT_GT(recorder_.Pictures(), 0);
 
   Eval(*page, "document.body.style.background = '#00ff00'; 1");
-  const std::array<int, 4> green = {0x00, 0xff, 0x00, 0xff};
-  EXPECT_TRUE(eventually([&] { return pixelAt(320, 200, 0, 199) == green; }));
+  EXPECT_TRUE(eventually([&] { return PixelAt(*page, 320, 200, 0, 199) == 0xFF00FF00u; }));
 
   page->Resize(400, 300);
-  EXPECT_TRUE(eventually([&] { return pixelAt(400, 300, 399, 299) == green; }));
+  EXPECT_TRUE(eventually([&] { return PixelAt(*page, 400, 300, 399, 299) == 0xFF00FF00u; }));
   EXPECT_EQ(Eval(*page, "innerWidth + 'x' + innerHeight").asString(), "400x300");
 }
 
@@ -441,14 +441,7 @@ TEST_F(PageTest, AResizeAtAnyMomentOfTheFirstNavigationStillBringsThePicture) {
     page->Navigate(server_.Url("/static"));
     std::this_thread::sleep_for(std::chrono::milliseconds(round * 8));
     page->Resize(360, 280);
-    EXPECT_TRUE(eventually(
-        [&] {
-          auto picture = page->LatestPicture();
-          if (!picture || picture->width != 360 || picture->height != 280) return false;
-          const std::uint8_t* p = &picture->pixels[(140 * 360 + 180) * 4];
-          return p[0] == 0x00 && p[1] == 0xff && p[2] == 0x00;
-        },
-        10s));
+    EXPECT_TRUE(eventually([&] { return PixelAt(*page, 360, 280, 180, 140) == 0xFF00FF00u; }, 10s));
   }
 }
 
@@ -476,19 +469,14 @@ TEST_F(PageTest, ABrowserThatDiesIsReplacedOnceThenThePageShowsTheErrorPicture) 
     if (page) page->Navigate(server_.Url("/page"));
   });
   ASSERT_TRUE(page);
-  auto centre = [&] {  // 0xRRGGBB, or 1 while there is no picture of the page's size
-    auto picture = page->LatestPicture();
-    if (!picture || picture->width != 200 || picture->height != 100) return 1u;
-    const std::uint8_t* p = &picture->pixels[(50 * 200 + 100) * 4];
-    return static_cast<unsigned>(p[2] << 16 | p[1] << 8 | p[0]);
-  };
-  ASSERT_TRUE(eventually([&] { return centre() == 0x00FF00u; }));
+  auto centre = [&] { return PixelAt(*page, 200, 100, 100, 50); };
+  ASSERT_TRUE(eventually([&] { return centre() == 0xFF00FF00u; }));
 
   // The address now serves another colour: a picture of it can only come from the new browser.
   server_.Add("/page", "<html><body style='margin:0;background:#0000ff'></body></html>");
   const pid_t first = BrowserKeeper::Process().Running()->pid();
   kill(first, SIGKILL);
-  EXPECT_TRUE(eventually([&] { return centre() == 0x0000FFu; }));
+  EXPECT_TRUE(eventually([&] { return centre() == 0xFF0000FFu; }));
   EXPECT_EQ(server_.Hits("/page"), 2);
   auto running = BrowserKeeper::Process().Running();
   ASSERT_TRUE(running);
