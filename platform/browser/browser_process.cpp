@@ -69,6 +69,9 @@ std::vector<std::string> ChromiumArguments(const std::filesystem::path& binary, 
       "--disable-auto-reload",  // error pages would otherwise reload themselves
       "--mute-audio",
       "--disable-breakpad",
+      // The GPU process (software drawing here) runs inside the browser process: one process fewer
+      // to start and to keep.
+      "--in-process-gpu",
   };
   if (IsHeadlessShell(binary)) {
     args.push_back("--disable-features=SpareRendererForSitePerProcess");

@@ -137,11 +137,13 @@ void WebBrowserObject::DestroyView() {
 
 HRESULT WebBrowserObject::SetObjectRects(LPCRECT position, LPCRECT) {
   if (!position) return E_POINTER;
-  const bool resized = position->right - position->left != position_.right - position_.left ||
-                       position->bottom - position->top != position_.bottom - position_.top;
+  // The page is at least 1x1: a first placement at that size is no new size for it.
+  const int oldWidth = std::max<LONG>(1, position_.right - position_.left);
+  const int oldHeight = std::max<LONG>(1, position_.bottom - position_.top);
   position_ = *position;
   const int width = std::max<LONG>(1, position_.right - position_.left);
   const int height = std::max<LONG>(1, position_.bottom - position_.top);
+  const bool resized = width != oldWidth || height != oldHeight;
   if (view_) MoveWindow(view_, position_.left, position_.top, width, height, TRUE);
   // Layouts place the object again and again; the page only hears of a new size.
   if (page_ && resized) page_->Resize(width, height);
