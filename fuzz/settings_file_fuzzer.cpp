@@ -1,0 +1,56 @@
+// data.cof, the settings file in the user's folder: anything may have written it. Reading it
+// never fails, writing it back keeps every entry it had, and the device identity read from it
+// is stable.
+#include <string>
+
+#include "fuzz/support/fuzz_support.h"
+#include "install/app_data_folder.h"
+#include "install/config_file.h"
+#include "install/config_value.h"
+#include "install/device_id.h"
+
+namespace {
+
+std::string folder;
+
+// The table as the writer can store it. A value ending in CR loses that CR when written (a line
+// ends in LF or CR LF); the launcher's own values never end so, and a file edited by hand keeps it
+// until the launcher adds a setting.
+ConfigFile Storable(std::string_view content) {
+  ConfigFile read;
+  read.parse(content);
+  ConfigFile stored;
+  stored.parse(read.text());
+  return stored;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Silence();
+  fuzz::ScratchRoot();
+  folder = GetAppDataFolder(nullptr);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view content = fuzz::AsText(data, size);
+  const ConfigFile before = Storable(content);
+  fuzz::Check(Storable(before.text()).text() == before.text(), "the settings text does not read back as written");
+
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = std::filesystem::path(folder) / "data.cof";
+  fuzz::WriteFile(path, content);
+  const std::string id = GetDeviceId(nullptr);
+  fuzz::Check(GetDeviceId(nullptr) == id, "the device identity changes between two reads");
+  SetConfigValue("install_path", "/games/Ormavel", folder);
+
+  // Every entry the file had is still there with its value.
+  ConfigFile after;
+  after.parse(fuzz::ReadFile(path));
+  ConfigFile expected = before;
+  expected.insert("install_path", "/games/Ormavel");
+  expected.insert("uuid", after.find("uuid").value_or(""));
+  fuzz::Check(after.text() == expected.text(), "rewriting the settings lost or changed an entry");
+  return 0;
+}
