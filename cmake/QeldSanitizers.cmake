@@ -2,7 +2,9 @@
 # tools/fuzz.sh configure their own build folders with them.
 #
 # QELD_SANITIZE   sanitizers for every target: "address,undefined" or "thread" ("" = none).
-#                 Undefined behaviour ends the process (no recovery), so a test that hits it fails.
+#                 A report ends the process through the run-time options (halt_on_error, set by
+#                 tools/sanitizers/clang_tree.sh), so a test that causes one fails; the checks stay
+#                 recoverable because only those can be suppressed for a system library.
 # QELD_FUZZ       builds the libFuzzer targets in fuzz/. Every object is compiled with the fuzzer's
 #                 coverage (-fsanitize=fuzzer-no-link), so one build tree serves the fuzz targets
 #                 and the sanitizer test suite alike; only the fuzz targets link libFuzzer itself.
@@ -16,7 +18,7 @@ if(QELD_SANITIZE OR QELD_FUZZ)
 endif()
 
 if(QELD_SANITIZE)
-  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=${QELD_SANITIZE};-fno-sanitize-recover=all;-fno-omit-frame-pointer>")
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=${QELD_SANITIZE};-fno-omit-frame-pointer>")
   add_link_options(-fsanitize=${QELD_SANITIZE})
 endif()
 

@@ -75,12 +75,12 @@ cp ../resources/*.xml ../tests/fixtures/skin_window/*.xml "$root/window_descript
 
 # Pictures: PNG in its common forms, and the other formats the decoder takes.
 mkdir -p "$root/skin_picture_fuzzer"
-convert -size 12x10 'gradient:rgba(255,0,0,0.5)-rgba(0,0,255,1)' PNG32:"$root/skin_picture_fuzzer/rgba.png"
-convert -size 9x7 xc:'#FF00FF' -fill '#00FF00' -draw 'point 3,3' PNG8:"$root/skin_picture_fuzzer/palette.png"
-convert -size 8x8 gradient:black-white -depth 16 PNG48:"$root/skin_picture_fuzzer/deep.png"
-convert -size 8x6 gradient:gray10-gray90 -interlace PNG PNG8:"$root/skin_picture_fuzzer/interlaced.png"
-convert -size 6x4 xc:orange "$root/skin_picture_fuzzer/plain.bmp"
-convert -size 6x4 xc:teal -quality 50 "$root/skin_picture_fuzzer/photo.jpg"
+convert -size 12x10 'gradient:rgba(255,0,0,0.5)-rgba(0,0,255,1)' -strip PNG32:"$root/skin_picture_fuzzer/rgba.png"
+convert -size 9x7 xc:'#FF00FF' -fill '#00FF00' -draw 'point 3,3' -strip PNG8:"$root/skin_picture_fuzzer/palette.png"
+convert -size 8x8 gradient:black-white -depth 16 -strip PNG48:"$root/skin_picture_fuzzer/deep.png"
+convert -size 8x6 gradient:gray10-gray90 -interlace PNG -strip PNG8:"$root/skin_picture_fuzzer/interlaced.png"
+convert -size 6x4 xc:orange -strip "$root/skin_picture_fuzzer/plain.bmp"
+convert -size 6x4 xc:teal -quality 50 -strip "$root/skin_picture_fuzzer/photo.jpg"
 
 # Skin packages: the launcher's skin, deflated and stored.
 mkdir -p "$work/skin" "$root/skin_zip_fuzzer"

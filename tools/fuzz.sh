@@ -27,12 +27,19 @@ if ((build)); then
   cmake --build "$asan_tree" -j2 --target "${targets[@]}"
 fi
 
+# Scratch folders in memory where there is such a file system: the settings and the registry are
+# written with fsync, which would otherwise bound those targets to the disk's pace.
+[[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
+
 # run_target NAME: one libFuzzer run; its log is fuzz-out/NAME/log, its exit status fuzz-out/NAME/status.
 run_target() {
   local name=$1 out=$asan_tree/fuzz-out/$1 code=0
   mkdir -p "$out/corpus"
-  # -timeout: an input that takes this long is a hang. -rss_limit_mb: libFuzzer's default.
-  "$asan_tree/fuzz/$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+  # -timeout: an input that takes this long is a hang. -rss_limit_mb: libFuzzer's default; memory
+  # really used beyond it is a finding. -malloc_limit_mb: the picture decoder (a system library)
+  # reserves whatever size a PNG chunk claims, up to 4 GiB, before it finds the data missing; the
+  # reservation is never touched and costs nothing outside the sanitizer.
+  "$asan_tree/fuzz/$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=4608 -print_final_stats=1 \
     -artifact_prefix="$out/" "$out/corpus" "fuzz/corpus/$name" > "$out/log" 2>&1 || code=$?
   echo "$code" > "$out/status"
 }
@@ -54,7 +61,7 @@ for name in "${targets[@]}"; do
   took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$out/log" | tail -1)
   printf '%-28s %12s %8s  %s\n' "$name" "${runs:--}" "${took:--}" "$result"
   if [[ $result != ok ]]; then
-    grep -E 'ERROR|SUMMARY|fuzz check failed|Test unit written' "$out/log" | head -20 | sed 's/^/    /'
+    grep -E 'ERROR|SUMMARY|fuzz check failed|Test unit written' "$out/log" | head -20 | sed 's/^/    /'  || true
   fi
 done
 exit $failed

@@ -1,6 +1,7 @@
 #include "fuzz/support/fuzz_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
