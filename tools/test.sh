@@ -14,3 +14,9 @@ cd build
 # that connects during the reset.
 xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp -noreset" \
   ctest --output-on-failure --timeout 600 -j "$(nproc)"
+
+# The suite again under the sanitizers (tools/sanitize.sh), and every fuzz target for 30 s on its
+# committed seeds (the sanitizer tree has built them).
+cd ..
+bash tools/sanitize.sh
+bash tools/fuzz.sh --no-build --time 30
