@@ -1,6 +1,6 @@
 // data.cof, the settings file in the user's folder: anything may have written it. Reading it
-// never fails, writing it back keeps every entry it had, and the device identity read from it
-// is stable.
+// never fails, writing it back keeps every entry it had, and the device identity read from it is
+// stable.
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
@@ -13,15 +13,18 @@ namespace {
 
 std::string folder;
 
-// The table as the writer can store it. A value ending in CR loses that CR when written (a line
-// ends in LF or CR LF); the launcher's own values never end so, and a file edited by hand keeps it
-// until the launcher adds a setting.
-ConfigFile Storable(std::string_view content) {
-  ConfigFile read;
-  read.parse(content);
-  ConfigFile stored;
-  stored.parse(read.text());
-  return stored;
+// The table's text as a rewrite keeps it. A value ending in CR loses that CR on every rewrite (a
+// line ends in LF or CR LF, and the format has no escape); the launcher's own values never end so.
+std::string Kept(const ConfigFile& file) {
+  std::string text = file.text();
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+ConfigFile Parsed(std::string_view text) {
+  ConfigFile file;
+  file.parse(text);
+  return file;
 }
 
 }  // namespace
@@ -35,8 +38,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view content = fuzz::AsText(data, size);
-  const ConfigFile before = Storable(content);
-  fuzz::Check(Storable(before.text()).text() == before.text(), "the settings text does not read back as written");
+  const ConfigFile before = Parsed(content);
+  fuzz::Check(Kept(Parsed(before.text())) == Kept(before), "the settings text does not read back as written");
 
   std::filesystem::create_directories(folder);
   const std::filesystem::path path = std::filesystem::path(folder) / "data.cof";
@@ -48,11 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetConfigValue("install_path", "/games/Ormavel", folder);
 
   // Every entry the file had is still there with its value.
-  ConfigFile after;
-  after.parse(fuzz::ReadFile(path));
+  const ConfigFile after = Parsed(fuzz::ReadFile(path));
   ConfigFile expected = before;
   expected.insert("install_path", "/games/Ormavel");
   expected.insert("uuid", after.find("uuid").value_or(""));
-  fuzz::Check(after.text() == expected.text(), "rewriting the settings lost or changed an entry");
+  fuzz::Check(Kept(after) == Kept(expected), "rewriting the settings lost or changed an entry");
   return 0;
 }
