@@ -35,6 +35,7 @@ fi
 run_target() {
   local name=$1 out=$asan_tree/fuzz-out/$1 code=0
   mkdir -p "$out/corpus"
+  rm -f "$out"/{crash,leak,timeout,oom,slow-unit}-*  # what an earlier run found
   # -timeout: an input that takes this long is a hang. -rss_limit_mb: libFuzzer's default; memory
   # really used beyond it is a finding. -malloc_limit_mb: the picture decoder (a system library)
   # reserves whatever size a PNG chunk claims, up to 4 GiB, before it finds the data missing; the
