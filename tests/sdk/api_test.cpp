@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <regex>
+#include <vector>
 
 #include "platform/kernel/debug_output.h"
 #include "sdk/md5_hex.h"
@@ -124,6 +125,14 @@ TEST(Api, TransportErrorsAreLoggedAndPassedOn) {
   EXPECT_EQ(capture.lines(), std::vector<std::string>{"curl初始化失败。"});
 }
 
+// Api objects that, like the launcher's, live as long as the process (their query workers call
+// back into them): kept reachable here, so that leak checks do not take them for lost memory.
+HobraSdk::Api* KeptForTheProcess(HobraSdk::Api* api) {
+  static auto* kept = new std::vector<HobraSdk::Api*>;
+  kept->push_back(api);
+  return api;
+}
+
 TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
   HttpTestServer server;
   // The service checks the signature the way the real one does and answers accordingly.
@@ -137,7 +146,7 @@ TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
   server.start();
 
   // The launcher's Api lives as long as the process, since its query workers call back into it.
-  auto* api = new HobraSdk::Api(server.url(""));
+  HobraSdk::Api* api = KeptForTheProcess(new HobraSdk::Api(server.url("")));
   auto log = std::make_shared<OutcomeLog>();
   recordInto(*api, log);
 
@@ -157,7 +166,7 @@ TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
 }
 
 TEST(Api, QueryToAnUnreachableServiceFails) {
-  auto* api = new HobraSdk::Api(testing_support::closedLoopbackUrl(""));  // lives as long as the process, like the launcher's
+  HobraSdk::Api* api = KeptForTheProcess(new HobraSdk::Api(testing_support::closedLoopbackUrl("")));
   auto log = std::make_shared<OutcomeLog>();
   recordInto(*api, log);
   platform::DebugCapture capture;
