@@ -5,11 +5,11 @@
 #include <memory>
 #include <ostream>
 #include <regex>
-#include <vector>
 
 #include "platform/kernel/debug_output.h"
 #include "sdk/md5_hex.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/process_lifetime.h"
 #include "tests/support/waitable_log.h"
 
 namespace {
@@ -125,14 +125,6 @@ TEST(Api, TransportErrorsAreLoggedAndPassedOn) {
   EXPECT_EQ(capture.lines(), std::vector<std::string>{"curl初始化失败。"});
 }
 
-// Api objects that, like the launcher's, live as long as the process (their query workers call
-// back into them): kept reachable here, so that leak checks do not take them for lost memory.
-HobraSdk::Api* KeptForTheProcess(HobraSdk::Api* api) {
-  static auto* kept = new std::vector<HobraSdk::Api*>;
-  kept->push_back(api);
-  return api;
-}
-
 TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
   HttpTestServer server;
   // The service checks the signature the way the real one does and answers accordingly.
@@ -146,7 +138,7 @@ TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
   server.start();
 
   // The launcher's Api lives as long as the process, since its query workers call back into it.
-  HobraSdk::Api* api = KeptForTheProcess(new HobraSdk::Api(server.url("")));
+  HobraSdk::Api* api = testing_support::KeptForTheProcess(new HobraSdk::Api(server.url("")));
   auto log = std::make_shared<OutcomeLog>();
   recordInto(*api, log);
 
@@ -166,7 +158,7 @@ TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
 }
 
 TEST(Api, QueryToAnUnreachableServiceFails) {
-  HobraSdk::Api* api = KeptForTheProcess(new HobraSdk::Api(testing_support::closedLoopbackUrl("")));
+  HobraSdk::Api* api = testing_support::KeptForTheProcess(new HobraSdk::Api(testing_support::closedLoopbackUrl("")));
   auto log = std::make_shared<OutcomeLog>();
   recordInto(*api, log);
   platform::DebugCapture capture;
