@@ -70,8 +70,13 @@ std::optional<std::string> ConnectDisplay() {
   if (!name || !*name) return "no X display: DISPLAY is not set";
   StderrCapture capture;
   const bool open = win::ThreadQueue::Current().display() != nullptr;
-  const std::string said = LastLine(capture.take());
-  if (open) return std::nullopt;
+  const std::string text = capture.take();
+  if (open) {
+    // Nothing to explain: whatever was written meanwhile goes where it was meant to.
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    return std::nullopt;
+  }
+  const std::string said = LastLine(text);
   std::string why = std::string("cannot open X display \"") + name + "\"";
   if (!said.empty()) why += ": " + said;
   return why;
