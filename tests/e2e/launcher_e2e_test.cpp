@@ -11,8 +11,8 @@
 // falls back to a port the system picks and the browser keeps its sandbox.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
