@@ -184,4 +184,20 @@ TEST(DialogBuilder, ADescriptionThatCannotBeReadOrHasNoControlGivesNothing) {
   }
 }
 
+// Controls nested deeper than any window needs are refused like any other bad description,
+// however deep they go; up to the limit they are built.
+TEST(DialogBuilder, ControlsNestedTooDeeplyGiveNothing) {
+  const auto nested = [](int depth) {
+    std::wstring xml = L"<Window>";
+    for (int i = 0; i < depth; ++i) xml += L"<Container>";
+    for (int i = 0; i < depth; ++i) xml += L"</Container>";
+    return xml + L"</Window>";
+  };
+  for (int depth : {CDialogBuilder::kMaxNesting, CDialogBuilder::kMaxNesting + 1, 60000}) {
+    Built built;
+    Build(built, nested(depth));
+    EXPECT_EQ(built.ok, depth <= CDialogBuilder::kMaxNesting) << depth;
+  }
+}
+
 }  // namespace

@@ -42,9 +42,10 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(std::wstring_view skinFile, c
 
 std::unique_ptr<CControlUI> CDialogBuilder::Create(IDialogBuilderCallback* callback, CWindowManagerUI* manager) {
   m_pCallback = callback;
+  m_bTooDeep = false;
   const CMarkupNode root = m_xml.GetRoot();
   if (!root.IsValid()) return nullptr;
-  if (!EqualsIgnoringCase(root.GetName(), L"Window")) return Parse(root, nullptr, manager);
+  if (!EqualsIgnoringCase(root.GetName(), L"Window")) return UnlessTooDeep(Parse(root, nullptr, manager));
 
   if (manager) {
     for (CMarkupNode node = root.GetChild(); node.IsValid(); node = node.GetSibling())
@@ -52,7 +53,11 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(IDialogBuilderCallback* callb
     for (int i = 0; i < root.GetAttributeCount(); ++i)
       manager->SetWindowAttribute(root.GetAttributeName(i), root.GetAttributeValue(i));
   }
-  return Parse(root.GetChild(), nullptr, manager);
+  return UnlessTooDeep(Parse(root.GetChild(), nullptr, manager));
+}
+
+std::unique_ptr<CControlUI> CDialogBuilder::UnlessTooDeep(std::unique_ptr<CControlUI> root) const {
+  return m_bTooDeep ? nullptr : std::move(root);
 }
 
 void CDialogBuilder::ApplyFont(const CMarkupNode& node, CWindowManagerUI* manager) {
@@ -86,7 +91,14 @@ void CDialogBuilder::ApplyFont(const CMarkupNode& node, CWindowManagerUI* manage
   if (isDefault) manager->SetDefaultFont(font);
 }
 
-std::unique_ptr<CControlUI> CDialogBuilder::Parse(CMarkupNode first, CContainerUI* parent, CWindowManagerUI* manager) {
+std::unique_ptr<CControlUI> CDialogBuilder::Parse(CMarkupNode first, CContainerUI* parent, CWindowManagerUI* manager,
+                                                  int depth) {
+  // Every level costs stack here and in every walk of the control tree later: a description
+  // deeper than any window needs is refused before it can exhaust the stack.
+  if (depth > kMaxNesting) {
+    m_bTooDeep = true;
+    return nullptr;
+  }
   std::unique_ptr<CControlUI> root;
   for (CMarkupNode node = first; node.IsValid(); node = node.GetSibling()) {
     const std::wstring_view tag = node.GetName();
@@ -97,7 +109,8 @@ std::unique_ptr<CControlUI> CDialogBuilder::Parse(CMarkupNode first, CContainerU
     if (!control) continue;  // unknown: skipped with its children
 
     if (node.HasChildren()) {
-      if (auto* container = dynamic_cast<CContainerUI*>(control.get())) Parse(node.GetChild(), container, manager);
+      if (auto* container = dynamic_cast<CContainerUI*>(control.get()))
+        Parse(node.GetChild(), container, manager, depth + 1);
     }
     CControlUI* built = control.get();
     if (parent)
