@@ -63,8 +63,12 @@ struct WindowAttributes {
 // The timer of a layered window's refresh, and its period.
 inline constexpr UINT_PTR kLayeredUpdateTimerId = 0x2000;
 inline constexpr UINT kLayeredUpdatePeriodMs = 10;
+// Message numbers from WM_APP on: those below WM_APP_FIRST_WINDOW_MESSAGE are the toolkit's own;
+// the windows built on it number theirs from WM_APP_FIRST_WINDOW_MESSAGE on (the launcher's
+// progress message is WM_APP_FIRST_WINDOW_MESSAGE itself), so the two never meet.
 // The message that delivers queued notifications.
 inline constexpr UINT WM_APP_NOTIFY = WM_APP + 1;
+inline constexpr UINT WM_APP_FIRST_WINDOW_MESSAGE = WM_APP + 0x100;
 // The WM_PRINT flags a native child window is captured with.
 inline constexpr LPARAM kNativeWindowPrintFlags = 0x35;
 
