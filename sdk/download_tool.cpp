@@ -52,7 +52,8 @@ std::int32_t probeArchiveSize(const std::string& url) {
 // The local file, open for appending while an attempt runs.
 class LocalFile {
  public:
-  explicit LocalFile(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)) {}
+  explicit LocalFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)) {}
   ~LocalFile() {
     if (fd_ >= 0) ::close(fd_);
   }

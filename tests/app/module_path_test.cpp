@@ -24,7 +24,8 @@ TEST(ModulePath, IsTheWholePathOfTheExecutable) {
   }
   testing_support::ScratchDir scratch;
   fs::path folder = scratch.path();
-  for (int level = 0; level < 8; ++level) folder /= "a folder name of some length, forty-six bytes " + std::to_string(level);
+  for (int level = 0; level < 8; ++level)
+    folder /= "a folder name of some length, forty-six bytes " + std::to_string(level);
   fs::create_directories(folder);
   const fs::path copy = folder / "Ashveiled.exe";
   ASSERT_GT(copy.string().size(), 400u);
