@@ -13,8 +13,13 @@ std::string GetDeviceId(HWND owner) {
   std::string folder = GetAppDataFolder(owner);
   std::string id = GetConfigValue("uuid", folder);
   if (IsDeviceIdForm(id)) return id;
+  const bool damaged = !id.empty();
   id = GenerateUuid();
-  SetConfigValue("uuid", id, folder);
+  // A value of another form is damage (it would reach JSON texts and addresses unescaped): the new
+  // identity takes its place, so the device keeps one identity from now on. An empty value stays as
+  // it is: insertion never replaces a present key.
+  if (damaged) ReplaceConfigValue("uuid", id, folder);
+  else SetConfigValue("uuid", id, folder);
   return id;
 }
 

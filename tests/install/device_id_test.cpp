@@ -73,8 +73,8 @@ TEST_F(DeviceIdTest, StoredOnceThenStable) {
 }
 
 // The identity goes unescaped into JSON texts, the login address and the game's command line: a
-// stored value of any other form is replaced by a new identity, as a missing one is (and, as for
-// an empty value, the present key keeps the file as it is).
+// stored value of any other form is replaced by a new identity, in the file too, so that the
+// device keeps that identity from then on.
 TEST_F(DeviceIdTest, AStoredValueNotOfTheIdentityFormIsReplaced) {
   const std::string stored[] = {
       "not a uuid at all",
@@ -89,7 +89,8 @@ TEST_F(DeviceIdTest, AStoredValueNotOfTheIdentityFormIsReplaced) {
     scratch.write("data/QELD_VANTU/data.cof", "uuid=" + value + "\n");
     const std::string id = GetDeviceId(nullptr);
     EXPECT_TRUE(std::regex_match(id, kForm)) << id;
-    EXPECT_EQ(ReadFile(settings / "data.cof"), "uuid=" + value + "\n");
+    EXPECT_EQ(ReadFile(settings / "data.cof"), "uuid=" + id + "\n");
+    EXPECT_EQ(GetDeviceId(nullptr), id);
   }
   const std::string good = "0123abcd-0123-4567-89ab-0123456789ab";
   scratch.write("data/QELD_VANTU/data.cof", "uuid=" + good + "\n");
