@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "platform/codepage/codepage.h"
+#include "platform/kernel/resources.h"
 #include "ui/skin/skin_source.h"
 
 namespace SkinUI {
@@ -191,6 +192,19 @@ bool CMarkup::LoadFromFile(std::wstring_view name, const SkinSource& source) {
     return false;
   }
   return LoadFromMem(bytes);
+}
+
+bool CMarkup::LoadFromResource(HINSTANCE instance, WORD id) {
+  Release();
+  const HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), L"xml");
+  const DWORD size = found ? SizeofResource(instance, found) : 0;
+  const auto* bytes = found ? static_cast<const char*>(LockResource(LoadResource(instance, found))) : nullptr;
+  errorMessage_ = !bytes ? L"Error opening file" : size == 0 ? L"File is empty" : size > kMaxDescriptionSize ? L"File too large" : L"";
+  if (!errorMessage_.empty()) {
+    errorLocation_ = L"#" + std::to_wstring(id);
+    return false;
+  }
+  return LoadFromMem(std::string_view(bytes, size));
 }
 
 void CMarkup::Release() {
