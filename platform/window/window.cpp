@@ -10,8 +10,8 @@
 #include "platform/window/input.h"
 #include "platform/window/layered_picture.h"
 #include "platform/window/paint.h"
-#include "platform/window/window_internal.h"
 #include "platform/window/window_hints.h"
+#include "platform/window/window_internal.h"
 #include "platform/window/window_picture.h"
 #include "platform/x11/connection.h"
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "platform/window/window.h"
-#include "tests/ui/private_display.h"
 #include "tests/ui/window_testing.h"
 #include "ui/core/window_impl_base.h"
 #include "ui/skin/skin_source.h"
 
-// Last: Xlib's macros (None, Bool, Status ...) would clash with the headers above.
+// Last: they bring in Xlib, whose macros (None, Bool, Status ...) would clash with the headers above.
+#include "tests/platform/support/server_pixels.h"
+#include "tests/ui/on_private_display.h"
+
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
-
-#include "tests/platform/support/server_pixels.h"
 
 namespace {
 
@@ -29,22 +29,15 @@ using skin_testing::PumpUntil;
 using skin_testing::TestWindow;
 using namespace std::chrono_literals;
 
-class WindowAttributes : public ::testing::Test {
+class WindowAttributes : public skin_testing::OnPrivateDisplay {
  protected:
   static void SetUpTestSuite() {
-    display_ = new skin_testing::PrivateDisplay();
+    OnPrivateDisplay::SetUpTestSuite();
     SetSkinResourcePath(std::filesystem::path(QELD_SOURCE_DIR) / "tests/fixtures/skin_keys");
-  }
-  static void TearDownTestSuite() { delete display_; }
-
-  void SetUp() override {
-    ASSERT_TRUE(display_->ok());
-    x_ = XOpenDisplay(display_->name().c_str());
-    ASSERT_NE(x_, nullptr);
   }
   void TearDown() override {
     for (auto& window : windows_) skin_testing::DestroyTestWindow(*window);
-    if (x_) XCloseDisplay(x_);
+    OnPrivateDisplay::TearDown();
   }
 
   TestWindow& Open(const std::wstring& skin) {
@@ -79,15 +72,6 @@ class WindowAttributes : public ::testing::Test {
     if (hints) XFree(hints);
     return input;
   }
-  // The colour the screen shows at a window point (0x00RRGGBB).
-  std::uint32_t ScreenAt(HWND hwnd, POINT client) {
-    ClientToScreen(hwnd, &client);
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), client.x, client.y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0xDEADBEEF;
-    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
-  }
   // Presses the left button at a screen point, moves it by (dx, dy) and releases it, serving the
   // window's messages in between as a player's drag would be served.
   void Drag(POINT from, int dx, int dy) {
@@ -103,11 +87,8 @@ class WindowAttributes : public ::testing::Test {
     PumpFor(100ms);
   }
 
-  static skin_testing::PrivateDisplay* display_;
-  Display* x_ = nullptr;
   std::vector<std::unique_ptr<TestWindow>> windows_;
 };
-skin_testing::PrivateDisplay* WindowAttributes::display_ = nullptr;
 
 // A colour as the screen shows it through a constant opacity without a compositor (over black).
 std::uint32_t Dimmed(std::uint32_t rgb, unsigned opacity) {

@@ -199,15 +199,15 @@ TEST_F(WindowBase, CenterWindowKeepsAWindowWiderThanTheWorkAreaAtItsLeftEdge) {
 }
 
 // In a child process: the message box appears (a helper thread answers it), then the process
-// ends with exit code 1.
+// ends with exit code 1. Boxes of other processes (tests running beside this one) cannot be
+// posted to and are passed over.
 template <typename Window = TestWindow>
 void CreateAndAnswerTheMessageBox(const std::wstring& skin) {
   std::thread([] {
     for (int i = 0; i < 2000; ++i) {
-      if (HWND box = FindWindowExW(nullptr, nullptr, nullptr, L"SkinUI")) {
-        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
-        return;
-      }
+      for (HWND box = FindWindowExW(nullptr, nullptr, nullptr, L"SkinUI"); box;
+           box = FindWindowExW(nullptr, box, nullptr, L"SkinUI"))
+        if (PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0)) return;
       std::this_thread::sleep_for(10ms);
     }
     std::_Exit(3);  // no message box came

@@ -205,8 +205,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   std::unique_ptr<CControlUI> root;
   if (GetResourceType() != UILIB_RESOURCE)
     root = builder.Create(GetSkinFile(), m_pm.GetSkinSource(), this, &m_pm);
-  else if (builder.GetMarkup().LoadFromResource(CWindowManagerUI::GetInstance(),
-                                                static_cast<WORD>(ParseInteger(GetSkinFile()))))
+  else if (builder.GetMarkup().LoadFromResource(CWindowManagerUI::GetInstance(), ParseInteger(GetSkinFile())))
     root = builder.Create(this, &m_pm);  // the skin file names the "xml" resource by number
   if (!root) {
     MessageBoxW(nullptr, L"加载资源文件失败", L"SkinUI", MB_OK | MB_ICONERROR);

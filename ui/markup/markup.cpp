@@ -194,17 +194,22 @@ bool CMarkup::LoadFromFile(std::wstring_view name, const SkinSource& source) {
   return LoadFromMem(bytes);
 }
 
-bool CMarkup::LoadFromResource(HINSTANCE instance, WORD id) {
+bool CMarkup::LoadFromResource(HINSTANCE instance, long id) {
   Release();
-  const HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), L"xml");
+  const bool number = id > 0 && id <= 0xFFFF;  // what a resource id can be
+  const HRSRC found = number ? FindResourceW(instance, MAKEINTRESOURCEW(static_cast<WORD>(id)), L"xml") : nullptr;
   const DWORD size = found ? SizeofResource(instance, found) : 0;
   const auto* bytes = found ? static_cast<const char*>(LockResource(LoadResource(instance, found))) : nullptr;
-  errorMessage_ = !bytes ? L"Error opening file" : size == 0 ? L"File is empty" : size > kMaxDescriptionSize ? L"File too large" : L"";
-  if (!errorMessage_.empty()) {
-    errorLocation_ = L"#" + std::to_wstring(id);
-    return false;
-  }
-  return LoadFromMem(std::string_view(bytes, size));
+  if (!bytes)
+    errorMessage_ = L"Error opening file";
+  else if (size == 0)
+    errorMessage_ = L"File is empty";
+  else if (size > kMaxDescriptionSize)
+    errorMessage_ = L"File too large";
+  else
+    return LoadFromMem(std::string_view(bytes, size));
+  errorLocation_ = L"#" + std::to_wstring(id);
+  return false;
 }
 
 void CMarkup::Release() {

@@ -57,9 +57,9 @@ class CMarkup {
   // the source's error text.
   bool LoadFromFile(std::wstring_view name, const SkinSource& source);
   // Parses the executable resource of type "xml" with the numeric id `id` (at most 4 MiB): a
-  // missing one records "Error opening file", an empty one "File is empty", a larger one "File
-  // too large".
-  bool LoadFromResource(HINSTANCE instance, WORD id);
+  // missing one (or an id no resource can have) records "Error opening file", an empty one "File
+  // is empty", a larger one "File too large".
+  bool LoadFromResource(HINSTANCE instance, long id);
 
   void Release();
   bool IsValid() const { return !elements_.empty(); }
