@@ -1,4 +1,4 @@
-// A test suite on a private X server (private_display.h): the server lives as long as the suite,
+// A test suite on a private X server (xvfb_server.h): the server lives as long as the suite,
 // and each test has a connection of its own to read what the server holds and the screen shows.
 // Include this header after every other: it brings in Xlib, whose macros (None, Bool, Status ...)
 // would clash with the headers after it.
@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/window/window.h"
-#include "tests/ui/private_display.h"
+#include "tests/platform/support/xvfb_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,14 +18,13 @@ namespace skin_testing {
 
 class OnPrivateDisplay : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = new PrivateDisplay(); }
+  static void SetUpTestSuite() { display_ = new testing_support::XvfbServer(); }
   static void TearDownTestSuite() {
     delete display_;
     display_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_TRUE(display_->ok());
-    x_ = XOpenDisplay(display_->name().c_str());
+    x_ = XOpenDisplay(display_->display().c_str());
     ASSERT_NE(x_, nullptr);
   }
   void TearDown() override {
@@ -43,7 +42,7 @@ class OnPrivateDisplay : public ::testing::Test {
     return pixel;
   }
 
-  inline static PrivateDisplay* display_ = nullptr;
+  inline static testing_support::XvfbServer* display_ = nullptr;
   Display* x_ = nullptr;
 };
 
