@@ -55,16 +55,17 @@ void CTextUI::ReadText() {
   const std::wstring_view text = m_sText;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t open = m_bShowHtml ? text.find(kLinkOpen, pos) : std::wstring_view::npos;
-    const bool link = open != std::wstring_view::npos && open + 2 < text.size() &&
-                      (text[open + 2] == L'}' || text[open + 2] == L' ');
-    const std::size_t tagEnd = link ? text.find(L'}', open) : std::wstring_view::npos;
-    if (!link || tagEnd == std::wstring_view::npos) {
+    // The next "{a}" or "{a target}"; other braces are text.
+    std::size_t open = m_bShowHtml ? text.find(kLinkOpen, pos) : std::wstring_view::npos;
+    while (open != std::wstring_view::npos && !(open + 2 < text.size() && (text[open + 2] == L'}' || text[open + 2] == L' ')))
+      open = text.find(kLinkOpen, open + 1);
+    const std::size_t tagEnd = open == std::wstring_view::npos ? open : text.find(L'}', open);
+    if (tagEnd == std::wstring_view::npos) {
       AddWords(m_pieces, text.substr(pos), -1);
       break;
     }
     AddWords(m_pieces, text.substr(pos, open - pos), -1);
-    std::size_t close = text.find(kLinkClose, tagEnd + 1);
+    const std::size_t close = text.find(kLinkClose, tagEnd + 1);
     const std::size_t shownEnd = close == std::wstring_view::npos ? text.size() : close;
     const std::wstring_view shown = text.substr(tagEnd + 1, shownEnd - tagEnd - 1);
     std::wstring_view target = text.substr(open + 2, tagEnd - open - 2);
