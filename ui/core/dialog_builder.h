@@ -1,11 +1,13 @@
 // CDialogBuilder: builds a window's controls from its description.
 //
-// Steps: read and parse the description; apply the "Font" elements among the children of
-// "Window" in document order; apply the window attributes in document order (both only when a
-// manager is given); then build the controls. Each control element becomes a control (toolkit tag, else the builder callback's),
-// its children are built first, then it is attached to its parent and bound to the manager, and
-// then its attributes are applied in document order. The first control element is the root.
-// A tag nobody knows is skipped with its children. Used on the thread of the window it builds.
+// Steps: read and parse the description; apply the resource elements among the children of
+// "Window" in document order ("Font", "Image", "Default", "MultiLanguage"; their attribute names
+// compare without regard to case); apply the window attributes in document order (both only when
+// a manager is given); then build the controls. Each control element becomes a control (toolkit
+// tag, else the builder callback's), its children are built first, then it is attached to its
+// parent and bound to the manager, and then it gets the "Default" attributes of its tag and its
+// own attributes, each in written order. The first control element is the root. A tag nobody
+// knows is skipped with its children. Used on the thread of the window it builds.
 #pragma once
 
 #include <memory>
