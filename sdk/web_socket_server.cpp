@@ -2,9 +2,14 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <asio/steady_timer.hpp>
 
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/logger/stub.hpp>
@@ -48,6 +53,11 @@ std::string hexText(std::string_view bytes) {
   return text;
 }
 
+// After a failed accept a listener waits this long, doubled after each further failure up to the
+// longest pause.
+constexpr std::chrono::milliseconds kFirstAcceptPause{50};
+constexpr std::chrono::milliseconds kLongestAcceptPause{2000};
+
 // The game (a child process) must not inherit the channel's sockets: a listener kept open by it
 // would hold the port after the launcher has ended.
 void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
@@ -55,11 +65,22 @@ void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXE
 }  // namespace
 
 struct WebSocketServer::Endpoint {
+  // One listening socket and the pause before it tries again after a failed accept.
+  struct Listener {
+    explicit Listener(asio::io_service& service) : acceptor(service), retry(service) {}
+    tcp::acceptor acceptor;
+    asio::steady_timer retry;
+    std::chrono::milliseconds pause{0};
+  };
+
   explicit Endpoint(WebSocketServer& owner);
 
-  bool listen(std::uint16_t port);
-  bool listenOn(const tcp::endpoint& address);
-  void accept(tcp::acceptor& listener);
+  std::uint16_t listen(std::uint16_t port);
+  std::uint16_t listenOnLoopback(std::uint16_t port);
+  std::uint16_t listenOn(const tcp::endpoint& address);
+  void accept(Listener& listener);
+  void acceptAfterPause(Listener& listener, const std::error_code& error);
+  void connectionEnded();
 
   bool validate(websocketpp::connection_hdl hdl);
   void on_open(websocketpp::connection_hdl hdl);
@@ -68,7 +89,9 @@ struct WebSocketServer::Endpoint {
 
   WebSocketServer& owner;
   Server ws;
-  std::vector<std::unique_ptr<tcp::acceptor>> listeners;
+  std::vector<std::unique_ptr<Listener>> listeners;
+  std::size_t connections = 0;           // accepted and not yet ended
+  std::vector<Listener*> waitingForRoom;  // listeners that stopped accepting at the limit
 };
 
 WebSocketServer::Endpoint::Endpoint(WebSocketServer& owner) : owner(owner) {
@@ -83,50 +106,89 @@ WebSocketServer::Endpoint::Endpoint(WebSocketServer& owner) : owner(owner) {
   ws.set_close_handler([this](websocketpp::connection_hdl hdl) { on_close(hdl); });
 }
 
-bool WebSocketServer::Endpoint::listen(std::uint16_t port) {
-  // 127.0.0.1 is the address the game is given, so the channel cannot work without it; ::1 only
-  // serves IPv6 clients and may be missing on a host without IPv6.
-  if (!listenOn({asio::ip::address_v4::loopback(), port})) return false;
-  listenOn({asio::ip::address_v6::loopback(), port});
-  return true;
+// The port listened on, or 0. An ordinary user may not listen below 1024, and another program
+// may hold the port: then a port the system picks serves as well, since the owner hands the
+// game the address actually listened on.
+std::uint16_t WebSocketServer::Endpoint::listen(std::uint16_t port) {
+  if (std::uint16_t listened = listenOnLoopback(port)) return listened;
+  if (port == 0) return 0;
+  std::uint16_t fallback = listenOnLoopback(0);
+  if (fallback)
+    OutputDebugStringA(("WebSocketServer listens on 127.0.0.1:" + std::to_string(fallback) + " instead").c_str());
+  return fallback;
 }
 
-bool WebSocketServer::Endpoint::listenOn(const tcp::endpoint& address) {
-  auto listener = std::make_unique<tcp::acceptor>(ws.get_io_service());
+std::uint16_t WebSocketServer::Endpoint::listenOnLoopback(std::uint16_t port) {
+  // 127.0.0.1 is the address the game is given, so the channel cannot work without it; ::1 only
+  // serves IPv6 clients and may be missing on a host without IPv6.
+  std::uint16_t listened = listenOn({asio::ip::address_v4::loopback(), port});
+  if (listened) listenOn({asio::ip::address_v6::loopback(), listened});
+  return listened;
+}
+
+std::uint16_t WebSocketServer::Endpoint::listenOn(const tcp::endpoint& address) {
+  auto listener = std::make_unique<Listener>(ws.get_io_service());
+  tcp::acceptor& acceptor = listener->acceptor;
   std::error_code ec;
-  listener->open(address.protocol(), ec);
-  if (!ec) closeOnExec(listener->native_handle());
+  acceptor.open(address.protocol(), ec);
+  if (!ec) closeOnExec(acceptor.native_handle());
   // Here address reuse only lets the port be bound while connections of an ended launcher linger
   // (TIME_WAIT); a port that another socket listens on is still refused.
-  if (!ec) listener->set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) listener->bind(address, ec);
-  if (!ec) listener->listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(address, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  const std::uint16_t listened = ec ? 0 : acceptor.local_endpoint(ec).port();
   if (ec) {
     std::ostringstream line;
     line << "WebSocketServer cannot listen on " << address << ": " << ec.message();
     OutputDebugStringA(line.str().c_str());
-    return false;
+    return 0;
   }
   accept(*listener);
   listeners.push_back(std::move(listener));
-  return true;
+  return listened;
 }
 
 // The endpoint's own accept loop serves a single acceptor, so each loopback listener hands its
-// sockets to the endpoint the same way: a fresh connection, accepted into, then started.
-void WebSocketServer::Endpoint::accept(tcp::acceptor& listener) {
+// sockets to the endpoint the same way: a fresh connection, accepted into, then started. At the
+// connection limit a listener stops until a connection ends; what arrives meanwhile waits in the
+// listen queue.
+void WebSocketServer::Endpoint::accept(Listener& listener) {
+  if (connections >= kMaxConnections) {
+    waitingForRoom.push_back(&listener);
+    return;
+  }
   Server::connection_ptr con = ws.get_connection();
   if (!con) return;
-  listener.async_accept(con->get_raw_socket(), [this, &listener, con](const std::error_code& ec) {
+  listener.acceptor.async_accept(con->get_raw_socket(), [this, &listener, con](const std::error_code& ec) {
     if (ec) {
       con->terminate(ec);
-      if (ec == asio::error::operation_aborted) return;
-    } else {
-      closeOnExec(con->get_raw_socket().native_handle());
-      con->start();
+      if (ec != asio::error::operation_aborted) acceptAfterPause(listener, ec);
+      return;
     }
+    listener.pause = {};
+    ++connections;
+    con->set_termination_handler([this](Server::connection_ptr) { connectionEnded(); });
+    closeOnExec(con->get_raw_socket().native_handle());
+    con->start();
     accept(listener);
   });
+}
+
+// A failed accept (no descriptor left, say) would fail again at once: the listener waits, longer
+// after each failure in a row, so that it neither spins nor floods the debug output.
+void WebSocketServer::Endpoint::acceptAfterPause(Listener& listener, const std::error_code& error) {
+  OutputDebugStringA(("WebSocketServer accept failed: " + error.message()).c_str());
+  listener.pause = std::clamp(listener.pause * 2, kFirstAcceptPause, kLongestAcceptPause);
+  listener.retry.expires_after(listener.pause);
+  listener.retry.async_wait([this, &listener](const std::error_code& ec) {
+    if (!ec) accept(listener);
+  });
+}
+
+void WebSocketServer::Endpoint::connectionEnded() {
+  --connections;
+  for (Listener* listener : std::exchange(waitingForRoom, {})) accept(*listener);
 }
 
 // A page in the player's browser must not drive the channel: browsers name the page's origin in
@@ -174,7 +236,9 @@ WebSocketServer::~WebSocketServer() = default;
 void WebSocketServer::run(std::uint16_t port, const std::string& path) {
   OutputDebugStringA("WebSocketServer run~~~");
   this->path = path;
-  if (!server->listen(port)) return;
+  const std::uint16_t listened = server->listen(port);
+  if (listenCallback) listenCallback(listened);
+  if (!listened) return;
   server->ws.run();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/window/input.h"
 #include "platform/window/layered_picture.h"
 #include "platform/window/paint.h"
+#include "platform/window/window_hints.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_picture.h"
 #include "platform/x11/connection.h"
@@ -71,14 +72,6 @@ void destroyTree(const WindowPtr& w, ThreadQueue& queue) {
   CallProc(*w, WM_NCDESTROY, 0, 0);
   queue.dropWindow(w->hwnd);
   RemoveWindow(w->hwnd);
-}
-
-void releaseServerSide(const WindowPtr& w) {
-  ForgetWindowDcs(w->hwnd);
-  w->layered.reset();
-  w->picture.reset();
-  if (w->connection && !w->connection->lost() && w->gc) XFreeGC(w->connection->display(), w->gc);
-  w->gc = nullptr;
 }
 
 }  // namespace
@@ -151,6 +144,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     setTopLevelProperties(*c, xid, cls->name, owner, style);
     setTitle(*c, xid, w->text);
   }
+  if (!child && (exStyle & WS_EX_NOACTIVATE)) ApplyActivationHints(*w);
   XSync(d, False);  // other threads' connections may use the window at once
   InsertWindow(w);
   if (!child) ApplyFrameStyle(w);
@@ -162,7 +156,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     CallProc(*w, WM_NCDESTROY, 0, 0);
     queue.dropWindow(w->hwnd);
     RemoveWindow(w->hwnd);
-    releaseServerSide(w);
+    ReleaseServerSide(*w);
     XDestroyWindow(d, xid);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
@@ -202,7 +196,7 @@ BOOL DestroyWindow(HWND hwnd) {
   for (std::size_t i = 0; i < tree.size(); ++i)
     for (auto& child : ChildrenOf(tree[i]->hwnd)) tree.push_back(child);
   destroyTree(w, queue);
-  for (auto& g : tree) releaseServerSide(g);
+  for (auto& g : tree) ReleaseServerSide(*g);
   if (w->connection && !w->connection->lost()) {
     XDestroyWindow(w->connection->display(), w->xid);
     XFlush(w->connection->display());
@@ -330,6 +324,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(w->proc.exchange(reinterpret_cast<WNDPROC>(value)));
   LONG_PTR previous = GetWindowLongPtrW(hwnd, index);
   bool layeredOff = false;
+  bool activationChanged = false;
   {
     std::lock_guard lock(w->mutex);
     switch (index) {
@@ -339,6 +334,11 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         break;
       case GWL_EXSTYLE:
         layeredOff = (w->exStyle & WS_EX_LAYERED) && !(static_cast<DWORD>(value) & WS_EX_LAYERED);
+        if (layeredOff) {  // the window is opaque again until it is made layered anew
+          w->attributesLayered = false;
+          w->layeredAlpha = 255;
+        }
+        activationChanged = ((w->exStyle ^ static_cast<DWORD>(value)) & WS_EX_NOACTIVATE) != 0;
         w->exStyle = static_cast<DWORD>(value);
         break;
       case GWLP_USERDATA:
@@ -358,9 +358,15 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         return 0;
     }
   }
+  if (activationChanged)
+    RunOnOwner(w, [w] {
+      ApplyActivationHints(*w);
+      return 0;
+    });
   if (layeredOff)
     RunOnOwner(w, [w] {
       w->layered.reset();
+      ApplyOpacityProperty(*w, 255);
       InvalidateRect(w->hwnd, nullptr, TRUE);
       return 0;
     });

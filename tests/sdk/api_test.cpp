@@ -9,6 +9,7 @@
 #include "platform/kernel/debug_output.h"
 #include "sdk/md5_hex.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/process_lifetime.h"
 #include "tests/support/waitable_log.h"
 
 namespace {
@@ -75,6 +76,14 @@ TEST(Api, ReadsEveryFormOfThePackageAnswer) {
        {gotSuccess, "Type is not convertible to string"}},
       {"<html><body><h1>500 Internal Server Error</h1></body></html>", failure("解析服务器返回结果错误。"), {}},
       {"", failure("解析服务器返回结果错误。"), {}},
+      // Nested deeper than the reader goes: a parse failure like any other.
+      {std::string(5000, '['), failure("解析服务器返回结果错误。"), {}},
+      {[] {
+         std::string deep;
+         for (int i = 0; i < 5000; ++i) deep += R"({"data":)";
+         return deep;
+       }(),
+       failure("解析服务器返回结果错误。"), {}},
       {R"({"data":{"is_allow_update":1}})", success("", true, "", ""), {gotSuccess}},
       {R"({"data":{"is_allow_update":"1"}})", success("", true, "", ""), {gotSuccess}},
       {R"({"data":{"is_allow_update":0}})", success("", false, "", ""), {gotSuccess}},
@@ -137,7 +146,7 @@ TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
   server.start();
 
   // The launcher's Api lives as long as the process, since its query workers call back into it.
-  auto* api = new HobraSdk::Api(server.url(""));
+  HobraSdk::Api* api = testing_support::KeptForTheProcess(new HobraSdk::Api(server.url("")));
   auto log = std::make_shared<OutcomeLog>();
   recordInto(*api, log);
 
@@ -157,7 +166,7 @@ TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
 }
 
 TEST(Api, QueryToAnUnreachableServiceFails) {
-  auto* api = new HobraSdk::Api(testing_support::closedLoopbackUrl(""));  // lives as long as the process, like the launcher's
+  HobraSdk::Api* api = testing_support::KeptForTheProcess(new HobraSdk::Api(testing_support::closedLoopbackUrl("")));
   auto log = std::make_shared<OutcomeLog>();
   recordInto(*api, log);
   platform::DebugCapture capture;
