@@ -245,12 +245,15 @@ struct Walk {
   Lines whileGameRuns;   // ... once the game had connected (before it paid)
   bool reachedLoginPage = false;
   bool reachedGame = false;
+  bool browserEndedWhileGameRuns = false;  // no browser process left before the game paid
 };
 
 // The login window as its skin makes it.
 constexpr const char* kLoginWindowSize = "1280x720";
-// The game pauses after connecting, so that the windows can be looked at before the payment.
-constexpr const char* kGameScript = "sleep:1500,pay-close,sleep:300,exit";
+// The game pauses after connecting, so that the windows and processes can be looked at before the
+// payment: long enough for the login page's browser to end (its grace period is 2 s).
+constexpr auto kGamePause = std::chrono::milliseconds(7000);
+const std::string kGameScript = "sleep:" + std::to_string(kGamePause.count()) + ",pay-close,sleep:300,exit";
 
 class LauncherEndToEnd : public testing::Test {
  protected:
@@ -315,7 +318,11 @@ class LauncherEndToEnd : public testing::Test {
     testing_support::eventually(
         [&] { return (seen.reachedGame = Contains(world.gameReport(), "channel: connected")) || ended(); },
         kRunPatience);
-    if (seen.reachedGame) seen.whileGameRuns = windows.of(run.pid());
+    if (seen.reachedGame) {
+      seen.whileGameRuns = windows.of(run.pid());
+      seen.browserEndedWhileGameRuns = testing_support::eventually(
+          [&] { return ProcessesMentioning(world.browserProfile()).empty(); }, kGamePause - std::chrono::seconds(1));
+    }
     seen.code = run.wait(kRunPatience);
     seen.lines = ReadLines(log);
     return seen;
@@ -335,6 +342,7 @@ class LauncherEndToEnd : public testing::Test {
     EXPECT_EQ(run.atLoginPage, Lines{kLoginWindowSize});
     EXPECT_TRUE(run.reachedGame);
     EXPECT_EQ(run.whileGameRuns, Lines{});
+    EXPECT_TRUE(run.browserEndedWhileGameRuns) << "browser processes ran on while the game ran without a web window";
 
     const std::string archive = (world.installFolder / "qeld.cache").string();
     EXPECT_TRUE(InOrder(lines, {"Notify", "OnGetGameSuccCallback~~~", "gameFolder: " + world.installFolder.string(),

@@ -223,7 +223,7 @@ TEST_F(LoginWindowTest, ClosingTheWindowEndsItsPageAndTheBrowserProcess) {
 TEST_F(LoginWindowTest, AKilledBrowserComesBackWithThePageAndASecondDeathShowsAnError) {
   const std::string page = "<style>body { margin: 0; background: #3366cc }</style>"
                            "<script>window.addEventListener('load', function () { report('loaded'); });</script>";
-  platform::DebugCapture debug;
+  platform::DebugCapture debug(true);  // echoed: what the browser's restart said shows in a failure's log
   Open(page);
   ASSERT_TRUE(site_.PumpUntilReports(1));
   ASSERT_TRUE(PumpUntilBrowserAreaShows(0x3366CC)) << std::hex << BrowserAreaPixel();
