@@ -69,9 +69,9 @@ std::vector<std::string> ChromiumArguments(const std::filesystem::path& binary, 
       "--disable-auto-reload",  // error pages would otherwise reload themselves
       "--mute-audio",
       "--disable-breakpad",
-      // The GPU process (software drawing here) runs inside the browser process: one process fewer
-      // to start and to keep.
-      "--in-process-gpu",
+      // No --in-process-gpu: drawing set up inside the browser process raced its other threads over
+      // the environment and crashed the whole browser now and then; in a process of its own, the
+      // drawing part may fail without taking the pages with it.
   };
   if (IsHeadlessShell(binary)) {
     args.push_back("--disable-features=SpareRendererForSitePerProcess");
