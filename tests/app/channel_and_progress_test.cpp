@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "app/lib/channel_message.h"
@@ -11,6 +12,7 @@ namespace {
 using Kind = app::ChannelCommand::Kind;
 
 TEST(ChannelMessage, EveryShapeOfMessageIsReadWithoutFailing) {
+  const std::string deep(5000, '[');  // deeper than the JSON reader goes
   struct Case {
     const char* text;
     bool parses;
@@ -34,6 +36,7 @@ TEST(ChannelMessage, EveryShapeOfMessageIsReadWithoutFailing) {
       {"pay", false, Kind::Other, ""},
       {R"({"cmd":"pay")", false, Kind::Other, ""},
       {"", false, Kind::Other, ""},
+      {deep.c_str(), false, Kind::Other, ""},
   };
   for (const auto& c : cases) {
     std::optional<app::ChannelCommand> command = app::ParseChannelMessage(c.text);
