@@ -117,9 +117,8 @@ TEST_F(LauncherEndings, GameThatEndsWithoutConnectingEndsTheLauncher) {
   EXPECT_FALSE(IsWindowVisible(launcher.GetHWND()));
 }
 
-// Port 66 held by another socket (as root; an ordinary user may not listen there at all, and an
-// earlier test's channel may hold it already): the channel listens on a port the system picks,
-// and that is the port the game's command line names.
+// Port 66 held by another socket (as root; an ordinary user may not listen there at all): the
+// channel listens on a port the system picks, and that is the port the game's command line names.
 TEST_F(LauncherEndings, TheGameIsGivenThePortTheChannelReallyListensOn) {
   const int holder = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
