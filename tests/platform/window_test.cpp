@@ -74,8 +74,9 @@ TEST_F(WindowTest, CreationSendsItsMessagesInOrderAndCloseDestroysByDefault) {
   HWND hwnd = create(WS_POPUP, nullptr, {10, 20, 110, 70}, 0, &param);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_EQ(seenParam, &param);
+  // The size limits are asked for again once WM_CREATE has run, for the window manager.
   EXPECT_EQ(recorder().messages(hwnd), (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
-                                                          WM_SIZE, WM_MOVE}));
+                                                          WM_GETMINMAXINFO, WM_SIZE, WM_MOVE}));
   auto sizes = recorder().of(WM_SIZE);
   EXPECT_EQ(GET_X_LPARAM(sizes[0].lParam), 100);
   EXPECT_EQ(GET_Y_LPARAM(sizes[0].lParam), 50);

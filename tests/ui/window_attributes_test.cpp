@@ -148,6 +148,12 @@ TEST_F(WindowAttributes, RoundCornersShapeTheWindowTogetherWithTheLayeredPicture
 
 TEST_F(WindowAttributes, SizeBoxBordersResizeTheWindowWithinItsLimits) {
   const HWND keys = Open(L"keys.xml").GetHWND();  // at 100,100; 320 x 250; borders of 6; 200 x 150 to 640 x 480
+  // A window manager learns the description's limits when the window is shown, before any drag.
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(x_, testing_support::XidOf(keys), &hints, &supplied));
+  EXPECT_EQ((std::vector<int>{hints.min_width, hints.min_height, hints.max_width, hints.max_height}),
+            (std::vector<int>{200, 150, 640, 480}));
   const auto rect = [keys] {
     RECT rc;
     GetWindowRect(keys, &rc);
