@@ -7,6 +7,8 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git lld
   libgtest-dev libgmock-dev libbenchmark-dev
+  # sanitizer builds and fuzzing
+  clang libclang-rt-14-dev
   # network, JSON, crypto
   libcurl4-openssl-dev libjsoncpp-dev libssl-dev libcpp-httplib-dev curl
   # game channel

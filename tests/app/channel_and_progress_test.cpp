@@ -12,7 +12,8 @@ namespace {
 using Kind = app::ChannelCommand::Kind;
 
 TEST(ChannelMessage, EveryShapeOfMessageIsReadWithoutFailing) {
-  const std::string deep(5000, '[');  // deeper than the JSON reader goes
+  // Deeper than the JSON reader goes: it throws, which on the channel's thread ended the launcher.
+  const std::string deep = std::string(5000, '[') + std::string(5000, ']');
   struct Case {
     const char* text;
     bool parses;

@@ -223,6 +223,9 @@ struct World {
         {"QELD_GAME_REPORT", (root / "game-report.txt").string()},
     };
     if (const char* chromium = std::getenv("QELD_CHROMIUM")) env["QELD_CHROMIUM"] = chromium;
+    // A sanitized build's programs take their suppressions and options from these.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env[name] = value;
     return env;
   }
 
