@@ -168,23 +168,9 @@ TEST_F(WindowTest, WindowLongsStylesAndSubclassing) {
 }
 
 TEST_F(WindowTest, NoActivateWindowsAskForNoFocusThroughTheirHints) {
-  const auto accepted = [this](HWND hwnd) {
-    XSync(display_, False);
-    XWMHints* hints = XGetWMHints(display_, testing_support::XidOf(hwnd));
-    const bool input = hints && (hints->flags & InputHint) && hints->input;
-    if (hints) XFree(hints);
-    return input;
-  };
+  const auto accepted = [this](HWND hwnd) { return testing_support::AsksForInputFocus(display_, hwnd); };
   const auto userTime = [this](HWND hwnd) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display_, testing_support::XidOf(hwnd), XInternAtom(display_, "_NET_WM_USER_TIME", False), 0,
-                       1, False, AnyPropertyType, &type, &format, &count, &after, &data);
-    const long time = data && count == 1 ? *reinterpret_cast<long*>(data) : -1;
-    if (data) XFree(data);
-    return time;
+    return testing_support::CardinalProperty(display_, hwnd, "_NET_WM_USER_TIME");
   };
   HWND quiet = create(WS_POPUP, nullptr, {0, 0, 50, 50}, WS_EX_NOACTIVATE);
   HWND normal = create(WS_POPUP);
