@@ -14,3 +14,4 @@ pkg_check_modules(cairo REQUIRED IMPORTED_TARGET GLOBAL cairo)          # drawin
 pkg_check_modules(pango REQUIRED IMPORTED_TARGET GLOBAL pangocairo)     # text, drawn with Cairo
 pkg_check_modules(xtst REQUIRED IMPORTED_TARGET GLOBAL xtst)            # synthetic input, for tests
 pkg_check_modules(httplib REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)  # local publisher, test servers
+pkg_check_modules(gio REQUIRED IMPORTED_TARGET GLOBAL gio-unix-2.0)     # desktop entries started as desktops do, for tests

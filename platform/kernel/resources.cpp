@@ -69,3 +69,24 @@ HGLOBAL LoadResource(HMODULE, HRSRC resource) {
 }
 
 LPVOID LockResource(HGLOBAL loaded) { return loaded; }
+
+BOOL EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback, LONG_PTR param) {
+  if (!platform::IsExecutableModule(module)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  bool typeFound = false;
+  if (type && !IS_INTRESOURCE(type) && callback) {
+    for (const ResourceRecord* r = __start_qeld_resources; r && r < __stop_qeld_resources; ++r) {
+      if (!sameTypeName(r->type, type)) continue;
+      typeFound = true;
+      if (!callback(module, type, reinterpret_cast<LPWSTR>(r->id), param)) {
+        SetLastError(ERROR_RESOURCE_ENUM_USER_STOP);
+        return FALSE;
+      }
+    }
+  }
+  if (typeFound) return TRUE;
+  SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return FALSE;
+}

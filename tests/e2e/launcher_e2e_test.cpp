@@ -11,19 +11,28 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+// After gtest: Xlib defines None.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <glib.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "install/uninstall_registration.h"
+#include "tests/support/desktop_file_check.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/support/xvfb_server.h"
 #include "tests/support/private_network.h"
@@ -141,6 +150,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The exit code, or nothing when the program is still running after `patience`.
   std::optional<int> wait(std::chrono::milliseconds patience) {
     testing_support::eventually(
@@ -158,6 +168,106 @@ class Program {
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
 };
+
+// What a task bar learns about every top-level window that is mapped on a display while the
+// watcher lives: its process, title, WM_CLASS and the sizes of its _NET_WM_ICON.
+class WindowWatcher {
+ public:
+  struct Seen {
+    unsigned long pid = 0;
+    std::string title, wmClass;
+    std::vector<unsigned long> iconSizes;
+  };
+
+  explicit WindowWatcher(const std::string& display) : thread_([this, display] { watch(display); }) {
+    testing_support::eventually([&] { return ready_.load(); }, std::chrono::seconds(20));
+  }
+  ~WindowWatcher() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::vector<Seen> seenOf(pid_t pid) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Seen> found;
+    for (const auto& seen : seen_)
+      if (seen.pid == static_cast<unsigned long>(pid)) found.push_back(seen);
+    return found;
+  }
+
+ private:
+  void watch(const std::string& name) {
+    Display* d = XOpenDisplay(name.c_str());
+    if (!d) return;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // windows may go while we read them
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    ready_ = true;
+    while (!stop_) {
+      if (!XPending(d)) {
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, 50);
+        continue;
+      }
+      XEvent event;
+      XNextEvent(d, &event);
+      if (event.type != MapNotify) continue;
+      Seen seen = read(d, event.xmap.window);
+      std::lock_guard lock(mutex_);
+      seen_.push_back(seen);
+    }
+    XCloseDisplay(d);
+  }
+  static Seen read(Display* d, ::Window w) {
+    Seen seen;
+    auto cardinals = [&](const char* property) {
+      std::vector<unsigned long> values;
+      Atom type;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 1 << 24, False, XA_CARDINAL, &type, &format,
+                             &count, &after, &data) == Success && data && format == 32)
+        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+      if (data) XFree(data);
+      return values;
+    };
+    if (auto pid = cardinals("_NET_WM_PID"); !pid.empty()) seen.pid = pid[0];
+    if (char* title = nullptr; XFetchName(d, w, &title) && title) {
+      seen.title = title;
+      XFree(title);
+    }
+    if (XClassHint hint{}; XGetClassHint(d, w, &hint)) {
+      seen.wmClass = std::string(hint.res_name) + "/" + hint.res_class;
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    const auto icon = cardinals("_NET_WM_ICON");
+    for (std::size_t at = 0; at + 2 <= icon.size(); at += 2 + icon[at] * icon[at + 1]) seen.iconSizes.push_back(icon[at]);
+    return seen;
+  }
+
+  std::atomic<bool> ready_ = false, stop_ = false;
+  mutable std::mutex mutex_;
+  std::vector<Seen> seen_;
+  std::thread thread_;
+};
+
+// The command of a desktop entry's group as a menu runs it: the Exec value unescaped and split by
+// GLib, the library desktops start entries with.
+std::vector<std::string> DesktopEntryCommand(const fs::path& entry, const std::string& group) {
+  std::vector<std::string> command;
+  GKeyFile* file = g_key_file_new();
+  gchar* exec = nullptr;
+  gchar** argv = nullptr;
+  if (g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr) &&
+      (exec = g_key_file_get_string(file, group.c_str(), "Exec", nullptr)) &&
+      g_shell_parse_argv(exec, nullptr, &argv, nullptr))
+    for (gchar** arg = argv; *arg; ++arg) command.push_back(*arg);
+  g_strfreev(argv);
+  g_free(exec);
+  g_key_file_free(file);
+  return command;
+}
 
 class LauncherEndToEnd : public testing::Test {
  protected:
@@ -253,13 +363,21 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
   const fs::path desktopEntry = scratch_ / "home/Desktop/Ormavel.desktop";
   const fs::path installedCopy = installFolder_ / "Ashveiled.exe";
   const fs::path settings = scratch_ / "data/QELD_VANTU";
+  const fs::path menuEntry = scratch_ / "data/applications/qeld-launcher.desktop";
+  std::vector<fs::path> icons;
+  for (int size : {32, 48, 64, 72, 96, 128, 192, 256})
+    icons.push_back(scratch_ / "data/icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps" /
+                    "qeld-launcher.png");
 
   // First start on a fresh home: download, unpack, self-install, login, game, pay, game_exit.
   {
     const fs::path log = scratch_ / "run1.log";
+    std::optional<WindowWatcher> watcher(xvfb_->display());
     Program run({launcher_.string()}, environment("pay-close,sleep:300,exit"), log);
     ASSERT_TRUE(run.started());
     std::optional<int> code = run.wait(kRunPatience);
+    const auto windows = watcher->seenOf(run.pid());
+    watcher.reset();
     Lines lines = ReadLines(log);
     ASSERT_EQ(code, 0) << "launcher did not end after game_exit:\n" << Joined(lines);
 
@@ -286,6 +404,24 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     EXPECT_EQ(uninstallValue("UninstallString"), installedCopy.string() + " -uninstall");
     EXPECT_EQ(uninstallValue("DisplayName"), "Ormavel");
     EXPECT_EQ(uninstallValue("DisplayVersion"), "1");
+    // ... and for the desktop: the shortcut and the menu entry with its icon, as desktops accept them.
+    for (const fs::path& entry : {desktopEntry, menuEntry}) {
+      const auto check = testing_support::ValidateDesktopFile(entry);
+      EXPECT_TRUE(check.valid) << entry << "\n" << check.report;
+      EXPECT_EQ(DesktopEntryCommand(entry, "Desktop Entry"), Lines{installedCopy.string()}) << ReadFile(entry);
+      EXPECT_NE(ReadFile(entry).find("\nIcon=qeld-launcher\n"), std::string::npos) << ReadFile(entry);
+    }
+    for (const fs::path& icon : icons) EXPECT_TRUE(fs::is_regular_file(icon)) << icon;
+
+    // Every window the launcher showed (main, login, pay) carried the one WM_CLASS and the icon.
+    std::map<std::string, int> titles;
+    for (const auto& window : windows) {
+      ++titles[window.title];
+      EXPECT_EQ(window.wmClass, "qeld-launcher/qeld-launcher") << window.title;
+      EXPECT_EQ(window.iconSizes, (std::vector<unsigned long>{32, 48, 64, 72, 96, 128, 192, 256})) << window.title;
+    }
+    EXPECT_GE(titles["QeldGameLauncherVantu"], 2);  // the main window, the login window
+    EXPECT_GE(titles["pay"], 1);
 
     // The login result, and the game's exact command line with the device identity of data.cof.
     auto uidLine = std::find_if(lines.begin(), lines.end(),
@@ -387,13 +523,16 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     ASSERT_TRUE(testing_support::eventually([&] { return ProcessesRunning(gameExe_).empty(); }));
   }
 
-  // The uninstall entry's command: no pipeline; the values go, the script removes the install
-  // folder and the desktop entry, then itself. The settings folder stays.
+  // The uninstall, as the menu entry's action "Uninstall" runs it: no pipeline; the values and the
+  // menu entry go, the script removes the install folder, the desktop shortcut and the icons, then
+  // itself. The settings folder stays.
   {
     const std::size_t eventsBefore = publisherEventCount();
     freshDisplay();
     const fs::path log = scratch_ / "uninstall.log";
-    Program run({installedCopy.string(), "-uninstall"}, environment(""), log);
+    const Lines command = DesktopEntryCommand(menuEntry, "Desktop Action Uninstall");
+    ASSERT_EQ(command, (Lines{installedCopy.string(), "-uninstall"})) << ReadFile(menuEntry);
+    Program run(command, environment(""), log);
     ASSERT_TRUE(run.started());
     EXPECT_EQ(run.wait(std::chrono::seconds(60)), 0) << ReadFile(log);
     Lines lines = ReadLines(log);
@@ -404,8 +543,12 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     EXPECT_TRUE(publisherEventsSince(eventsBefore).empty()) << Joined(publisherEventsSince(eventsBefore));
     for (const char* name : {"DisplayIcon", "UninstallString", "DisplayName", "DisplayVersion"})
       EXPECT_FALSE(uninstallValue(name).has_value()) << name;
+    EXPECT_FALSE(fs::exists(menuEntry));
     EXPECT_TRUE(testing_support::eventually(
-        [&] { return !fs::exists(installFolder_) && !fs::exists(desktopEntry) && !fs::exists(settings / "uninstall.sh"); },
+        [&] {
+          return !fs::exists(installFolder_) && !fs::exists(desktopEntry) && !fs::exists(settings / "uninstall.sh") &&
+                 std::none_of(icons.begin(), icons.end(), [](const fs::path& icon) { return fs::exists(icon); });
+        },
         std::chrono::seconds(30)))
         << "left: " << fs::exists(installFolder_) << fs::exists(desktopEntry) << fs::exists(settings / "uninstall.sh")
         << " " << Joined(FolderEntries(installFolder_));

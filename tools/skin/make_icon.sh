@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Draws the application icon into resources/icon/ with ImageMagick, the same bytes on every run:
+# Draws the application icon into resources/icon/ (and its picture for the README into
+# docs/screenshots/icon-sizes.png) with ImageMagick, the same bytes on every run:
 # a gilded ring around a moonlit valley on a night-blue tile. One 1024-pixel master is drawn and
 # scaled down to each of the eight sizes (the smallest two are sharpened a little so that the ring
 # and the moon still read at 32 pixels). Run from anywhere:
@@ -63,3 +64,10 @@ for s in "${sizes[@]}"; do
   convert "$work/master.png" -filter Lanczos -resize "${s}x${s}" "${sharpen[@]}" \
     -strip -define png:exclude-chunks=date,time PNG32:"$out/qeld-launcher-$s.png"
 done
+
+# The README's picture of the icon: every size at its own scale, side by side, labelled.
+files=()
+for s in "${sizes[@]}"; do files=("$out/qeld-launcher-$s.png" "${files[@]}"); done
+montage -background '#e4e4e4' -fill '#333333' -font DejaVu-Sans -pointsize 13 -label '%w px' "${files[@]}" \
+  -geometry +10+10 -gravity south -tile "${#sizes[@]}x1" -strip -define png:exclude-chunks=date,time \
+  PNG32:docs/screenshots/icon-sizes.png
