@@ -45,7 +45,7 @@ void QeldGameLauncherVantu::StartGame() {
   }
   std::thread([this, handle = process.hProcess] { WatchGameProcess(handle); }).detach();
   std::thread([this] { FindGameWindow(); }).detach();
-  ShowWindow(mHwnd, SW_HIDE);
+  ::ShowWindow(mHwnd, SW_HIDE);
 }
 
 void QeldGameLauncherVantu::WatchGameProcess(HANDLE process) {

@@ -6,13 +6,13 @@
 #include "web/login_window.h"
 
 void QeldGameLauncherVantu::OpenLoginWindow() {
-  ShowWindow(mHwnd, SW_HIDE);
+  ::ShowWindow(mHwnd, SW_HIDE);
   mLoginWindow = new LoginWindow(app::kWebSdkUrl, mDevice);  // lives until the process ends
   mLoginWindow->mCloseCallback = [this] { onLoginWindowClose(); };
   mLoginWindow->mLoginCallback = [this](std::string result) { onLoginSucc(std::move(result)); };
   mLoginWindow->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
   mLoginWindow->CenterWindow();
-  ShowWindow(mLoginWindow->GetHWND(), SW_SHOW);
+  ::ShowWindow(mLoginWindow->GetHWND(), SW_SHOW);
   SkinUI::CWindowManagerUI::MessageLoop();
 }
 

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends
   launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
   launcher->CenterWindow();
-  ShowWindow(launcher->GetHWND(), SW_SHOW);
+  ::ShowWindow(launcher->GetHWND(), SW_SHOW);
   SkinUI::CWindowManagerUI::MessageLoop();
   CoUninitialize();
   return 0;

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "install/atomic_file.h"
+#include "platform/kernel/atomic_file.h"
 
 namespace {
 
@@ -66,5 +66,5 @@ std::string ConfigFile::text() const {
 }
 
 bool ConfigFile::save(const std::string& path) const {
-  return WriteFileAtomically(path, text()) == AtomicWriteResult::Written;
+  return platform::WriteFileAtomically(path, text()) == platform::AtomicWriteResult::Written;
 }

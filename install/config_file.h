@@ -23,7 +23,7 @@ class ConfigFile {
   void insert(const std::string& key, const std::string& value);
   std::optional<std::string> find(const std::string& key) const;
 
-  // Rewrites the file with one line per entry, in key order (see atomic_file.h). False on failure.
+  // Rewrites the file with one line per entry, in key order (platform/kernel/atomic_file.h). False on failure.
   bool save(const std::string& path) const;
   std::string text() const;
 

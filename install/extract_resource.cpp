@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "install/atomic_file.h"
 #include "install/make_dirs.h"
 #include "install/to_ansi.h"
+#include "platform/kernel/atomic_file.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/resources.h"
 
@@ -66,10 +66,10 @@ bool ExtractResource(const std::wstring& type, const std::wstring& path) {
   }
   if (!bytes) return false;
 
-  switch (WriteFileAtomically(target, *bytes)) {
-    case AtomicWriteResult::Written: return true;
-    case AtomicWriteResult::CreateFailed: OutputDebugStringA("Create File Error!"); return false;
-    case AtomicWriteResult::WriteFailed: OutputDebugStringA("Write To File Error!"); return false;
+  switch (platform::WriteFileAtomically(target, *bytes)) {
+    case platform::AtomicWriteResult::Written: return true;
+    case platform::AtomicWriteResult::CreateFailed: OutputDebugStringA("Create File Error!"); return false;
+    case platform::AtomicWriteResult::WriteFailed: OutputDebugStringA("Write To File Error!"); return false;
   }
   return false;
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   libgtest-dev libgmock-dev libbenchmark-dev
   # network, JSON, crypto
   libcurl4-openssl-dev libjsoncpp-dev libssl-dev libcpp-httplib-dev curl

@@ -45,6 +45,12 @@ LRESULT LoginWindow::ResponseDefaultKeyEvent(WPARAM wParam) {
   return 1;
 }
 
+LRESULT LoginWindow::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  if ((wParam & 0xFFF0) != SC_CLOSE) return SkinUI::WindowImplBase::OnSysCommand(uMsg, wParam, lParam, bHandled);
+  AppClose();
+  return 0;
+}
+
 SkinUI::UILIB_RESOURCETYPE LoginWindow::GetResourceType() const { return SkinUI::UILIB_ZIPRESOURCE; }
 LPCWSTR LoginWindow::GetResourceID() const { return web_windows::kSkinResourceId; }
 

@@ -4,7 +4,7 @@
 // configuration, the desktop's size at that moment and the device identity. InitWindow hooks the
 // "browser" control's bridge to AppClose and AppLogin, installs the event handler and navigates to
 // "about:blank" and then to the address. The controller learns of a close (close button, Escape,
-// the page's "close_window" or "open_url") through mCloseCallback and of a login through
+// the window manager's close, the page's "close_window" or "open_url") through mCloseCallback and of a login through
 // mLoginCallback. Everything after Create runs on the thread that called Create.
 #pragma once
 
@@ -27,6 +27,9 @@ class LoginWindow : public SkinUI::WindowImplBase {
   // Escape runs mCloseCallback like the close button, so the controller never goes on without a
   // visible window.
   LRESULT ResponseDefaultKeyEvent(WPARAM wParam) override;
+  // The window manager's close (its close button, Alt+F4) does what the close button does: a
+  // window gone without mCloseCallback would leave the launcher running with nothing to show.
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   SkinUI::UILIB_RESOURCETYPE GetResourceType() const override;
   LPCWSTR GetResourceID() const override;
   void Notify(SkinUI::TNotifyUI& msg) override;

@@ -30,6 +30,12 @@ void PayWindow::Notify(SkinUI::TNotifyUI& msg) {
   if (msg.sType == L"click" && msg.pSender && msg.pSender->GetName() == L"close_btn") Close(1);
 }
 
+LRESULT PayWindow::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  if ((wParam & 0xFFF0) != SC_CLOSE) return SkinUI::WindowImplBase::OnSysCommand(uMsg, wParam, lParam, bHandled);
+  AppClose();
+  return 0;
+}
+
 SkinUI::CControlUI* PayWindow::CreateControl(const std::wstring& pstrClass) {
   return web_windows::CreateBrowserControl(pstrClass);
 }

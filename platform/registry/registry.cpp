@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/kernel/atomic_file.h"
 #include "platform/shell/special_folders.h"
 
 namespace {
@@ -82,23 +83,8 @@ bool saveHive(const Json::Value& hive) {
   builder["emitUTF8"] = true;
   std::string text = Json::writeString(builder, root) + "\n";
 
-  std::filesystem::path store = platform::RegistryStorePath();
-  std::string temporary = store.string() + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  bool written = ::fchmod(fd, 0600) == 0;
-  for (std::size_t done = 0; written && done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
-  written = written && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), store.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return platform::WriteFileAtomically(platform::RegistryStorePath(), text, 0600) ==
+         platform::AtomicWriteResult::Written;
 }
 
 // The stored spelling of a member whose name equals `name` without regard to case.

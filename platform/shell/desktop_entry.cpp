@@ -1,8 +1,6 @@
 #include "platform/shell/desktop_entry.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
+#include "platform/kernel/atomic_file.h"
 
 namespace platform {
 namespace {
@@ -70,18 +68,7 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
 bool WriteDesktopEntry(const std::filesystem::path& file, const DesktopEntry& desktopEntry) {
   const std::string entry = DesktopEntryText(desktopEntry);
 
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!(out << entry)) return false;
-  }
-  std::error_code ec;
-  if (::chmod(temporary.c_str(), 0755) != 0 || (std::filesystem::rename(temporary, file, ec), ec)) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(file, entry, 0755) == AtomicWriteResult::Written;
 }
 
 }  // namespace platform

@@ -108,6 +108,8 @@ TEST_F(LauncherEndings, GameThatEndsWithoutConnectingEndsTheLauncher) {
   EXPECT_FALSE(capture.contains("OnWebSocketOpenCallback"));
   EXPECT_TRUE(capture.contains("game process ended without connecting to the channel"));
   EXPECT_TRUE(capture.contains("QeldGameLauncherVantu OnClose!!!"));
+  // The game start hides the main window; it never shows it.
+  EXPECT_FALSE(IsWindowVisible(launcher.GetHWND()));
 }
 
 }  // namespace

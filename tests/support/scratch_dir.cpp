@@ -1,5 +1,6 @@
 #include "tests/support/scratch_dir.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,6 +55,13 @@ ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_
 ScopedEnv::~ScopedEnv() {
   if (previous_) setenv(name_.c_str(), previous_->c_str(), 1);
   else unsetenv(name_.c_str());
+}
+
+bool SupportsUnnamedFiles(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 }  // namespace testing_support

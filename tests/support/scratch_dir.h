@@ -28,6 +28,10 @@ class ScratchDir {
 
 std::string ReadFile(const std::filesystem::path& path);
 
+// True when the folder's file system can make unnamed files (O_TMPFILE), which atomic file
+// replacement uses so that a killed writer leaves nothing behind.
+bool SupportsUnnamedFiles(const std::filesystem::path& folder);
+
 // Sets (or, with nullopt, unsets) an environment variable and restores it when the object dies.
 class ScopedEnv {
  public:

@@ -15,7 +15,7 @@
 #include "platform/com/variant_values.h"
 #include "platform/window/caret.h"
 #include "tests/platform/browser/browser_test_support.h"
-#include "tests/ui/private_display.h"
+#include "tests/platform/support/xvfb_server.h"
 #include "tests/ui/window_testing.h"
 #include "ui/control/web_browser.h"
 #include "ui/render/dib_canvas.h"
@@ -263,7 +263,7 @@ class BrowserWindow : public skin_testing::TestWindow {
 
 class BrowserControlWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = new skin_testing::PrivateDisplay("1024x768x24"); }
+  static void SetUpTestSuite() { display_ = new testing_support::XvfbServer("1024x768x24"); }
   static void TearDownTestSuite() {
     delete display_;
     display_ = nullptr;
@@ -314,7 +314,7 @@ class BrowserControlWindow : public ::testing::Test {
     VariantClear(&value);
   }
 
-  static inline skin_testing::PrivateDisplay* display_ = nullptr;
+  static inline testing_support::XvfbServer* display_ = nullptr;
   browser_test::PageServer server_;
 };
 

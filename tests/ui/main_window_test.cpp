@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/window/window.h"
+#include "tests/platform/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/ui/private_display.h"
 #include "tests/ui/skin_fixtures.h"
 #include "tests/ui/window_testing.h"
 #include "ui/control/progress.h"
@@ -59,14 +59,13 @@ std::uint32_t Over(std::uint32_t top, std::uint32_t under) {
 class MainWindowOnScreen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new skin_testing::PrivateDisplay();
+    display_ = new testing_support::XvfbServer();
     skin_testing::OpenPackagedSkin();
   }
   static void TearDownTestSuite() { delete display_; }
 
   void SetUp() override {
-    ASSERT_TRUE(display_->ok());
-    x_ = XOpenDisplay(display_->name().c_str());
+    x_ = XOpenDisplay(display_->display().c_str());
     ASSERT_NE(x_, nullptr);
   }
   void TearDown() override {
@@ -96,10 +95,10 @@ class MainWindowOnScreen : public ::testing::Test {
           << where << std::hex << " actual " << actual << " expected " << (expected & 0xFFFFFF);
   }
 
-  static skin_testing::PrivateDisplay* display_;
+  static testing_support::XvfbServer* display_;
   Display* x_ = nullptr;
 };
-skin_testing::PrivateDisplay* MainWindowOnScreen::display_ = nullptr;
+testing_support::XvfbServer* MainWindowOnScreen::display_ = nullptr;
 
 TEST_F(MainWindowOnScreen, PixelsMatchTheSkinsCompositionAndFollowTheProgress) {
   MainWindow window;

@@ -13,6 +13,8 @@
 #include "platform/kernel/debug_output.h"
 #include "tests/web/web_window_testing.h"
 #include "web/web_browser_ex.h"
+// Last: Xlib's macros.
+#include "tests/platform/support/window_manager_close.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ TEST_F(LoginWindowTest, LoginResultReachesTheCallbackUnchangedAndTheWindowStays)
 
 // Every way the player or the page closes the window: the close is posted first, then the close
 // callable runs exactly once, and the window goes.
-enum class CloseWay { CloseButton, PageClose, PageOpenUrl, Escape, EscapeInPage };
+enum class CloseWay { CloseButton, PageClose, PageOpenUrl, Escape, EscapeInPage, WindowManager };
 
 class LoginWindowClose : public LoginWindowTest, public ::testing::WithParamInterface<CloseWay> {};
 
@@ -137,6 +139,8 @@ TEST_P(LoginWindowClose, RunsTheCloseCallableOnceAfterPostingTheClose) {
     ASSERT_NE(page, nullptr);
     SetFocus(page);
     PostMessageW(page, WM_KEYDOWN, VK_ESCAPE, 0);
+  } else if (way == CloseWay::WindowManager) {
+    ASSERT_TRUE(testing_support::CloseLikeAWindowManager(window_->GetHWND()));
   }
   ASSERT_TRUE(PumpUntilClosed());
   EXPECT_EQ(closes_, std::vector<bool>{true});
@@ -157,13 +161,14 @@ TEST_P(LoginWindowClose, RunsTheCloseCallableOnceAfterPostingTheClose) {
 }
 
 std::string CloseWayName(const ::testing::TestParamInfo<CloseWay>& info) {
-  static const char* const names[] = {"CloseButton", "PageClose", "PageOpenUrl", "Escape", "EscapeInPage"};
+  static const char* const names[] = {"CloseButton", "PageClose", "PageOpenUrl", "Escape", "EscapeInPage",
+                                      "WindowManager"};
   return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LoginWindowClose,
                          ::testing::Values(CloseWay::CloseButton, CloseWay::PageClose, CloseWay::PageOpenUrl,
-                                           CloseWay::Escape, CloseWay::EscapeInPage),
+                                           CloseWay::Escape, CloseWay::EscapeInPage, CloseWay::WindowManager),
                          CloseWayName);
 
 TEST_F(LoginWindowTest, MinimiseButtonMinimisesWithoutCallables) {

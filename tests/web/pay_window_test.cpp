@@ -14,6 +14,8 @@
 #include "platform/kernel/debug_output.h"
 #include "tests/web/web_window_testing.h"
 #include "web/web_browser_ex.h"
+// Last: Xlib's macros.
+#include "tests/platform/support/window_manager_close.h"
 
 namespace {
 
@@ -170,6 +172,21 @@ TEST_F(PayWindowTest, EscapeInThePageEndsAPageThatNeverCloses) {
   EXPECT_EQ(RunPayWindow("/stuck/"), 1u);
   EXPECT_TRUE(IsWindowEnabled(owner_));
   EXPECT_EQ(Find("Close PayWindow"), nullptr);  // not the page's close
+}
+
+// The window manager's close (Alt+F4 on the pay window) ends it as the page's "close_window" does.
+TEST_F(PayWindowTest, WindowManagerCloseEndsItLikeThePage) {
+  site_.Add("/stuck/", "<script>window.addEventListener('load', function () {"
+                       "  window.external.login_success('ready'); });</script>");
+  onLine_ = [](PayWindow& pay, std::string_view line) {
+    if (line != "AppLogin. ready") return;
+    EXPECT_TRUE(testing_support::CloseLikeAWindowManager(pay.GetHWND()));
+  };
+  EXPECT_EQ(RunPayWindow("/stuck/"), 1u);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  const Moment* close = Find("Close PayWindow");
+  ASSERT_NE(close, nullptr);
+  EXPECT_FALSE(close->ownerEnabled);
 }
 
 // Each payment request gets a window of its own; the next one runs only after the previous one

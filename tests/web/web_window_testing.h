@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "tests/platform/browser/browser_test_support.h"
+#include "tests/platform/support/xvfb_server.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
-#include "tests/ui/private_display.h"
 #include "tests/ui/skin_fixtures.h"
 #include "tests/ui/window_testing.h"
 #include "ui/skin/skin_source.h"
@@ -33,8 +33,7 @@ inline constexpr const char* kDevice = "3f2a9c4e-1b7d-4e8a-9c0f-5d6e7a8b9c01";
 class WebWindowEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    display_ = std::make_unique<skin_testing::PrivateDisplay>("2560x1440x24");
-    ASSERT_TRUE(display_->ok());
+    display_ = std::make_unique<testing_support::XvfbServer>("2560x1440x24");
     scratch_ = std::make_unique<testing_support::ScratchDir>();
     skin_testing::OpenPackagedSkin();
     // The system browser: a script that records each address it is asked to open.
@@ -61,7 +60,7 @@ class WebWindowEnvironment : public ::testing::Environment {
   static inline WebWindowEnvironment* instance = nullptr;
 
  private:
-  std::unique_ptr<skin_testing::PrivateDisplay> display_;
+  std::unique_ptr<testing_support::XvfbServer> display_;
   std::unique_ptr<testing_support::ScratchDir> scratch_;
   std::unique_ptr<testing_support::ScopedEnv> opener_;
   std::filesystem::path opened_;
