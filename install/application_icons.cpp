@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "install/atomic_file.h"
+#include "platform/kernel/atomic_file.h"
 #include "platform/shell/application.h"
 #include "platform/shell/special_folders.h"
 
@@ -35,7 +35,7 @@ bool InstallApplicationIcons() {
     const std::string path = iconPath(icon.width);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    all = WriteFileAtomically(path, icon.png) == AtomicWriteResult::Written && all;
+    all = platform::WriteFileAtomically(path, icon.png, 0644) == platform::AtomicWriteResult::Written && all;
   }
   return all;
 }

@@ -65,10 +65,8 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
   return text;
 }
 
-bool WriteDesktopEntry(const std::filesystem::path& file, const DesktopEntry& desktopEntry) {
-  const std::string entry = DesktopEntryText(desktopEntry);
-
-  return WriteFileAtomically(file, entry, 0755) == AtomicWriteResult::Written;
+bool WriteDesktopEntry(const std::filesystem::path& file, const DesktopEntry& entry) {
+  return WriteFileAtomically(file, DesktopEntryText(entry), 0755) == AtomicWriteResult::Written;
 }
 
 }  // namespace platform
