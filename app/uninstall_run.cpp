@@ -2,6 +2,7 @@
 // and a script started detached removes the install folder once the launcher is gone, then the
 // desktop shortcut and the icons.
 #include <fstream>
+#include <vector>
 
 #include "app/lib/launcher_constants.h"
 #include "app/qeld_game_launcher_vantu.h"

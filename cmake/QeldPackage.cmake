@@ -36,7 +36,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # time: the headless browser of the login and payment pages, a font with the CJK and Hangul texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "chromium-headless-shell | chromium, fonts-wqy-microhei")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")  # the community page opens in the player's browser
+# The community page opens in the player's browser; the browser's setuid sandbox helper lets it
+# start where unprivileged user namespaces are not to be had (containers, hardened kernels).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, chromium-sandbox")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/package)

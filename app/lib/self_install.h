@@ -1,6 +1,6 @@
 // Installing the launcher after every unpacked package: a copy of itself in the install folder,
-// a desktop shortcut to that copy, and the per-user uninstall entry with the menu entry. Failures are silent: none of
-// them stops the launch. Runs on the thread that unpacked the package.
+// a desktop shortcut to that copy, and the per-user uninstall entry with the menu entry. Failures
+// are silent: none of them stops the launch. Runs on the thread that unpacked the package.
 #pragma once
 
 #include <string>
