@@ -2,12 +2,12 @@
 #include "app/qeld_game_launcher_vantu.h"
 
 #include "app/lib/launcher_constants.h"
+#include "app/lib/module_path.h"
 #include "install/device_id.h"
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/command_line.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/local_memory.h"
-#include "platform/kernel/module.h"
 #include "platform/shell/command_line_to_argv.h"
 #include "platform/shell/shell_execute.h"
 #include "sdk/web_socket_server.h"
@@ -32,9 +32,7 @@ void QeldGameLauncherVantu::InitWindow() {
   mGroupBtn = dynamic_cast<SkinUI::CButtonUI*>(m_pm.FindControl(L"group_btn"));
   mHwnd = GetHWND();
 
-  char modulePath[260] = {};
-  GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
-  mModulePath = modulePath;
+  mModulePath = app::ModulePath();
 
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -29,7 +29,8 @@ class LoginWindow;
 class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
  public:
   // Posted to mHwnd when a worker has a new progress percentage waiting (see progress_relay.h).
-  static constexpr UINT kProgressMessage = WM_APP + 1;
+  // The first number the toolkit leaves to its windows (window_manager.h).
+  static constexpr UINT kProgressMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE;
 
   QeldGameLauncherVantu();
   ~QeldGameLauncherVantu() override;

@@ -53,6 +53,8 @@ void ConfigFile::parse(std::string_view content) {
 
 void ConfigFile::insert(const std::string& key, const std::string& value) { entries_.emplace(key, value); }
 
+void ConfigFile::assign(const std::string& key, const std::string& value) { entries_[key] = value; }
+
 std::optional<std::string> ConfigFile::find(const std::string& key) const {
   auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;

@@ -21,6 +21,8 @@ class ConfigFile {
   void parse(std::string_view content);
 
   void insert(const std::string& key, const std::string& value);
+  // Sets the key's value whether or not the key is present.
+  void assign(const std::string& key, const std::string& value);
   std::optional<std::string> find(const std::string& key) const;
 
   // Rewrites the file with one line per entry, in key order (platform/kernel/atomic_file.h). False on failure.

@@ -12,6 +12,17 @@ std::string settingsFile(const std::string& folder) { return folder + platform::
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+enum class Present { Kept, Replaced };
+
+void storeConfigValue(const std::string& key, const std::string& value, const std::string& folder, Present present) {
+  std::string path = settingsFile(folder);
+  ConfigFile file;
+  if (exists(path) && !file.load(path)) return;
+  if (present == Present::Replaced) file.assign(key, value);
+  else file.insert(key, value);
+  file.save(path);
+}
+
 }  // namespace
 
 std::string GetConfigValue(const std::string& key, const std::string& folder) {
@@ -27,9 +38,9 @@ std::string GetConfigValue(const std::string& key, const std::string& folder) {
 }
 
 void SetConfigValue(const std::string& key, const std::string& value, const std::string& folder) {
-  std::string path = settingsFile(folder);
-  ConfigFile file;
-  if (exists(path) && !file.load(path)) return;
-  file.insert(key, value);
-  file.save(path);
+  storeConfigValue(key, value, folder, Present::Kept);
+}
+
+void ReplaceConfigValue(const std::string& key, const std::string& value, const std::string& folder) {
+  storeConfigValue(key, value, folder, Present::Replaced);
 }

@@ -15,3 +15,7 @@ std::string GetConfigValue(const std::string& key, const std::string& folder);
 // it is missing, nothing is stored and nothing is said. A file that exists but cannot be read is
 // left alone, so that its entries are not lost. A new data.cof gets mode 0600.
 void SetConfigValue(const std::string& key, const std::string& value, const std::string& folder);
+
+// As SetConfigValue, but a present key gets the new value: for repairing a stored value that is
+// damaged.
+void ReplaceConfigValue(const std::string& key, const std::string& value, const std::string& folder);

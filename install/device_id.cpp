@@ -12,10 +12,25 @@
 std::string GetDeviceId(HWND owner) {
   std::string folder = GetAppDataFolder(owner);
   std::string id = GetConfigValue("uuid", folder);
-  if (!id.empty()) return id;
+  if (IsDeviceIdForm(id)) return id;
+  const bool damaged = !id.empty();
   id = GenerateUuid();
-  SetConfigValue("uuid", id, folder);
+  // A value of another form is damage (it would reach JSON texts and addresses unescaped): the new
+  // identity takes its place, so the device keeps one identity from now on. An empty value stays as
+  // it is: insertion never replaces a present key.
+  if (damaged) ReplaceConfigValue("uuid", id, folder);
+  else SetConfigValue("uuid", id, folder);
   return id;
+}
+
+bool IsDeviceIdForm(std::string_view id) {
+  if (id.size() != 36) return false;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const char c = id[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 std::string GenerateUuid() {

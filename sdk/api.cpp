@@ -30,10 +30,22 @@ void Api::onGetPackageError(std::string message) {
   m_GetPackFailCallBack(std::move(message));
 }
 
+namespace {
+
+// The reader throws where an answer nests deeper than it goes; that is a failure to parse too.
+bool parseAnswer(const std::string& body, Json::Value& root) {
+  try {
+    return Json::Reader().parse(body, root, true);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void Api::onGetPackageResponse(std::string body) {
   Json::Value root;
-  Json::Reader reader;
-  if (!reader.parse(body, root, true)) {
+  if (!parseAnswer(body, root)) {
     if (m_GetPackFailCallBack) m_GetPackFailCallBack("解析服务器返回结果错误。");
     return;
   }

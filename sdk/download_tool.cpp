@@ -1,13 +1,18 @@
 #include "sdk/download_tool.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <limits>
-#include <memory>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/kernel/debug_output.h"
@@ -18,14 +23,6 @@ namespace HobraSdk {
 namespace {
 
 constexpr auto kRetryPause = std::chrono::milliseconds(500);
-// libcurl hands over the body in pieces of 16 KiB or less, rarely aligned to the stream
-// buffer; a large buffer turns them into few large writes.
-constexpr std::size_t kFileBufferBytes = 1 << 20;
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileClose>;
 
 // The archive's size from the headers of a GET whose body is not read, or -1 when there is no
 // usable size: a failed request, no length, an error status (its length is an error page's),
@@ -52,43 +49,101 @@ std::int32_t probeArchiveSize(const std::string& url) {
   return static_cast<std::int32_t>(length);
 }
 
-std::int64_t fileSize(std::FILE* file) {
-  std::fflush(file);
+// The local file, open for appending while an attempt runs.
+class LocalFile {
+ public:
+  explicit LocalFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)) {}
+  ~LocalFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LocalFile(const LocalFile&) = delete;
+  LocalFile& operator=(const LocalFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::int64_t fileSize(int fd) {
   struct stat info {};
-  return fstat(fileno(file), &info) == 0 ? info.st_size : -1;
+  return fstat(fd, &info) == 0 ? info.st_size : -1;
 }
 
 // Empties a local file that cannot be resumed, so the next transfer starts from byte zero
 // instead of appending to bytes that do not belong before it.
-void discardContents(std::FILE* file, const std::string& savePath) {
+void discardContents(int fd, const std::string& savePath) {
   OutputDebugStringA(("本地文件无法续传，从头下载：" + savePath).c_str());
-  std::fflush(file);
-  if (ftruncate(fileno(file), 0) != 0) OutputDebugStringA(("无法访问文件：" + savePath).c_str());
+  if (ftruncate(fd, 0) != 0) OutputDebugStringA(("无法访问文件：" + savePath).c_str());
 }
 
-// The write function's view of an attempt: only the bytes that were asked for go into the file.
+// The first byte of a "Content-Range: bytes <first>-<last>/<size>" header line, if it is one.
+std::optional<std::int64_t> rangeStart(std::string_view line) {
+  constexpr std::string_view kName = "content-range:";
+  if (line.size() < kName.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kName.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) return std::nullopt;
+  line.remove_prefix(kName.size());
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (!line.starts_with("bytes ")) return std::nullopt;
+  line.remove_prefix(6);
+  std::int64_t first = 0;
+  auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), first);
+  if (error != std::errc() || end == line.data() || end == line.data() + line.size() || *end != '-')
+    return std::nullopt;
+  return first;
+}
+
+// One attempt as the write and header functions see it: the file, where the attempt began, what
+// the server answered, and what the file took.
 struct AttemptSink {
-  std::FILE* file;
+  int fd;
   CURL* curl;
-  bool resumed;
+  std::int64_t local;  // the file's size when the attempt began: the byte asked for first
+  std::optional<std::int64_t> rangeStart;  // the answer's Content-Range, if it had one
   enum class Verdict { Unchecked, Accepted, Refused } verdict = Verdict::Unchecked;
+  std::int64_t& stored;  // bytes written into the file by this attempt (the tool's, for its progress)
+  int writeError = 0;  // errno of the write that failed, 0 while none did
+
+  // The answer continues the file: the whole file for a fresh one, else a range from its end.
+  bool continuesTheFile() const {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (local == 0) return status == 200;
+    return status == 206 && rangeStart == local;
+  }
 };
 
+size_t readHeader(char* data, size_t size, size_t count, void* userdata) {
+  auto& sink = *static_cast<AttemptSink*>(userdata);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) sink.rangeStart.reset();  // a new answer begins
+  else if (auto first = rangeStart(line)) sink.rangeStart = first;
+  return size * count;
+}
+
+// Writes straight to the file, so that the progress counts only stored bytes and the attempt
+// ends at the first write the file refuses (a full disk, say), not a buffer's length later.
 size_t writeToFile(char* data, size_t size, size_t count, void* userdata) {
   auto& sink = *static_cast<AttemptSink*>(userdata);
-  if (sink.verdict == AttemptSink::Verdict::Unchecked) {
-    long status = 0;
-    curl_easy_getinfo(sink.curl, CURLINFO_RESPONSE_CODE, &status);
-    sink.verdict = status == (sink.resumed ? 206 : 200) ? AttemptSink::Verdict::Accepted
-                                                         : AttemptSink::Verdict::Refused;
-  }
+  if (sink.verdict == AttemptSink::Verdict::Unchecked)
+    sink.verdict = sink.continuesTheFile() ? AttemptSink::Verdict::Accepted : AttemptSink::Verdict::Refused;
   // An error page, or a whole file sent for a range, would corrupt the archive: refusing it
   // fails the attempt and leaves the file as it was.
   if (sink.verdict == AttemptSink::Verdict::Refused) return 0;
-  return std::fwrite(data, 1, size * count, sink.file);
+  size_t written = 0;
+  while (written < size * count) {
+    const ssize_t n = ::write(sink.fd, data + written, size * count - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sink.writeError = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += static_cast<size_t>(n);
+    sink.stored += n;
+  }
+  return written;
 }
-
-size_t discardHeader(char*, size_t size, size_t count, void*) { return size * count; }
 
 }  // namespace
 
@@ -111,20 +166,17 @@ void DownloadTool::run(const std::string& url, const std::string& savePath) {
 
 bool DownloadTool::downloadOnce(std::int32_t total, long timeoutSeconds, const std::string& url,
                                 const std::string& savePath) {
-  std::error_code error;
-  const bool exists = std::filesystem::exists(savePath, error);
-  const auto fileBuffer = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);  // outlives the stream
-  UniqueFile file(std::fopen(savePath.c_str(), exists ? "ab+" : "wb"));
-  if (!file) {
+  const LocalFile file(savePath);  // created when missing, appended to when present
+  const int fd = file.fd();
+  if (fd < 0) {
     OutputDebugStringA(("无法访问文件：" + savePath).c_str());
     return false;
   }
-  std::setvbuf(file.get(), fileBuffer.get(), _IOFBF, kFileBufferBytes);
 
-  std::int64_t local = fileSize(file.get());
+  std::int64_t local = fileSize(fd);
   if (local > total) {
-    discardContents(file.get(), savePath);
-    local = fileSize(file.get());
+    discardContents(fd, savePath);
+    local = fileSize(fd);
   }
   OutputDebugStringA(("本地已下载文件大小：" + std::to_string(local)).c_str());
   if (startCallback) startCallback(static_cast<std::int32_t>(local), total);
@@ -132,10 +184,12 @@ bool DownloadTool::downloadOnce(std::int32_t total, long timeoutSeconds, const s
 
   CurlEasy handle = makeCurlEasy();
   if (!handle) return false;
-  AttemptSink sink{file.get(), handle.get(), local > 0};
+  stored = 0;
+  AttemptSink sink{fd, handle.get(), local, std::nullopt, AttemptSink::Verdict::Unchecked, stored};
   curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeoutSeconds);
-  curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, discardHeader);
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, readHeader);
+  curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &sink);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeToFile);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(handle.get(), CURLOPT_RESUME_FROM, static_cast<long>(local > 0 ? local : 0));
@@ -149,28 +203,33 @@ bool DownloadTool::downloadOnce(std::int32_t total, long timeoutSeconds, const s
   const CURLcode result = curl_easy_perform(handle.get());
   curl = nullptr;
 
-  // A server that answers a range with the whole file (libcurl then stops before the body) or
-  // with a range error cannot continue this file: start it again from zero rather than asking
-  // for the same range for ever. Other errors keep the file for the next attempt.
+  if (sink.writeError != 0)
+    OutputDebugStringA(("写入文件失败：" + savePath + "：" + std::strerror(sink.writeError)).c_str());
+  // A server that answers a range with the whole file, with another range (libcurl then stops
+  // before the body) or with a range error cannot continue this file: start it again from zero
+  // rather than asking for the same range for ever. Other errors keep the file for the next
+  // attempt.
   long status = 0;
   curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (local > 0 && (status == 200 || status == 416)) discardContents(file.get(), savePath);
+  if (local > 0 && (status == 200 || status == 416 || (status == 206 && sink.rangeStart != local)))
+    discardContents(fd, savePath);
 
   // A transfer that ended cleanly but short (or long) of the announced size is not complete.
-  return result == CURLE_OK && fileSize(file.get()) == total;
+  return result == CURLE_OK && fileSize(fd) == total;
 }
 
-int DownloadTool::onProgress(void* clientp, curl_off_t expectedNow, curl_off_t receivedNow, curl_off_t, curl_off_t) {
+int DownloadTool::onProgress(void* clientp, curl_off_t expectedNow, curl_off_t, curl_off_t, curl_off_t) {
   auto& tool = *static_cast<DownloadTool*>(clientp);
   curl_off_t speed = 0;
   curl_easy_getinfo(tool.curl, CURLINFO_SPEED_DOWNLOAD_T, &speed);
 
   if (tool.progressCallback && expectedNow != 0) {
-    // A resumed request announces only the remaining bytes, so the bytes held before this
-    // attempt are counted back in: percent runs from the resume point to 100.
+    // The bytes held before this attempt count too, so percent runs from the resume point to
+    // 100. Counted from what the file took, the figures hold whatever length the server
+    // announces (for a truthful server they equal its remaining length plus what arrived).
     const double total = tool.totalSize;
-    const double done = total - static_cast<double>(expectedNow) + static_cast<double>(receivedNow);
-    tool.progressCallback(done / total * 100.0, total, done, static_cast<double>(speed));
+    const double done = static_cast<double>(tool.localSize + tool.stored);
+    tool.progressCallback(std::clamp(done / total * 100.0, 0.0, 100.0), total, done, static_cast<double>(speed));
   }
   OutputDebugStringA(formatDownloadSpeed(static_cast<double>(speed)).c_str());
   return 0;

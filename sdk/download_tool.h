@@ -13,8 +13,8 @@
 
 namespace HobraSdk {
 
-// percent of the whole archive, archive size, bytes held so far, average bytes per second of
-// the current attempt.
+// percent of the whole archive (0 to 100), archive size, bytes the file holds so far, average
+// bytes per second of the current attempt.
 using DownloadProgressCallback =
     std::function<void(double percent, double totalBytes, double doneBytes, double bytesPerSecond)>;
 // Size of the local file when an attempt begins, and the archive's size.
@@ -36,8 +36,9 @@ class DownloadTool {
   // complete and calls doneCallback. Returns without any callback when the size is unusable.
   void run(const std::string& url, const std::string& savePath);
 
-  // One attempt: reports the sizes, then transfers from the local file's end. True when the
-  // file holds the whole archive afterwards.
+  // One attempt: reports the sizes, then transfers from the local file's end, writing each piece
+  // straight to the file; it ends at the first write the file refuses, with a debug line naming
+  // the error. True when the file holds the whole archive afterwards.
   bool downloadOnce(std::int32_t totalSize, long timeoutSeconds, const std::string& url, const std::string& savePath);
 
   // libcurl's transfer-information function; clientp is the DownloadTool.
@@ -52,6 +53,7 @@ class DownloadTool {
   CURL* curl = nullptr;  // the attempt in progress (owned by downloadOnce), read by onProgress
   std::int32_t totalSize = 0;
   std::int32_t localSize = 0;
+  std::int64_t stored = 0;  // bytes the attempt in progress wrote into the file, read by onProgress
   long attemptTimeoutSeconds_;
 };
 

@@ -1,5 +1,6 @@
 #include "sdk/http_post.h"
 
+#include <new>
 #include <thread>
 
 #include "platform/kernel/debug_output.h"
@@ -8,9 +9,18 @@
 namespace HobraSdk {
 namespace {
 
+// Appends a piece of the answer. Past kMaxAnswerBytes, or without memory for it, it takes
+// nothing, which fails the transfer (no exception may leave this C callback).
 size_t appendToString(char* data, size_t size, size_t count, void* userdata) {
-  static_cast<std::string*>(userdata)->append(data, size * count);
-  return size * count;
+  auto& response = *static_cast<std::string*>(userdata);
+  const size_t bytes = size * count;
+  if (bytes > kMaxAnswerBytes - response.size()) return 0;
+  try {
+    response.append(data, bytes);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return bytes;
 }
 
 void postOnThisThread(const std::string& url, const std::string& content, const HttpResultCallback& onSuccess,

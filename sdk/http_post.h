@@ -4,17 +4,23 @@
 // Safe to call from any thread; concurrent calls run concurrently.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace HobraSdk {
 
+// The largest answer taken: the package service answers with a few hundred bytes, and an answer
+// must not grow in memory without bound.
+inline constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
+
 // Receives the response body (success) or a failure text (failure).
 using HttpResultCallback = std::function<void(std::string)>;
 
 // A completed exchange is a success whatever its HTTP status: the body goes to onSuccess.
-// A transfer that libcurl reports as failed gives onFailure "请求后端服务失败。"; a handle that
-// cannot be made gives "curl初始化失败。". Throws std::system_error when no thread can be started.
+// A transfer that libcurl reports as failed, an answer longer than kMaxAnswerBytes included, gives
+// onFailure "请求后端服务失败。"; a handle that cannot be made gives "curl初始化失败。". Throws
+// std::system_error when no thread can be started.
 void httpPost(std::string url, std::string content, HttpResultCallback onSuccess, HttpResultCallback onFailure);
 
 }  // namespace HobraSdk

@@ -2,9 +2,14 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <asio/steady_timer.hpp>
 
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/logger/stub.hpp>
@@ -48,6 +53,11 @@ std::string hexText(std::string_view bytes) {
   return text;
 }
 
+// After a failed accept a listener waits this long, doubled after each further failure up to the
+// longest pause.
+constexpr std::chrono::milliseconds kFirstAcceptPause{50};
+constexpr std::chrono::milliseconds kLongestAcceptPause{2000};
+
 // The game (a child process) must not inherit the channel's sockets: a listener kept open by it
 // would hold the port after the launcher has ended.
 void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
@@ -55,11 +65,21 @@ void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXE
 }  // namespace
 
 struct WebSocketServer::Endpoint {
+  // One listening socket and the pause before it tries again after a failed accept.
+  struct Listener {
+    explicit Listener(asio::io_service& service) : acceptor(service), retry(service) {}
+    tcp::acceptor acceptor;
+    asio::steady_timer retry;
+    std::chrono::milliseconds pause{0};
+  };
+
   explicit Endpoint(WebSocketServer& owner);
 
   bool listen(std::uint16_t port);
   bool listenOn(const tcp::endpoint& address);
-  void accept(tcp::acceptor& listener);
+  void accept(Listener& listener);
+  void acceptAfterPause(Listener& listener, const std::error_code& error);
+  void connectionEnded();
 
   bool validate(websocketpp::connection_hdl hdl);
   void on_open(websocketpp::connection_hdl hdl);
@@ -68,7 +88,9 @@ struct WebSocketServer::Endpoint {
 
   WebSocketServer& owner;
   Server ws;
-  std::vector<std::unique_ptr<tcp::acceptor>> listeners;
+  std::vector<std::unique_ptr<Listener>> listeners;
+  std::size_t connections = 0;           // accepted and not yet ended
+  std::vector<Listener*> waitingForRoom;  // listeners that stopped accepting at the limit
 };
 
 WebSocketServer::Endpoint::Endpoint(WebSocketServer& owner) : owner(owner) {
@@ -92,15 +114,16 @@ bool WebSocketServer::Endpoint::listen(std::uint16_t port) {
 }
 
 bool WebSocketServer::Endpoint::listenOn(const tcp::endpoint& address) {
-  auto listener = std::make_unique<tcp::acceptor>(ws.get_io_service());
+  auto listener = std::make_unique<Listener>(ws.get_io_service());
+  tcp::acceptor& acceptor = listener->acceptor;
   std::error_code ec;
-  listener->open(address.protocol(), ec);
-  if (!ec) closeOnExec(listener->native_handle());
+  acceptor.open(address.protocol(), ec);
+  if (!ec) closeOnExec(acceptor.native_handle());
   // Here address reuse only lets the port be bound while connections of an ended launcher linger
   // (TIME_WAIT); a port that another socket listens on is still refused.
-  if (!ec) listener->set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) listener->bind(address, ec);
-  if (!ec) listener->listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(address, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
     std::ostringstream line;
     line << "WebSocketServer cannot listen on " << address << ": " << ec.message();
@@ -113,20 +136,45 @@ bool WebSocketServer::Endpoint::listenOn(const tcp::endpoint& address) {
 }
 
 // The endpoint's own accept loop serves a single acceptor, so each loopback listener hands its
-// sockets to the endpoint the same way: a fresh connection, accepted into, then started.
-void WebSocketServer::Endpoint::accept(tcp::acceptor& listener) {
+// sockets to the endpoint the same way: a fresh connection, accepted into, then started. At the
+// connection limit a listener stops until a connection ends; what arrives meanwhile waits in the
+// listen queue.
+void WebSocketServer::Endpoint::accept(Listener& listener) {
+  if (connections >= kMaxConnections) {
+    waitingForRoom.push_back(&listener);
+    return;
+  }
   Server::connection_ptr con = ws.get_connection();
   if (!con) return;
-  listener.async_accept(con->get_raw_socket(), [this, &listener, con](const std::error_code& ec) {
+  listener.acceptor.async_accept(con->get_raw_socket(), [this, &listener, con](const std::error_code& ec) {
     if (ec) {
       con->terminate(ec);
-      if (ec == asio::error::operation_aborted) return;
-    } else {
-      closeOnExec(con->get_raw_socket().native_handle());
-      con->start();
+      if (ec != asio::error::operation_aborted) acceptAfterPause(listener, ec);
+      return;
     }
+    listener.pause = {};
+    ++connections;
+    con->set_termination_handler([this](Server::connection_ptr) { connectionEnded(); });
+    closeOnExec(con->get_raw_socket().native_handle());
+    con->start();
     accept(listener);
   });
+}
+
+// A failed accept (no descriptor left, say) would fail again at once: the listener waits, longer
+// after each failure in a row, so that it neither spins nor floods the debug output.
+void WebSocketServer::Endpoint::acceptAfterPause(Listener& listener, const std::error_code& error) {
+  OutputDebugStringA(("WebSocketServer accept failed: " + error.message()).c_str());
+  listener.pause = std::clamp(listener.pause * 2, kFirstAcceptPause, kLongestAcceptPause);
+  listener.retry.expires_after(listener.pause);
+  listener.retry.async_wait([this, &listener](const std::error_code& ec) {
+    if (!ec) accept(listener);
+  });
+}
+
+void WebSocketServer::Endpoint::connectionEnded() {
+  --connections;
+  for (Listener* listener : std::exchange(waitingForRoom, {})) accept(*listener);
 }
 
 // A page in the player's browser must not drive the channel: browsers name the page's origin in

@@ -17,6 +17,8 @@ class WebSocketServer {
  public:
   // Messages larger than this are refused by the endpoint instead of being buffered.
   static constexpr std::size_t kMaxMessageSize = 1024 * 1024;
+  // Connections served at once; more wait in the listen queue until one ends.
+  static constexpr std::size_t kMaxConnections = 64;
 
   WebSocketServer();
   ~WebSocketServer();

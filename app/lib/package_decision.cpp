@@ -22,6 +22,11 @@ PackageDecision DecidePackage(const std::string& localVersion, const std::string
 
 int DownloadPercent(double percent) { return static_cast<int>(percent); }
 
-int UnzipPercent(double fraction) { return static_cast<int>(fraction * 100.0); }
+int UnzipPercent(double fraction) {
+  // The fraction comes from sizes the archive states; a damaged one may claim anything.
+  if (!(fraction > 0.0)) return 0;
+  if (fraction >= 1.0) return 100;
+  return static_cast<int>(fraction * 100.0);
+}
 
 }  // namespace app

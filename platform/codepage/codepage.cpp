@@ -67,11 +67,11 @@ bool decodeUtf8(std::string_view in, std::wstring& out) {
   return clean;
 }
 
-// Converts with iconv between wchar_t and a named code page. Unconvertible input is replaced
-// (by `replacement` in the output) and reported through the return value.
+// Converts with iconv between wchar_t and a named code page. Each unconvertible input unit is
+// replaced (by `replacement` in the output) and reported through the return value.
 template <typename Out>
 bool iconvConvert(const char* to, const char* from, const char* in, std::size_t inBytes, Out& out,
-                  std::string_view replacement, std::size_t inUnit) {
+                  std::basic_string_view<typename Out::value_type> replacement, std::size_t inUnit) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   bool clean = true;
@@ -86,7 +86,7 @@ bool iconvConvert(const char* to, const char* from, const char* in, std::size_t 
                (buffer.size() - room) / sizeof(typename Out::value_type));
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
       clean = false;
-      for (char ch : replacement) out += static_cast<typename Out::value_type>(ch);
+      out.append(replacement);
       std::size_t skip = std::min(left, inUnit);
       src += skip;
       left -= skip;
@@ -116,14 +116,14 @@ std::string ToCodePage(UINT codePage, std::wstring_view wide) {
   if (isUtf8CodePage(codePage)) return ToUtf8(wide);
   std::string out;
   iconvConvert("GBK", "WCHAR_T", reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t),
-               out, "?", sizeof(wchar_t));
+               out, std::string_view("?"), sizeof(wchar_t));
   return out;
 }
 
 std::wstring FromCodePage(UINT codePage, std::string_view narrow) {
   if (isUtf8CodePage(codePage)) return FromUtf8(narrow);
   std::wstring out;
-  iconvConvert("WCHAR_T", "GBK", narrow.data(), narrow.size(), out, "\xEF\xBF\xBD", 1);
+  iconvConvert("WCHAR_T", "GBK", narrow.data(), narrow.size(), out, std::wstring_view(L"\uFFFD"), 1);
   return out;
 }
 

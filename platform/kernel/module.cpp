@@ -29,8 +29,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
+  // readlink fills the buffer without saying whether it was cut: grow it until the link fits.
   std::string path(4096, '\0');
-  ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  ssize_t length;
+  while ((length = ::readlink("/proc/self/exe", path.data(), path.size())) == static_cast<ssize_t>(path.size()))
+    path.resize(path.size() * 2);
   if (length <= 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;

@@ -1,18 +1,21 @@
 #include "platform/kernel/resources.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/module.h"
 
 namespace {
 
-// Layout written by cmake/QeldResources.cmake: four address-sized words per resource.
+// Layout written by cmake/QeldResources.cmake: five address-sized words per resource.
 struct ResourceRecord {
   const char* type;
   const unsigned char* data;
   std::uintptr_t size;
-  std::uintptr_t id;
+  std::uintptr_t id;  // when `name` is null
+  const char* name;   // a named resource, or null
 };
 
 }  // namespace
@@ -26,10 +29,28 @@ namespace {
 
 wchar_t asciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
 
-bool sameTypeName(const char* stored, LPCWSTR wanted) {
+bool sameName(const char* stored, LPCWSTR wanted) {
   for (; *stored && *wanted; ++stored, ++wanted)
     if (asciiLower(static_cast<unsigned char>(*stored)) != asciiLower(*wanted)) return false;
   return *stored == '\0' && *wanted == L'\0';
+}
+
+// "#123" names the numeric id 123, as a resource script would.
+bool numberName(LPCWSTR name, std::uintptr_t& id) {
+  if (name[0] != L'#' || name[1] == L'\0') return false;
+  id = 0;
+  for (LPCWSTR c = name + 1; *c; ++c) {
+    if (*c < L'0' || *c > L'9' || id > 0xFFFF) return false;
+    id = id * 10 + static_cast<std::uintptr_t>(*c - L'0');
+  }
+  return id <= 0xFFFF;
+}
+
+bool matches(const ResourceRecord& record, LPCWSTR name) {
+  std::uintptr_t id = 0;
+  if (IS_INTRESOURCE(name)) id = reinterpret_cast<std::uintptr_t>(name);
+  else if (!numberName(name, id)) return record.name && sameName(record.name, name);
+  return !record.name && record.id == id;
 }
 
 }  // namespace
@@ -40,12 +61,11 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
     return nullptr;
   }
   bool typeFound = false;
-  if (type && !IS_INTRESOURCE(type) && IS_INTRESOURCE(name)) {
-    std::uintptr_t id = reinterpret_cast<std::uintptr_t>(name);
+  if (type && !IS_INTRESOURCE(type)) {
     for (const ResourceRecord* r = __start_qeld_resources; r && r < __stop_qeld_resources; ++r) {
-      if (!sameTypeName(r->type, type)) continue;
+      if (!sameName(r->type, type)) continue;
       typeFound = true;
-      if (r->id == id) return reinterpret_cast<HRSRC>(const_cast<ResourceRecord*>(r));
+      if (matches(*r, name)) return reinterpret_cast<HRSRC>(const_cast<ResourceRecord*>(r));
     }
   }
   SetLastError(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -78,9 +98,10 @@ BOOL EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback,
   bool typeFound = false;
   if (type && !IS_INTRESOURCE(type) && callback) {
     for (const ResourceRecord* r = __start_qeld_resources; r && r < __stop_qeld_resources; ++r) {
-      if (!sameTypeName(r->type, type)) continue;
+      if (!sameName(r->type, type)) continue;
       typeFound = true;
-      if (!callback(module, type, reinterpret_cast<LPWSTR>(r->id), param)) {
+      std::wstring text = r->name ? std::wstring(r->name, r->name + std::strlen(r->name)) : L"";  // ASCII
+      if (!callback(module, type, r->name ? text.data() : reinterpret_cast<LPWSTR>(r->id), param)) {
         SetLastError(ERROR_RESOURCE_ENUM_USER_STOP);
         return FALSE;
       }

@@ -3,7 +3,8 @@
 // The CMake function qeld_add_resource(target TYPE ID FILE) (cmake/QeldResources.cmake) places a
 // file's bytes in the executable together with a record (type name, numeric id, bytes) in the
 // section "qeld_resources"; these calls find them. Types are names, matched without regard to
-// ASCII letter case; names are numeric ids (MAKEINTRESOURCEW). The module is the executable (null
+// ASCII letter case. A resource is named by a numeric id (MAKEINTRESOURCEW, or the text "#123")
+// or by a text name, matched without regard to ASCII letter case. The module is the executable (null
 // or GetModuleHandleW(nullptr)). Resource data is read-only and lives as long as the process.
 // Thread-safe.
 #pragma once
@@ -17,7 +18,8 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL loaded);
 
-// Calls `callback` with the name (a numeric id) of every resource of `type`, in link order. FALSE
+// Calls `callback` with the name of every resource of `type`, in link order: a numeric id, or a
+// text that lives for the call (a named resource). FALSE
 // with ERROR_RESOURCE_ENUM_USER_STOP when the callback answered FALSE (which ends the walk), with
 // ERROR_RESOURCE_TYPE_NOT_FOUND when there is no resource of that type.
 using ENUMRESNAMEPROCW = BOOL (*)(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -65,14 +66,35 @@ class StoreLock {
   int fd_ = -1;
 };
 
-// The hive as stored: { "<key path>": { "<value name>": "<text>" } }. An unreadable store reads
-// as empty.
-Json::Value loadHive() {
+// The store's JSON, or nothing when it cannot be read or parsed (the reader throws where the text
+// nests deeper than it goes).
+std::optional<Json::Value> readStore() {
   std::ifstream in(platform::RegistryStorePath(), std::ios::binary);
   Json::Value root;
-  if (!in || !Json::Reader().parse(in, root, false) || !root.isObject()) return Json::Value(Json::objectValue);
-  Json::Value hive = root[kHive];
-  return hive.isObject() ? hive : Json::Value(Json::objectValue);
+  try {
+    if (in && Json::Reader().parse(in, root, false)) return root;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+// The hive as stored: { "<key path>": { "<value name>": "<text>" } }. An unreadable store reads
+// as empty. Damage of another shape reads as absent too, so the next change replaces it: a key
+// that is no object reads as a key without values, a value that is no text as missing.
+Json::Value loadHive() {
+  std::optional<Json::Value> root = readStore();
+  if (!root || !root->isObject() || !(*root)[kHive].isObject()) return Json::Value(Json::objectValue);
+  Json::Value hive = (*root)[kHive];
+  for (const auto& key : hive.getMemberNames()) {
+    Json::Value& values = hive[key];
+    if (!values.isObject()) {
+      values = Json::Value(Json::objectValue);
+      continue;
+    }
+    for (const auto& name : values.getMemberNames())
+      if (!values[name].isString()) values.removeMember(name);
+  }
+  return hive;
 }
 
 bool saveHive(const Json::Value& hive) {

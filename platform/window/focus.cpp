@@ -21,6 +21,8 @@ void ChangeFocus(ThreadQueue& queue, HWND to) {
 
 void ChangeActive(ThreadQueue& queue, HWND to, bool requestXFocus) {
   WindowPtr target = FindWindowObject(to);
+  if (requestXFocus && target && (GetWindowLongW(to, GWL_EXSTYLE) & static_cast<LONG>(WS_EX_NOACTIVATE)))
+    requestXFocus = false;  // such a window takes no X input focus (its WM_HINTS say so)
   if (requestXFocus && target && target->connection && !target->connection->lost()) {
     XWindowAttributes attributes{};
     Display* d = target->connection->display();

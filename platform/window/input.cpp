@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cstdlib>
 #include <utility>
@@ -21,10 +22,11 @@ namespace {
 
 struct InputState {
   std::bitset<256> keys;
-  // Caption drag without a window manager.
+  // Caption drag and border resizing without a window manager.
   HWND dragWindow = nullptr;
+  LRESULT dragHit = HTCAPTION;  // HTCAPTION moves; HTLEFT ... HTBOTTOMRIGHT resize
   POINT dragStart{0, 0};
-  POINT dragOrigin{0, 0};
+  RECT dragRect{};  // the window's rectangle when the drag began
   // Double clicks.
   HWND lastClickWindow = nullptr;
   unsigned lastClickButton = 0;
@@ -174,6 +176,28 @@ void onButtonRelease(ThreadQueue& queue, const WindowPtr& w, XButtonEvent& e) {
             clientPoint(target, w, e.x, e.y, e.x_root, e.y_root), screen);
 }
 
+// Where the dragged window goes when the pointer has moved by `delta` since the press: moved
+// whole, or the pressed borders moved within the window's size limits.
+RECT draggedRect(const WindowObject& w, POINT delta) {
+  RECT r = input.dragRect;
+  const LRESULT hit = input.dragHit;
+  if (hit == HTCAPTION) {
+    return RECT{r.left + delta.x, r.top + delta.y, r.right + delta.x, r.bottom + delta.y};
+  }
+  const LONG minW = std::max<LONG>(1, w.minTrack.x), minH = std::max<LONG>(1, w.minTrack.y);
+  const LONG maxW = std::max(minW, w.maxTrack.x), maxH = std::max(minH, w.maxTrack.y);
+  const RECT& from = input.dragRect;
+  if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT)
+    r.left = std::clamp(from.left + delta.x, from.right - maxW, from.right - minW);
+  if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT)
+    r.right = std::clamp(from.right + delta.x, from.left + minW, from.left + maxW);
+  if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT)
+    r.top = std::clamp(from.top + delta.y, from.bottom - maxH, from.bottom - minH);
+  if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT)
+    r.bottom = std::clamp(from.bottom + delta.y, from.top + minH, from.top + maxH);
+  return r;
+}
+
 void onMotion(ThreadQueue& queue, Display* d, const WindowPtr& w, XMotionEvent& e) {
   while (XCheckTypedWindowEvent(d, e.window, MotionNotify, reinterpret_cast<XEvent*>(&e))) {
   }
@@ -182,14 +206,8 @@ void onMotion(ThreadQueue& queue, Display* d, const WindowPtr& w, XMotionEvent& 
     if (!dragged || !(e.state & Button1Mask)) {
       input.dragWindow = nullptr;
     } else {
-      RECT r;
-      {
-        std::lock_guard lock(dragged->mutex);
-        r = dragged->rect;
-      }
-      const int x = input.dragOrigin.x + (e.x_root - input.dragStart.x);
-      const int y = input.dragOrigin.y + (e.y_root - input.dragStart.y);
-      PlaceWindow(dragged, RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)}, false);
+      PlaceWindow(dragged, draggedRect(*dragged, POINT{e.x_root - input.dragStart.x, e.y_root - input.dragStart.y}),
+                  false);
       return;
     }
   }
@@ -319,6 +337,7 @@ void StartCaptionDrag(const WindowPtr& w, POINT screenPoint, LRESULT hit) {
   for (auto [code, dir] : directions)
     if (code == hit) direction = dir;
   if (direction < 0) return;
+  if (hit != HTCAPTION) RefreshSizeLimits(w);  // the limits as the window answers them now
   if (c->windowManagerSupports(c->atoms().netWmMoveResize)) {
     XUngrabPointer(d, CurrentTime);
     XEvent event{};
@@ -335,11 +354,11 @@ void StartCaptionDrag(const WindowPtr& w, POINT screenPoint, LRESULT hit) {
     XFlush(d);
     return;
   }
-  if (hit != HTCAPTION) return;  // resizing by hand is not offered without a window manager
   std::lock_guard lock(w->mutex);
   input.dragWindow = w->hwnd;
+  input.dragHit = hit;
   input.dragStart = screenPoint;
-  input.dragOrigin = POINT{w->rect.left, w->rect.top};
+  input.dragRect = w->rect;
 }
 
 }  // namespace platform::win

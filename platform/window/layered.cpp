@@ -2,14 +2,15 @@
 // the window is shaped from the picture's alpha.
 #include "platform/window/layered.h"
 
-#include <X11/extensions/shape.h>
-
 #include <cstring>
 
 #include "platform/gdi/gdi_object.h"
 #include "platform/window/layered_picture.h"
+#include "platform/window/paint.h"
 #include "platform/window/window.h"
+#include "platform/window/window_hints.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/window_shape.h"
 #include "platform/x11/connection.h"
 
 using namespace platform::win;
@@ -70,20 +71,16 @@ bool buildMask(const std::uint8_t* pixels, int stride, int width, int height, un
 
 void applyShape(WindowObject& w, LayeredPicture& p, std::vector<std::uint8_t>& mask, bool full) {
   if (!w.connection->hasShape()) return;
-  Display* d = w.connection->display();
   if (full) {
-    if (p.shaped) XShapeCombineMask(d, w.xid, ShapeBounding, 0, 0, None, ShapeSet);
+    if (p.shaped) ApplyBoundingShape(w, nullptr, 0, 0);  // the window region alone, if any
     p.shaped = false;
     p.mask.clear();
     return;
   }
   if (p.shaped && mask == p.mask) return;  // unchanged: spare the server
-  Pixmap bitmap = XCreateBitmapFromData(d, w.xid, reinterpret_cast<const char*>(mask.data()),
-                                        static_cast<unsigned>(p.width), static_cast<unsigned>(p.height));
-  XShapeCombineMask(d, w.xid, ShapeBounding, 0, 0, bitmap, ShapeSet);
-  XFreePixmap(d, bitmap);
   p.mask.swap(mask);
   p.shaped = true;
+  ApplyBoundingShape(w, &p.mask, p.width, p.height);
 }
 
 }  // namespace
@@ -99,6 +96,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
     if (!(w->exStyle & WS_EX_LAYERED)) return FALSE;
     rect = w->rect;
     windowAlpha = w->layeredAlpha;
+    w->attributesLayered = false;  // from now on the window shows the pictures given here
   }
   if (dstPoint || size) {
     RECT moved = rect;
@@ -129,7 +127,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
     w->layered = std::make_unique<LayeredPicture>(*w->connection, w->xid, width, height);
   LayeredPicture& p = *w->layered;
   const bool opaque = (flags & ULW_OPAQUE) || !(flags & ULW_ALPHA) || (blend && !(blend->AlphaFormat & AC_SRC_ALPHA));
-  unsigned opacity = windowAlpha;
+  unsigned opacity = PictureOpacity(*w, windowAlpha);  // else the compositor applies it
   if ((flags & ULW_ALPHA) && blend) opacity = opacity * blend->SourceConstantAlpha / 255;
 
   std::vector<std::uint8_t> mask;
@@ -144,8 +142,17 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
   WindowPtr w = FindWindowObject(hwnd);
   if (!w) return FALSE;
-  std::lock_guard lock(w->mutex);
-  if (!(w->exStyle & WS_EX_LAYERED)) return FALSE;
-  if (flags & LWA_ALPHA) w->layeredAlpha = alpha;
-  return TRUE;
+  return static_cast<BOOL>(RunOnOwner(w, [w, alpha, flags]() -> LRESULT {
+    {
+      std::lock_guard lock(w->mutex);
+      if (!(w->exStyle & WS_EX_LAYERED)) return FALSE;
+      if (!(flags & LWA_ALPHA)) return TRUE;
+      w->layeredAlpha = alpha;
+      // A window not yet given a picture by UpdateLayeredWindow shows what it paints.
+      if (!w->layered) w->attributesLayered = true;
+    }
+    ApplyOpacityProperty(*w, alpha);
+    InvalidateRect(w->hwnd, nullptr, FALSE);  // shown again with the new opacity
+    return TRUE;
+  }));
 }

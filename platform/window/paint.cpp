@@ -1,13 +1,12 @@
-// Update regions, WM_PAINT, window device contexts and window shapes.
+// Update regions, WM_PAINT and window device contexts (window shapes: window_shape.cpp).
 #include "platform/window/paint.h"
-
-#include <X11/extensions/shape.h>
 
 #include <algorithm>
 
 #include "platform/gdi/gdi_object.h"
 #include "platform/window/layered_picture.h"
 #include "platform/window/window.h"
+#include "platform/window/window_hints.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_picture.h"
 #include "platform/x11/connection.h"
@@ -88,8 +87,17 @@ void PresentPicture(WindowObject& w, const RECT& area) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   if (!w.picture->image)
     w.picture->image = std::make_unique<x11::ShmImage>(*w.connection, w.connection->depth(), w.connection->visual());
+  // A window made translucent by SetLayeredWindowAttributes: without a compositing manager its
+  // picture is scaled by the opacity (as if over black), children included.
+  WindowPtr top = TopLevelOf(self);
+  BYTE opacity = 255;
+  {
+    std::lock_guard lock(top->mutex);
+    if (top->attributesLayered) opacity = top->layeredAlpha;
+  }
+  opacity = PictureOpacity(*top, opacity);
   w.picture->image->put(w.xid, w.gc, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                        r.left, r.top, r.right - r.left, r.bottom - r.top, x11::ShmImage::Transform{true, 255});
+                        r.left, r.top, r.right - r.left, r.bottom - r.top, x11::ShmImage::Transform{true, opacity});
 }
 
 void RepaintFromPicture(const WindowPtr& w, const RECT& area) {
@@ -243,29 +251,5 @@ HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 int ReleaseDC(HWND hwnd, HDC hdc) {
   if (!hwnd) return DeleteDC(hdc);
   releaseWindowDc(hdc);
-  return 1;
-}
-
-int SetWindowRgn(HWND hwnd, HRGN handle, BOOL) {
-  WindowPtr w = ownWindow(hwnd);
-  if (!w || !w->connection || w->connection->lost() || !w->connection->hasShape()) return 0;
-  Display* d = w->connection->display();
-  auto* region = platform::gdi::As<platform::gdi::Region>(handle, platform::gdi::Kind::Region);
-  if (!region) {
-    XShapeCombineMask(d, w->xid, ShapeBounding, 0, 0, None, ShapeSet);
-  } else {
-    const int n = cairo_region_num_rectangles(region->region);
-    std::vector<XRectangle> rects(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      cairo_rectangle_int_t r;
-      cairo_region_get_rectangle(region->region, i, &r);
-      rects[static_cast<std::size_t>(i)] = XRectangle{static_cast<short>(r.x), static_cast<short>(r.y),
-                                                      static_cast<unsigned short>(r.width),
-                                                      static_cast<unsigned short>(r.height)};
-    }
-    XShapeCombineRectangles(d, w->xid, ShapeBounding, 0, 0, rects.data(), n, ShapeSet, YXBanded);
-    DeleteObject(handle);  // the window owns the region now
-  }
-  XFlush(d);
   return 1;
 }

@@ -11,6 +11,7 @@
 #include "platform/window/layered_picture.h"
 #include "platform/window/paint.h"
 #include "platform/window/window_identity.h"
+#include "platform/window/window_hints.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_picture.h"
 #include "platform/x11/connection.h"
@@ -149,6 +150,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     setTopLevelProperties(*c, xid, owner, style);
     setTitle(*c, xid, w->text);
   }
+  if (!child && (exStyle & WS_EX_NOACTIVATE)) ApplyActivationHints(*w);
   XSync(d, False);  // other threads' connections may use the window at once
   InsertWindow(w);
   if (!child) ApplyFrameStyle(w);
@@ -328,6 +330,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(w->proc.exchange(reinterpret_cast<WNDPROC>(value)));
   LONG_PTR previous = GetWindowLongPtrW(hwnd, index);
   bool layeredOff = false;
+  bool activationChanged = false;
   {
     std::lock_guard lock(w->mutex);
     switch (index) {
@@ -337,6 +340,11 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         break;
       case GWL_EXSTYLE:
         layeredOff = (w->exStyle & WS_EX_LAYERED) && !(static_cast<DWORD>(value) & WS_EX_LAYERED);
+        if (layeredOff) {  // the window is opaque again until it is made layered anew
+          w->attributesLayered = false;
+          w->layeredAlpha = 255;
+        }
+        activationChanged = ((w->exStyle ^ static_cast<DWORD>(value)) & WS_EX_NOACTIVATE) != 0;
         w->exStyle = static_cast<DWORD>(value);
         break;
       case GWLP_USERDATA:
@@ -356,9 +364,15 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         return 0;
     }
   }
+  if (activationChanged)
+    RunOnOwner(w, [w] {
+      ApplyActivationHints(*w);
+      return 0;
+    });
   if (layeredOff)
     RunOnOwner(w, [w] {
       w->layered.reset();
+      ApplyOpacityProperty(*w, 255);
       InvalidateRect(w->hwnd, nullptr, TRUE);
       return 0;
     });

@@ -72,8 +72,15 @@
 // - Another client's window (a handle from FindWindowExW) answers the query calls and can be an
 //   owner, but SendMessageW/PostMessageW to it fail and EnableWindow has no effect on it.
 // - WM_NCLBUTTONDOWN with HTCAPTION (from a press the window procedure hit-tests as caption)
-//   starts a move: through the window manager (_NET_WM_MOVERESIZE) when there is one, otherwise
-//   the window follows the pointer until the button is released.
+//   starts a move, and with HTLEFT ... HTBOTTOMRIGHT a resize from that border: through the window
+//   manager (_NET_WM_MOVERESIZE) when there is one, otherwise the window follows the pointer
+//   (within its WM_GETMINMAXINFO limits) until the button is released.
+// - WS_EX_NOACTIVATE: WM_HINTS input false and _NET_WM_USER_TIME 0, so a window manager gives the
+//   window no keyboard focus on clicks or when mapped; activating it never asks for X focus.
+// - SetLayeredWindowAttributes (LWA_ALPHA) sets _NET_WM_WINDOW_OPACITY; a layered window that has
+//   not been given a picture by UpdateLayeredWindow then shows what it paints. Without a
+//   compositing manager the opacity scales the window's picture instead (as if over black).
+// - SetWindowRgn and a layered window's alpha shape the window together (XShape).
 // - One monitor: the X screen; its work area is _NET_WORKAREA when a window manager publishes it.
 #pragma once
 

@@ -151,7 +151,7 @@ POINT ClientOriginOnScreen(const WindowPtr& window) {
 bool InLayeredWindow(const WindowPtr& window) {
   WindowPtr top = TopLevelOf(window);
   std::lock_guard lock(top->mutex);
-  return (top->exStyle & 0x00080000u) != 0;
+  return (top->exStyle & 0x00080000u) != 0 && !top->attributesLayered;
 }
 
 bool WithForeignWindow(HWND hwnd, const std::function<void(x11::Connection&, ::Window)>& fn) {

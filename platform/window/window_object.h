@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ struct WindowObject {
   RECT normalRect;  // the rectangle before maximising
   bool destroyed = false;
   BYTE layeredAlpha = 255;
+  // WS_EX_LAYERED with SetLayeredWindowAttributes and no UpdateLayeredWindow picture: the window
+  // shows what it paints, with the constant opacity.
+  bool attributesLayered = false;
 
   // Owner thread only.
   GC gc = nullptr;
@@ -75,6 +79,7 @@ struct WindowObject {
   POINT maxTrack{0, 0};
   std::unique_ptr<WindowPicture> picture;
   std::unique_ptr<LayeredPicture> layered;
+  std::optional<std::vector<XRectangle>> region;  // SetWindowRgn's, window coordinates
 
   bool isChild() const { return (style & 0x40000000u) != 0; }
   int width() const { return rect.right - rect.left; }

@@ -69,6 +69,7 @@ void copyRow(std::uint8_t* out, const std::uint8_t* in, int width, ShmImage::Tra
     auto* o = reinterpret_cast<std::uint32_t*>(out);
     auto* i = reinterpret_cast<const std::uint32_t*>(in);
     for (int x = 0; x < width; ++x) o[x] = i[x] | 0xFF000000u;
+    if (t.opacity != 255) copyRow(out, out, width, ShmImage::Transform{false, t.opacity});
   } else if (t.opacity != 255) {
     const unsigned a = t.opacity;
     for (int x = 0; x < width * 4; ++x) out[x] = static_cast<std::uint8_t>((in[x] * a + 127) / 255);

@@ -19,8 +19,8 @@ class ShmImage {
   ShmImage(const ShmImage&) = delete;
   ShmImage& operator=(const ShmImage&) = delete;
 
-  // How pixels change on their way: kept, made opaque (alpha 255), or all four channels scaled
-  // by a constant opacity (premultiplied).
+  // How pixels change on their way: kept, made opaque (alpha 255), and then all four channels
+  // scaled by a constant opacity (premultiplied).
   struct Transform {
     bool opaque = false;
     std::uint8_t opacity = 255;

@@ -18,6 +18,7 @@ void ArcExtractor::extract(const std::wstring& archivePath, std::wstring outputD
   if (!outputDir.empty() && outputDir.back() != platform::kWidePathSeparator) outputDir += platform::kWidePathSeparator;
   auto callback = FileExtractCallback::Create(*this, archive, archivePath, outputDir);
   HRESULT result = archive.archive()->Extract(nullptr, kAllItems, /*testMode=*/0, callback.get());
+  callback->RemoveLinksLeavingTheOutputFolder();
   // A counted item error fails the extraction even if the library reported success.
   if (result != S_OK || callback->errorCount() > 0) {
     callback->DiscardUnfinishedItem();

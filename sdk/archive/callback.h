@@ -47,6 +47,7 @@ class Callback {
   }
   // Call these with the lock held.
   unsigned errorsCounted() const { return errorCount_; }
+  bool failed() const { return errorCount_ > 0 || !lastError_.empty(); }
   void recordError(std::wstring text) { lastError_ = std::move(text); }
   void countError(std::wstring text) {
     ++errorCount_;

@@ -80,7 +80,8 @@ HRESULT FileExtractCallback::GetStream(std::uint32_t index, ISequentialOutStream
     }
 
     handler_.reportFileName(platform::FromUtf8(disk.filename().string()));
-    if (unlink(disk.c_str()) != 0 && errno != ENOENT) {
+    // Nothing to delete where nothing is, nor below a file (ENOTDIR): creating it fails then.
+    if (unlink(disk.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
       recordError(L"Cannot delete output file " + item.diskPath);
       return E_ABORT;
     }
@@ -191,6 +192,23 @@ void FileExtractCallback::DiscardUnfinishedItem() {
     file_.reset();
   }
   link_.reset();
+}
+
+void FileExtractCallback::RemoveLinksLeavingTheOutputFolder() {
+  namespace fs = std::filesystem;
+  Guard([&] {
+    std::error_code error, ignored;
+    for (fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+      if (!it->is_symlink(ignored) || StaysInside(root_, it->path())) continue;
+      unlink(it->path().c_str());
+      // After a failure its text stays the one reported.
+      if (!failed())
+        countError(L"Symbolic link leaves the output folder: " +
+                   platform::FromUtf8(it->path().lexically_relative(root_).generic_string()));
+    }
+    return S_OK;
+  });
 }
 
 void FileExtractCallback::FinishFolders() {

@@ -35,6 +35,11 @@ class FileExtractCallback final : public ExtractCallback {
 
   // After a failed Extract: the item in progress got no result, so its partial file is removed.
   void DiscardUnfinishedItem();
+  // After Extract, failed or not: every symbolic link below the output folder is followed through
+  // all links that exist by now (one made later, or by an earlier package, may lead an earlier
+  // one out); those that leave the folder are removed, and fail an extraction that had not
+  // failed yet.
+  void RemoveLinksLeavingTheOutputFolder();
   // After a successful Extract: applies the folders' modes and times, deepest first.
   void FinishFolders();
 

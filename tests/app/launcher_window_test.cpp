@@ -87,6 +87,30 @@ TEST_F(LauncherMainWindow, WorkerProgressReachesTheControlsCoalesced) {
   EXPECT_EQ(bar->GetValue(), 100);
 }
 
+// The toolkit's queued notifications and the progress both reach the main window: each has a
+// message number of its own.
+TEST_F(LauncherMainWindow, QueuedNotificationsAndProgressBothArrive) {
+  struct Recorder : SkinUI::INotifyUI {
+    void Notify(SkinUI::TNotifyUI& msg) override { types.push_back(msg.sType); }
+    std::vector<std::wstring> types;
+  } recorder;
+  auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+  ASSERT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+  auto* label = dynamic_cast<SkinUI::CLabelUI*>(launcher->GetManager().FindControl(L"progress_val_lbl"));
+  ASSERT_NE(label, nullptr);
+  ServeQueue();
+  launcher->GetManager().AddNotifier(&recorder);
+
+  launcher->GetManager().SendNotify(label, L"queued", 0, 0, /*async=*/true);
+  std::thread download([&] { launcher->OnDownloadProgress(42.5, 1e6, 425000, 1e5); });
+  download.join();
+  EXPECT_EQ(ServeQueue(), 1);
+
+  EXPECT_EQ(recorder.types, std::vector<std::wstring>{L"queued"});
+  EXPECT_EQ(label->GetText(), L"42%");
+  launcher->GetManager().RemoveNotifier(&recorder);
+}
+
 TEST_F(LauncherMainWindow, CommunityButtonOpensTheCommunityPage) {
   const auto opened = scratch / "opened.txt";
   const auto opener = scratch.write("opener.sh", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");

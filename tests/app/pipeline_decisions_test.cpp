@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/lib/game_command_line.h"
 #include "app/lib/launcher_constants.h"
 #include "app/lib/login_result.h"
@@ -40,6 +42,11 @@ TEST(PackageDecision, ShownPercentagesAreCutTowardZero) {
   EXPECT_EQ(app::UnzipPercent(0.999), 99);
   EXPECT_EQ(app::UnzipPercent(1.0), 100);
   EXPECT_EQ(app::UnzipPercent(0.0), 0);
+  // Sizes stated by a damaged archive: never outside 0..100.
+  EXPECT_EQ(app::UnzipPercent(7.5), 100);
+  EXPECT_EQ(app::UnzipPercent(1e300), 100);
+  EXPECT_EQ(app::UnzipPercent(-0.5), 0);
+  EXPECT_EQ(app::UnzipPercent(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 TEST(PayAddress, EveryJoinedSubParameterIsEscaped) {

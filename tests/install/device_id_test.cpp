@@ -70,9 +70,31 @@ TEST_F(DeviceIdTest, StoredOnceThenStable) {
   std::string id = GetDeviceId(nullptr);
   EXPECT_EQ(ReadFile(settings / "data.cof"), "uuid=" + id + "\n");
   EXPECT_EQ(GetDeviceId(nullptr), id);
+}
 
-  scratch.write("data/QELD_VANTU/data.cof", "uuid=not a uuid at all\n");
-  EXPECT_EQ(GetDeviceId(nullptr), "not a uuid at all");
+// The identity goes unescaped into JSON texts, the login address and the game's command line: a
+// stored value of any other form is replaced by a new identity, in the file too, so that the
+// device keeps that identity from then on.
+TEST_F(DeviceIdTest, AStoredValueNotOfTheIdentityFormIsReplaced) {
+  const std::string stored[] = {
+      "not a uuid at all",
+      "0123abcd-0123-4567-89ab-0123456789a\"",                 // a quote where a digit belongs
+      "0123abcd-0123-4567-89ab-0123456789ab&x=1",             // longer, with a query key
+      "0123abcd-0123-4567-89ab-0123456789a",                  // one digit short
+      "0123ABCD-0123-4567-89AB-0123456789AB",                 // upper case
+      "0123abcd+0123-4567-89ab-0123456789ab",                 // a wrong separator
+  };
+  for (const std::string& value : stored) {
+    SCOPED_TRACE(value);
+    scratch.write("data/QELD_VANTU/data.cof", "uuid=" + value + "\n");
+    const std::string id = GetDeviceId(nullptr);
+    EXPECT_TRUE(std::regex_match(id, kForm)) << id;
+    EXPECT_EQ(ReadFile(settings / "data.cof"), "uuid=" + id + "\n");
+    EXPECT_EQ(GetDeviceId(nullptr), id);
+  }
+  const std::string good = "0123abcd-0123-4567-89ab-0123456789ab";
+  scratch.write("data/QELD_VANTU/data.cof", "uuid=" + good + "\n");
+  EXPECT_EQ(GetDeviceId(nullptr), good);
 }
 
 TEST_F(DeviceIdTest, EmptyStoredValueGivesANewIdEveryRun) {

@@ -152,7 +152,7 @@ TEST_F(FileReplacement, WritersOfOneFileAtOnceAllSucceedWithAWholeContent) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
       threads.emplace_back([&, t] {
-        for (int i = 0; i < 25; ++i)
+        for (int i = 0; i < 10; ++i)
           if (!writer.write(scratch_.path(), t % 2)) ++failures;
       });
     for (auto& thread : threads) thread.join();

@@ -23,6 +23,19 @@ TEST(CodePage, GbkBytes) {
   EXPECT_EQ(platform::ToCodePage(CP_GBK, L"a🎮b"), "a?b");
 }
 
+TEST(CodePage, InvalidGbkBytesBecomeOneReplacementCharacterEach) {
+  struct Case {
+    std::string in;
+    std::wstring out;
+  } cases[] = {
+      {"a\xFF" "b", L"a\uFFFDb"},          // no character starts with FF
+      {"\xD6\xD0\xD6", L"中\uFFFD"},       // a first byte at the end, without its second
+      {"\xD6" "0", L"\uFFFD" "0"},          // a second byte that cannot follow: the first alone is bad
+      {"\xFF\xFF", L"\uFFFD\uFFFD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::FromCodePage(CP_GBK, c.in), c.out) << c.in;
+}
+
 TEST(CodePage, MalformedUtf8BecomesReplacementCharacters) {
   struct Case {
     std::string in;

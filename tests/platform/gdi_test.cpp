@@ -133,6 +133,22 @@ TEST(Gdi, AlphaBlendIsPremultipliedSourceOverWithConstantOpacity) {
   }
 }
 
+TEST(Gdi, StretchingAPartOfABitmapNeverReachesThePixelsBesideIt) {
+  // Two parts side by side (as in a nine-part picture): each stretched alone keeps its colour up
+  // to its edges, whatever the filter.
+  Canvas src(4, 2), dst(16, 4);
+  for (int y = 0; y < 2; ++y) {
+    src.at(0, y) = src.at(1, y) = 0xFFFF0000;
+    src.at(2, y) = src.at(3, y) = 0x800000FF;  // half-transparent blue: blended
+  }
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, 8, 4, src.dc, 0, 0, 2, 2, blend));
+  SetStretchBltMode(dst.dc, HALFTONE);
+  ASSERT_TRUE(StretchBlt(dst.dc, 8, 0, 8, 4, src.dc, 2, 0, 2, 2, SRCCOPY));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(dst.at(x, y), x < 8 ? 0xFFFF0000u : 0x800000FFu) << x << "," << y;
+}
+
 TEST(Gdi, ClippingSavedStatesAndRegions) {
   Canvas c(10, 10);
   HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));

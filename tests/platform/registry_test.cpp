@@ -108,4 +108,30 @@ TEST_F(Registry, AnUnreadableStoreReadsAsEmptyAndIsReplacedOnWrite) {
   EXPECT_EQ(get(kUninstallKey, "DisplayName"), "Ormavel");
 }
 
+// Valid JSON of the wrong shape: a key that is no object, values that are no text. Reading finds
+// nothing there, writing replaces the damaged entry, and nothing throws.
+TEST_F(Registry, AStoreOfTheWrongShapeIsReplacedWhereItIsDamaged) {
+  const std::string key = R"(SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KestrelmoorThorne)";
+  const std::string damaged[] = {
+      R"({"HKEY_CURRENT_USER": {")" + key + R"(": "not an object"}})",
+      R"({"HKEY_CURRENT_USER": {")" + key + R"(": [1, 2]}})",
+      R"({"HKEY_CURRENT_USER": {")" + key + R"(": {"DisplayName": ["x"], "DisplayIcon": {"a": 1}}}})",
+      R"({"HKEY_CURRENT_USER": {")" + key + R"(": {"DisplayName": null}, "Other": 7}})",
+  };
+  for (const std::string& store : damaged) {
+    SCOPED_TRACE(store);
+    scratch.write("qeld/registry.json", store);
+    EXPECT_EQ(get(kUninstallKey, "DisplayName"), std::nullopt);
+    EXPECT_EQ(get(kUninstallKey, "DisplayIcon"), std::nullopt);
+    ASSERT_EQ(set("DisplayName", "Ormavel"), ERROR_SUCCESS);
+    ASSERT_EQ(set("DisplayIcon", "/games/qeld_vantu/Ashveiled.exe"), ERROR_SUCCESS);
+    EXPECT_EQ(get(kUninstallKey, "DisplayName"), "Ormavel");
+    EXPECT_EQ(get(kUninstallKey, "DisplayIcon"), "/games/qeld_vantu/Ashveiled.exe");
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_WRITE, &opened), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(opened, "DisplayIcon"), ERROR_SUCCESS);
+    RegCloseKey(opened);
+  }
+}
+
 }  // namespace

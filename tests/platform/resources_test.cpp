@@ -37,6 +37,23 @@ TEST(Resources, LinkedFilesAreFoundByTypeAndId) {
   EXPECT_EQ(SizeofResource(nullptr, empty), 0u);
 }
 
+TEST(Resources, NamedResourcesAndNumberTextsAreFound) {
+  const auto bytes = [](LPCWSTR name, LPCWSTR type) {
+    HRSRC found = FindResourceW(nullptr, name, type);
+    return found ? std::string(static_cast<const char*>(LockResource(LoadResource(nullptr, found))),
+                               SizeofResource(nullptr, found))
+                 : "<not found>";
+  };
+  EXPECT_EQ(bytes(L"Greeting", L"NAMEDRES"), fixture("package.txt"));
+  EXPECT_EQ(bytes(L"GREETING", L"namedres"), fixture("package.txt"));  // names ignore case too
+  EXPECT_EQ(bytes(L"#102", L"ZIPRES"), fixture("package.txt"));         // "#102" is the id 102
+  EXPECT_EQ(bytes(L"102", L"ZIPRES"), "<not found>");                   // a name, not a number
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  EXPECT_EQ(bytes(L"Greet", L"NAMEDRES"), "<not found>");
+  EXPECT_EQ(bytes(MAKEINTRESOURCEW(0), L"NAMEDRES"), "<not found>");  // a named record has no id
+  EXPECT_EQ(bytes(L"#", L"ZIPRES"), "<not found>");
+}
+
 TEST(Resources, MissingResourcesSayWhy) {
   struct Case {
     HMODULE module;

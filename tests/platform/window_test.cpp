@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/window/monitor.h"
+#include "tests/platform/support/server_pixels.h"
 #include "tests/platform/support/test_window.h"
 
 extern char** environ;
@@ -163,6 +164,44 @@ TEST_F(WindowTest, WindowLongsStylesAndSubclassing) {
   recorder().clear();
   SendMessageW(hwnd, WM_APP + 1, 0, 0);  // passed on to the class procedure
   EXPECT_EQ(recorder().messages(hwnd), std::vector<UINT>{WM_APP + 1});
+}
+
+TEST_F(WindowTest, NoActivateWindowsAskForNoFocusThroughTheirHints) {
+  const auto accepted = [this](HWND hwnd) {
+    XSync(display_, False);
+    XWMHints* hints = XGetWMHints(display_, testing_support::XidOf(hwnd));
+    const bool input = hints && (hints->flags & InputHint) && hints->input;
+    if (hints) XFree(hints);
+    return input;
+  };
+  const auto userTime = [this](HWND hwnd) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, testing_support::XidOf(hwnd), XInternAtom(display_, "_NET_WM_USER_TIME", False), 0,
+                       1, False, AnyPropertyType, &type, &format, &count, &after, &data);
+    const long time = data && count == 1 ? *reinterpret_cast<long*>(data) : -1;
+    if (data) XFree(data);
+    return time;
+  };
+  HWND quiet = create(WS_POPUP, nullptr, {0, 0, 50, 50}, WS_EX_NOACTIVATE);
+  HWND normal = create(WS_POPUP);
+  EXPECT_FALSE(accepted(quiet));
+  EXPECT_EQ(userTime(quiet), 0);
+  EXPECT_TRUE(accepted(normal));
+  EXPECT_EQ(userTime(normal), -1);
+  // The style changes later too, in both directions; the other hints stay.
+  SetWindowLongW(quiet, GWL_EXSTYLE, 0);
+  SetWindowLongW(normal, GWL_EXSTYLE, static_cast<LONG>(WS_EX_NOACTIVATE));
+  EXPECT_TRUE(accepted(quiet));
+  EXPECT_EQ(userTime(quiet), -1);
+  EXPECT_FALSE(accepted(normal));
+  EXPECT_EQ(userTime(normal), 0);
+  XWMHints* hints = XGetWMHints(display_, testing_support::XidOf(normal));
+  ASSERT_NE(hints, nullptr);
+  EXPECT_TRUE(hints->flags & StateHint);
+  XFree(hints);
 }
 
 TEST_F(WindowTest, ShowStatesAndSystemCommands) {

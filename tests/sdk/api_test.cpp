@@ -75,6 +75,14 @@ TEST(Api, ReadsEveryFormOfThePackageAnswer) {
        {gotSuccess, "Type is not convertible to string"}},
       {"<html><body><h1>500 Internal Server Error</h1></body></html>", failure("解析服务器返回结果错误。"), {}},
       {"", failure("解析服务器返回结果错误。"), {}},
+      // Nested deeper than the reader goes: a parse failure like any other.
+      {std::string(5000, '['), failure("解析服务器返回结果错误。"), {}},
+      {[] {
+         std::string deep;
+         for (int i = 0; i < 5000; ++i) deep += R"({"data":)";
+         return deep;
+       }(),
+       failure("解析服务器返回结果错误。"), {}},
       {R"({"data":{"is_allow_update":1}})", success("", true, "", ""), {gotSuccess}},
       {R"({"data":{"is_allow_update":"1"}})", success("", true, "", ""), {gotSuccess}},
       {R"({"data":{"is_allow_update":0}})", success("", false, "", ""), {gotSuccess}},

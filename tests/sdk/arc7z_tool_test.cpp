@@ -214,9 +214,9 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-// The failure text with "{archive}" and "{source}" replaced by the scene's paths.
+// The failure text with "{archive}", "{source}" and "{output}" replaced by the scene's paths.
 std::string Expand(std::string text, const Scene& scene) {
-  for (auto [name, path] : {std::pair{"{archive}", &scene.archive}, {"{source}", &scene.source}})
+  for (auto [name, path] : {std::pair{"{archive}", &scene.archive}, {"{source}", &scene.source}, {"{output}", &scene.output}})
     if (auto at = text.find(name); at != std::string::npos) text.replace(at, std::strlen(name), path->string());
   return text;
 }
@@ -408,6 +408,29 @@ const Case kCases[] = {
      },
      "Item path leaves the output folder: data",
      [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.dir / "elsewhere/x.txt")); }},
+    {"LinkLeavingThroughALaterLink",
+     [](Scene& s) {
+       s.useRealLibrary();
+       fs::create_directories(s.source / "sub");
+       // When "a" is made, "sub/up" does not exist yet and "sub/up/.." looks like "sub".
+       fs::create_symlink("sub/up/..", s.source / "a");
+       fs::create_symlink("..", s.source / "sub/up");
+       Pack(s.source, s.archive, "-t7z");
+     },
+     "Symbolic link leaves the output folder: a",
+     [](const Scene& s, const Outcome&) {
+       EXPECT_FALSE(fs::is_symlink(s.output / "a"));
+       EXPECT_TRUE(fs::is_symlink(s.output / "sub/up"));  // this one stays inside
+     }},
+    {"ItemBelowAFile",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "data/x.txt", "x");
+       Pack(s.source, s.archive, "-t7z");
+       Write(s.output / "data", "a file where the archive has a folder");
+     },
+     "Cannot open output file {output}/data/x.txt",
+     [](const Scene& s, const Outcome&) { EXPECT_EQ(ReadFile(s.output / "data"), "a file where the archive has a folder"); }},
 };
 
 class Arc7zToolTest : public testing::TestWithParam<Case> {};

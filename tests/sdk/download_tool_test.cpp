@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -14,6 +15,7 @@
 #include "tests/support/file_route.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/waitable_log.h"
 
 namespace {
@@ -258,6 +260,8 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
        {{40, 100}, {0, 100}}, {"bytes=40-", ""}},
       {"range refused", withRanges(FileRouteOptions::RangeReply::Refused), "archive", 40,
        {{40, 100}, {0, 100}}, {"bytes=40-", ""}},
+      {"range answered from another start", withRanges(FileRouteOptions::RangeReply::FromStart), "archive", 40,
+       {{40, 100}, {0, 100}}, {"bytes=40-", ""}},
       {"local file larger than the archive", FileRouteOptions(), "foreign", 150, {{0, 100}}, {""}},
   };
   for (const auto& c : cases) {
@@ -285,6 +289,73 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
     const bool discarded = c.starts.front().first != 0 && c.starts.back().first == 0;
     EXPECT_EQ(capture.count("本地文件无法续传，从头下载：" + savePath), discarded || c.localFile == "foreign" ? 1u : 0u);
   }
+}
+
+// The size probe says 100 bytes, the transfer announces 100000: the percentage stays within 0 to
+// 100 whatever the server says, and counts only what the file holds.
+TEST_F(DownloadToolTest, ProgressStaysWithinTheWholeWhenTheServerMisstatesTheLength) {
+  serveArchive(100000, withFaults({{0, FileFault::shortBody(100)},
+                                   {1, FileFault::pauseAfter(10, kPatience)},
+                                   {2, FileFault::shortBody(100)}}));
+  HobraSdk::DownloadTool tool = recordingTool();
+  tool.progressCallback = [events = events, &server = server, target = target()](double percent, double total,
+                                                                                 double done, double speed) {
+    events->progress.add({percent, total, done, speed});
+    EXPECT_LE(done, static_cast<double>(std::filesystem::file_size(target)));
+    if (done > 0) server.resumePaused();
+  };
+
+  downloadToEnd(tool);
+
+  EXPECT_EQ(ReadFile(target()), archive.substr(0, 100));
+  const auto progress = events->progress.values();
+  ASSERT_FALSE(progress.empty());
+  for (const Progress& p : progress) {
+    EXPECT_GE(p.percent, 0);
+    EXPECT_LE(p.percent, 100);
+  }
+}
+
+// The disk fills up part-way: every attempt ends at the first write that fails, the progress
+// never counts bytes that were not stored, and one debug line per attempt names the error. Once
+// there is room again, the download goes on from what was stored and completes.
+TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
+  ScratchDir scratch;
+  testing_support::SmallDisk disk;  // before any thread: without root it needs a user namespace
+  std::string why;
+  if (!disk.mount(scratch / "disk", 3 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
+  HttpTestServer server;
+  const std::string archive = randomBytes(5 << 20, 5);
+  testing_support::serveFile(server, "/archive.7z", scratch.write("archive.7z", archive));
+  server.start();
+  const std::string target = (scratch / "disk" / "qeld.cache").string();
+
+  auto events = std::make_shared<Events>();
+  auto overcounted = std::make_shared<std::atomic<int>>(0);
+  HobraSdk::DownloadTool tool;
+  tool.startCallback = [events](std::int32_t local, std::int32_t total) { events->starts.add({local, total}); };
+  tool.progressCallback = [events, overcounted, target](double percent, double total, double done, double speed) {
+    events->progress.add({percent, total, done, speed});
+    std::error_code error;
+    if (done > static_cast<double>(std::filesystem::file_size(target, error))) ++*overcounted;
+  };
+  tool.doneCallback = [events](std::string path) { events->done.add(std::move(path)); };
+  platform::DebugCapture capture;
+
+  tool.start(server.url("/archive.7z"), target);  // the worker shares this thread's mounts
+  ASSERT_TRUE(events->starts.waitForCount(4)) << "the failed attempts were not repeated";
+  const std::string failure = "写入文件失败：" + target + "：No space left on device";
+  ASSERT_TRUE(testing_support::eventually([&] { return capture.count(failure) >= 3; }));
+  const auto starts = events->starts.values();
+  const std::size_t stored = std::filesystem::file_size(target);
+  EXPECT_LT(stored, archive.size());
+  for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i].first, static_cast<std::int32_t>(stored));
+  EXPECT_LE(capture.count(failure), starts.size());
+  EXPECT_EQ(*overcounted, 0) << "the progress counted bytes that the disk did not take";
+
+  ASSERT_TRUE(disk.resize(8 << 20));
+  ASSERT_TRUE(events->done.waitForCount(1)) << "the download did not finish once there was room";
+  EXPECT_TRUE(sha256(ReadFile(target)) == sha256(archive)) << "the downloaded file differs from the archive";
 }
 
 TEST_F(DownloadToolTest, DownloadFileRunsOnAWorkerAndReportsThroughAllThreeCallbacks) {

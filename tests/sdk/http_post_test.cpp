@@ -79,6 +79,42 @@ TEST(HttpPost, AnyCompletedAnswerIsASuccessWithItsExactBody) {
   }
 }
 
+// An answer up to the limit is read whole; a longer one, announced or streamed without a length,
+// fails the transfer.
+TEST(HttpPost, AnAnswerPastTheSizeLimitFailsTheTransfer) {
+  const std::string atLimit(HobraSdk::kMaxAnswerBytes, 'x');
+  HttpTestServer server;
+  server.Post("/limit", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(atLimit, "text/plain");
+  });
+  server.Post("/past", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(atLimit + "y", "text/plain");
+  });
+  server.Post("/stream", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+      static const std::string piece(65536, 'z');
+      if (offset >= 16 * HobraSdk::kMaxAnswerBytes) {
+        sink.done();
+        return true;
+      }
+      return sink.write(piece.data(), piece.size());
+    });
+  });
+  server.start();
+
+  for (const auto& [path, expected] : {std::pair<std::string, Outcome>{"/limit", {true, atLimit}},
+                                       {"/past", {false, "请求后端服务失败。"}},
+                                       {"/stream", {false, "请求后端服务失败。"}}}) {
+    auto log = std::make_shared<OutcomeLog>();
+    post(server.url(path), "a=1", log);
+    ASSERT_TRUE(log->waitForCount(1)) << path;
+    const auto values = log->values();
+    ASSERT_EQ(values.size(), 1u) << path;
+    EXPECT_EQ(values[0].success, expected.success) << path;
+    EXPECT_TRUE(values[0].text == expected.text) << path << ": " << values[0].text.size() << " bytes";
+  }
+}
+
 TEST(HttpPost, SendsTheWholeBodyAsAForm) {
   HttpTestServer server;
   server.Post("/form", [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });

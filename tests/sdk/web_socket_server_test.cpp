@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -457,6 +459,90 @@ TEST_F(WebSocketServerTest, IndependentClientThatExitsWithoutClosing) {
   ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.closes == 1; }));
   EXPECT_EQ(recorder.events().opens, 1);
   EXPECT_EQ(recorder.events().messages, (std::vector<std::string>{"{\"cmd\":\"pay\",\"note\":\"充值\"}", "7B 7D "}));
+}
+
+// Holds every free descriptor number below a lowered limit, so that the process cannot open one
+// more; the limit and the descriptors are given back when the object dies.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    rlimit lowered = old_;
+    lowered.rlim_cur = static_cast<rlim_t>(highest) + 1;
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held_.push_back(fd);
+  }
+  ~NoFreeDescriptors() {
+    for (int fd : held_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old_);
+  }
+
+ private:
+  rlimit old_{};
+  std::vector<int> held_;
+};
+
+// A connection arrives while the process has no descriptor left: the server waits before it
+// tries to accept again instead of failing as fast as it can, and serves once descriptors are
+// free again.
+TEST_F(WebSocketServerTest, AcceptFailuresBackOffAndTheServerRecovers) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // connects when told to, holds the connection until the pipe closes
+    char go;
+    ::close(pipeEnds[1]);
+    if (::read(pipeEnds[0], &go, 1) != 1) _exit(1);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::read(pipeEnds[0], &go, 1);
+    _exit(0);
+  }
+  ::close(pipeEnds[0]);
+  {
+    NoFreeDescriptors exhausted;
+    const std::string failure = "WebSocketServer accept failed: Too many open files";
+    ASSERT_EQ(::write(pipeEnds[1], "g", 1), 1);
+    std::this_thread::sleep_for(1500ms);
+    // Failing as fast as it could, it would have written a hundred thousand lines by now.
+    EXPECT_LE(debug.lines().size(), 30u) << "accept is retried without a pause";
+    EXPECT_TRUE(logged(failure));
+  }
+  ::close(pipeEnds[1]);
+  ::waitpid(child, nullptr, 0);
+
+  auto connection = client.open(uri(kPath));
+  ASSERT_TRUE(connection) << "no connection is served after the descriptors are free again";
+  client.send(*connection, "after");
+  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& e) { return e.messages.size() == 1; }));
+}
+
+// Connections beyond the limit wait in the listen queue until one of the open ones ends.
+TEST_F(WebSocketServerTest, ConnectionsBeyondTheLimitWaitForAFreePlace) {
+  std::vector<Fd> idle;  // plain TCP connections that never complete a handshake
+  for (std::size_t i = 0; i < HobraSdk::WebSocketServer::kMaxConnections; ++i) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Fd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::connect(s.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    idle.push_back(std::move(s));
+  }
+  auto opening = std::async(std::launch::async, [&] { return client.open(uri(kPath)); });
+  EXPECT_EQ(opening.wait_for(1s), std::future_status::timeout) << "a connection past the limit was served";
+  idle.clear();
+  auto connection = opening.get();
+  ASSERT_TRUE(connection);
+  EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& e) { return e.opens == 1; }));
 }
 
 TEST(WebSocketServer, PortThatAnotherSocketListensOnEndsRunWithADebugLine) {

@@ -112,6 +112,7 @@ void serveFile(HttpTestServer& server, const std::string& path, const std::files
       return;
     }
 
+    if (range && options.ranges == FileRouteOptions::RangeReply::FromStart) range = ByteRange{};
     const std::uint64_t begin = range ? range->first : 0;
     const std::uint64_t end = range && range->last ? std::min(*range->last + 1, size) : size;
     std::uint64_t length = end - begin;

@@ -42,6 +42,7 @@ struct FileRouteOptions {
     Honoured,   // "Range: bytes=N-" or "bytes=N-M" gives 206 with Content-Range
     WholeFile,  // the Range header is ignored: 200 with the whole file
     Refused,    // a Range header gives 416
+    FromStart,  // a Range header gives 206 with the whole file, its Content-Range starting at 0
   };
   RangeReply ranges = RangeReply::Honoured;
   bool sendLength = true;  // false: chunked bodies, no Content-Length

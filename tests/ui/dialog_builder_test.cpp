@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/scratch_dir.h"
 #include "ui/control/label.h"
+#include "ui/control/progress.h"
 #include "ui/core/container.h"
 #include "ui/core/window_manager.h"
 #include "ui/skin/skin_source.h"
@@ -182,6 +185,101 @@ TEST(DialogBuilder, ADescriptionThatCannotBeReadOrHasNoControlGivesNothing) {
     EXPECT_EQ(builder.Create(c.file, source, nullptr, &manager), nullptr) << std::wstring(c.file);
     EXPECT_EQ(std::wstring(builder.GetMarkup().GetLastErrorMessage()), c.error);
   }
+}
+
+// Controls nested deeper than any window needs are refused like any other bad description,
+// however deep they go; up to the limit they are built.
+TEST(DialogBuilder, ControlsNestedTooDeeplyGiveNothing) {
+  const auto nested = [](int depth) {
+    std::wstring xml = L"<Window>";
+    for (int i = 0; i < depth; ++i) xml += L"<Container>";
+    for (int i = 0; i < depth; ++i) xml += L"</Container>";
+    return xml + L"</Window>";
+  };
+  for (int depth : {CDialogBuilder::kMaxNesting, CDialogBuilder::kMaxNesting + 1, 60000}) {
+    Built built;
+    Build(built, nested(depth));
+    EXPECT_EQ(built.ok, depth <= CDialogBuilder::kMaxNesting) << depth;
+  }
+}
+
+TEST(DialogBuilder, DefaultsGiveAClassItsAttributesBeforeTheElementsOwn) {
+  Callback callback;
+  Built built;
+  Build(built,
+        L"<Window>"
+        L"<Default name=\"recording\" value=\"a=&quot;default&quot; b='second' \"/>"
+        L"<Default NAME=\"Label\" VALUE=\"text=&quot;from the default&quot; textcolor=&quot;#FF00FF00&quot;\"/>"
+        L"<Default name=\"Label\" value=\"textcolor=&quot;#FF0000FF&quot;\"/>"  // replaces the one before
+        L"<Default value=\"a=&quot;no class&quot;\"/>"
+        L"<Recording name=\"r\" a=\"own\"><Label name=\"l\"/><label name=\"m\" text=\"own\"/></Recording>"
+        L"</Window>",
+        &callback);
+  EXPECT_EQ(callback.log, (std::vector<std::wstring>{L"a=default bound", L"b=second bound", L"name=r bound",
+                                                     L"a=own bound"}));
+  auto* l = dynamic_cast<CLabelUI*>(built.manager.FindControl(L"l"));
+  auto* m = dynamic_cast<CLabelUI*>(built.manager.FindControl(L"m"));
+  ASSERT_TRUE(l && m);
+  EXPECT_EQ(l->GetText(), L"");  // the later default has no text
+  EXPECT_EQ(l->GetTextColor(), 0xFF0000FFu);
+  EXPECT_EQ(m->GetText(), L"own");  // tags compare without regard to case
+
+  // A shared default reaches other windows; a window's own default comes first.
+  Built sharing, other;
+  Build(sharing, L"<Window><Default name=\"Progress\" value=\"max=&quot;50&quot;\" shared=\"true\"/><Control/></Window>");
+  Build(other,
+        L"<Window><Default name=\"Label\" value=\"text=&quot;mine&quot;\"/>"
+        L"<Container><Progress name=\"p\" value=\"80\"/><Label name=\"l\"/></Container></Window>");
+  EXPECT_EQ(dynamic_cast<CProgressUI*>(other.manager.FindControl(L"p"))->GetValue(), 50);
+  EXPECT_EQ(other.manager.FindControl(L"l")->GetText(), L"mine");
+  EXPECT_EQ(built.manager.GetDefaultAttributeList(L"progress"), L"max=\"50\"");
+}
+
+TEST(DialogBuilder, MultiLanguageTextsReplaceTheirIdsInControlTexts) {
+  Built built;
+  Build(built,
+        L"<Window>"
+        L"<MultiLanguage id=\"1\" value=\"시작\"/><MultiLanguage ID=\"2\" VALUE=\"{a}%{1}{/a}\"/>"
+        L"<MultiLanguage id=\"2\" value=\"later\"/><MultiLanguage id=\"-3\" value=\"negative\"/>"
+        L"<Default name=\"Button\" value=\"text=&quot;%{2}&quot;\"/>"
+        L"<Container><Label name=\"whole\" text=\"%{1}\"/>"
+        L"<Label name=\"within\" text=\"[%{1}] %{9} %{x} %{-3} %{ 1} %{1\"/><Button name=\"b\"/></Container>"
+        L"</Window>");
+  EXPECT_EQ(built.manager.FindControl(L"whole")->GetText(), L"시작");
+  // Unknown ids and what is not an id stay as written.
+  EXPECT_EQ(built.manager.FindControl(L"within")->GetText(), L"[시작] %{9} %{x} %{-3} %{ 1} %{1");
+  EXPECT_EQ(built.manager.FindControl(L"b")->GetText(), L"later");  // the later text, through a default
+}
+
+TEST(DialogBuilder, ImagesAreLoadedAheadUnderTheirNames) {
+  testing_support::ScratchDir scratch;
+  ASSERT_EQ(std::system(("convert -size 2x1 xc:'#FF0000' PNG32:'" + (scratch / "red.png").string() + "'").c_str()), 0);
+  CWindowManagerUI manager;
+  manager.SetSkinSource(SkinSource::Folder(scratch.path()));
+  CDialogBuilder builder;
+  ASSERT_TRUE(builder.GetMarkup().Load(
+      L"<Window><Image name=\"red.png\" mask=\"#FF0000\"/><Image name=\"keys_picture\" restype=\"png\"/>"
+      L"<Image name=\"shared_picture\" restype=\"PNG\" shared=\"true\"/><Image name=\"missing.png\"/>"
+      L"<Image mask=\"#000000\"/><Control/></Window>"));
+  // "shared_picture" is no resource: nothing is kept under that name.
+  ASSERT_TRUE(manager.AttachDialog(builder.Create(nullptr, &manager)));
+  // The Image element's mask holds for a descriptor naming the picture without one.
+  const auto red = manager.GetPicture(PictureDescriptor::Parse(L"red.png"));
+  ASSERT_NE(red, nullptr);
+  EXPECT_TRUE(red->hasAlpha);
+  EXPECT_EQ(red->at(0, 0), 0u);
+  // An executable resource by name and type, found by "file" or "res".
+  const auto resource = manager.GetPicture(PictureDescriptor::Parse(L"file='keys_picture'"));
+  ASSERT_NE(resource, nullptr);
+  EXPECT_EQ(resource->at(1, 1), 0xFFA0522Du);
+  EXPECT_EQ(manager.GetPicture(PictureDescriptor::Parse(L"res='keys_picture'")), resource);
+  EXPECT_EQ(manager.GetPicture(PictureDescriptor::Parse(L"shared_picture")), nullptr);
+  EXPECT_EQ(manager.GetPicture(PictureDescriptor::Parse(L"missing.png")), nullptr);
+
+  // A shared one reaches other windows.
+  CWindowManagerUI first, second;
+  first.AddImage(L"keys_picture", L"PNG", std::nullopt, true);
+  EXPECT_EQ(second.GetPicture(PictureDescriptor::Parse(L"keys_picture"))->at(0, 0), 0xFFA0522Du);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/window/window.h"
-#include "tests/platform/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/ui/skin_fixtures.h"
 #include "tests/ui/window_testing.h"
@@ -17,9 +16,8 @@
 #include "ui/render/picture.h"
 #include "ui/skin/skin_source.h"
 
-// Last: Xlib's macros (None, Bool, Status ...) would clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Last: it brings in Xlib.
+#include "tests/ui/on_private_display.h"
 
 namespace {
 
@@ -56,20 +54,11 @@ std::uint32_t Over(std::uint32_t top, std::uint32_t under) {
   return out;
 }
 
-class MainWindowOnScreen : public ::testing::Test {
+class MainWindowOnScreen : public skin_testing::OnPrivateDisplay {
  protected:
   static void SetUpTestSuite() {
-    display_ = new testing_support::XvfbServer();
+    OnPrivateDisplay::SetUpTestSuite();
     skin_testing::OpenPackagedSkin();
-  }
-  static void TearDownTestSuite() { delete display_; }
-
-  void SetUp() override {
-    x_ = XOpenDisplay(display_->display().c_str());
-    ASSERT_NE(x_, nullptr);
-  }
-  void TearDown() override {
-    if (x_) XCloseDisplay(x_);
   }
 
   std::shared_ptr<const Picture> Load(const wchar_t* name) {
@@ -79,26 +68,12 @@ class MainWindowOnScreen : public ::testing::Test {
     return DecodePicture(bytes);
   }
 
-  // The colour on screen at a client point of the window (0x00RRGGBB).
-  std::uint32_t ScreenAt(HWND hwnd, POINT client) {
-    ClientToScreen(hwnd, &client);
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), client.x, client.y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0xDEADBEEF;
-    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
-  }
-
   static void ExpectColourNear(std::uint32_t actual, std::uint32_t expected, int tolerance, const char* where) {
     for (int shift : {0, 8, 16})
       EXPECT_NEAR(static_cast<int>((actual >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), tolerance)
           << where << std::hex << " actual " << actual << " expected " << (expected & 0xFFFFFF);
   }
-
-  static testing_support::XvfbServer* display_;
-  Display* x_ = nullptr;
 };
-testing_support::XvfbServer* MainWindowOnScreen::display_ = nullptr;
 
 TEST_F(MainWindowOnScreen, PixelsMatchTheSkinsCompositionAndFollowTheProgress) {
   MainWindow window;

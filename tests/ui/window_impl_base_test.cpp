@@ -199,21 +199,50 @@ TEST_F(WindowBase, CenterWindowKeepsAWindowWiderThanTheWorkAreaAtItsLeftEdge) {
 }
 
 // In a child process: the message box appears (a helper thread answers it), then the process
-// ends with exit code 1.
+// ends with exit code 1. Boxes of other processes (tests running beside this one) cannot be
+// posted to and are passed over.
+template <typename Window = TestWindow>
 void CreateAndAnswerTheMessageBox(const std::wstring& skin) {
   std::thread([] {
     for (int i = 0; i < 2000; ++i) {
-      if (HWND box = FindWindowExW(nullptr, nullptr, nullptr, L"SkinUI")) {
-        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
-        return;
-      }
+      for (HWND box = FindWindowExW(nullptr, nullptr, nullptr, L"SkinUI"); box;
+           box = FindWindowExW(nullptr, box, nullptr, L"SkinUI"))
+        if (PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0)) return;
       std::this_thread::sleep_for(10ms);
     }
     std::_Exit(3);  // no message box came
   }).detach();
-  TestWindow window(skin);
+  Window window(skin);
   window.Create(nullptr, L"no description", WS_POPUP, 0, 0, 0, 100, 100);
   std::_Exit(0);  // not reached when the description fails
+}
+
+// A window whose description is the executable's "xml" resource numbered by its skin file.
+class ResourceWindow : public TestWindow {
+ public:
+  using TestWindow::TestWindow;
+  UILIB_RESOURCETYPE GetResourceType() const override { return UILIB_RESOURCE; }
+};
+
+TEST_F(WindowBase, ADescriptionMayBeAnXmlResourceNumberedByTheSkinFile) {
+  SetSkinResourcePath(std::filesystem::path(QELD_SOURCE_DIR) / "tests/fixtures/skin_keys");
+  ResourceWindow window(L"201");
+  ASSERT_NE(window.Create(nullptr, L"from a resource", WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+  RECT rc;
+  GetClientRect(window.GetHWND(), &rc);
+  EXPECT_EQ(rc.right, 120);
+  EXPECT_EQ(rc.bottom, 80);
+  CControlUI* root = window.GetManager().FindControl(L"from_resource");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(window.initCount, 1);
+  // Its pictures are files of the resource folder.
+  EXPECT_NE(window.GetManager().GetPicture(root->GetBkImage()), nullptr);
+  Destroy(window);
+  SetSkinResourcePath(std::filesystem::path(QELD_SOURCE_DIR) / "tests/fixtures/skin_window");
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CreateAndAnswerTheMessageBox<ResourceWindow>(L"202"), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(CreateAndAnswerTheMessageBox<ResourceWindow>(L"skin.xml"), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(WindowBase, ADescriptionThatCannotBeLoadedEndsTheProcessWithExitCodeOne) {

@@ -91,7 +91,7 @@ void CControlUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
     m_bkImage = PictureDescriptor::Parse(value);
     Invalidate();
   } else if (name == L"text") {
-    SetText(value);
+    SetText(m_pManager ? m_pManager->ResolveText(value) : std::wstring(value));  // "%{id}": a text by id
   } else if (name == L"visible") {
     SetVisible(ParseBool(value));
   } else if (name == L"enabled") {

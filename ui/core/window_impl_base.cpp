@@ -7,6 +7,7 @@
 #include "platform/window/monitor.h"
 #include "platform/window/paint.h"
 #include "ui/core/dialog_builder.h"
+#include "ui/markup/attribute_values.h"
 #include "ui/skin/skin_resource.h"
 #include "ui/skin/skin_source.h"
 
@@ -142,7 +143,7 @@ LRESULT WindowImplBase::OnSize(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
     RECT rc;
     GetWindowRect(m_hWnd, &rc);
     OffsetRect(&rc, -rc.left, -rc.top);
-    SetWindowRgn(m_hWnd, CreateRoundRectRgn(rc.left, rc.top, rc.right + 1, rc.bottom + 1, corner.cx, corner.cy), TRUE);
+    SetWindowRgn(m_hWnd, CreateRoundRectRgn(rc.left, rc.top, rc.right, rc.bottom, corner.cx, corner.cy), TRUE);
   }
   bHandled = false;
   return 0;
@@ -181,7 +182,7 @@ bool WindowImplBase::OpenSkinSource() {
     case UILIB_ZIPRESOURCE:
       if (!OpenSkinPackageResource(CWindowManagerUI::GetInstance(), GetResourceID())) return false;
       break;
-    default:  // files in the resource folder; descriptions as "xml" resources are not supported
+    default:  // files in the resource folder (and, for UILIB_RESOURCE, the description elsewhere)
       m_pm.SetSkinSource(SkinSource::Folder(folder));
       return true;
   }
@@ -201,7 +202,11 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   if (!OpenSkinSource()) return 0;  // no package: the window stays without controls
 
   CDialogBuilder builder;
-  std::unique_ptr<CControlUI> root = builder.Create(GetSkinFile(), m_pm.GetSkinSource(), this, &m_pm);
+  std::unique_ptr<CControlUI> root;
+  if (GetResourceType() != UILIB_RESOURCE)
+    root = builder.Create(GetSkinFile(), m_pm.GetSkinSource(), this, &m_pm);
+  else if (builder.GetMarkup().LoadFromResource(CWindowManagerUI::GetInstance(), ParseInteger(GetSkinFile())))
+    root = builder.Create(this, &m_pm);  // the skin file names the "xml" resource by number
   if (!root) {
     MessageBoxW(nullptr, L"加载资源文件失败", L"SkinUI", MB_OK | MB_ICONERROR);
     std::fflush(nullptr);

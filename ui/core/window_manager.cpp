@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 
 #include "platform/kernel/module.h"
+#include "platform/window/layered.h"
 #include "platform/window/paint.h"
 #include "platform/window/window.h"
 #include "ui/core/manager_registry.h"
@@ -14,17 +14,7 @@
 namespace SkinUI {
 namespace {
 
-struct SharedFonts {
-  std::mutex mutex;
-  std::map<int, TFontInfo> fonts;
-};
-
 std::atomic<HINSTANCE> g_instance{nullptr};
-
-SharedFonts& Shared() {
-  static SharedFonts shared;
-  return shared;
-}
 
 template <typename T>
 bool AddOnce(std::vector<T*>& list, T* item) {
@@ -144,8 +134,14 @@ void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_v
     w.showDirty = flag();
   } else if (name == L"noactivate") {
     w.noActivate = flag();
+    if (m_hWndPaint) {
+      const LONG style = GetWindowLongW(m_hWndPaint, GWL_EXSTYLE);
+      const LONG bit = static_cast<LONG>(WS_EX_NOACTIVATE);
+      SetWindowLongW(m_hWndPaint, GWL_EXSTYLE, w.noActivate ? style | bit : style & ~bit);
+    }
   } else if (is(L"opacity")) {
     w.opacity = static_cast<BYTE>(std::clamp<LONG>(ParseInteger(value), 0, 255));
+    ApplyOpacity();
   } else if (name == L"layeredopacity") {
     w.layeredOpacity = static_cast<BYTE>(std::clamp<LONG>(ParseInteger(value), 0, 255));
   } else if (name == L"layeredimage") {
@@ -168,6 +164,14 @@ void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_v
   }
 }
 
+void CWindowManagerUI::ApplyOpacity() {
+  if (!m_hWndPaint || !m_window.opacity) return;
+  // The platform's layered attributes: a window without a layered picture shows what it paints,
+  // a layered one its picture, either with this constant opacity over everything else.
+  SetWindowLongW(m_hWndPaint, GWL_EXSTYLE, GetWindowLongW(m_hWndPaint, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+  SetLayeredWindowAttributes(m_hWndPaint, 0, *m_window.opacity, LWA_ALPHA);
+}
+
 const std::wstring* CWindowManagerUI::GetWindowCustomAttribute(std::wstring_view name) const {
   const auto found = m_windowCustomAttributes.find(name);
   return found == m_windowCustomAttributes.end() ? nullptr : &found->second;
@@ -184,47 +188,8 @@ bool CWindowManagerUI::IsCaptionDragPoint(POINT pt, const RECT& client) const {
   return cls != L"Button" && cls != L"Option" && cls != L"Text";
 }
 
-void CWindowManagerUI::AddFont(int id, const TFontInfo& font, bool shared) {
-  if (shared) {
-    std::lock_guard lock(Shared().mutex);
-    Shared().fonts.insert_or_assign(id, font);
-  } else {
-    m_fonts.insert_or_assign(id, font);
-  }
-}
-
-const TFontInfo* CWindowManagerUI::GetFont(int id) const {
-  if (const auto found = m_fonts.find(id); found != m_fonts.end()) return &found->second;
-  std::lock_guard lock(Shared().mutex);
-  const auto found = Shared().fonts.find(id);
-  return found == Shared().fonts.end() ? nullptr : &found->second;  // entries are never erased
-}
-
-const TFontInfo& CWindowManagerUI::GetFontInfo(int id) const {
-  const TFontInfo* font = GetFont(id);
-  return font ? *font : m_defaultFont;
-}
-
-HFONT CWindowManagerUI::GetFontHandle(int id) {
-  const TFontInfo& info = GetFontInfo(id);
-  const std::wstring key = info.sFontName + L"|" + std::to_wstring(info.iSize) + (info.bBold ? L"b" : L"") +
-                           (info.bUnderline ? L"u" : L"") + (info.bItalic ? L"i" : L"");
-  if (const auto found = m_fontHandles.find(key); found != m_fontHandles.end()) return found->second;
-  LOGFONTW log;
-  info.sFontName.copy(log.lfFaceName, kMaxFontFaceLength);
-  log.lfHeight = -info.iSize;
-  // Bold raises the weight by FW_BOLD; the drawing layer knows weights up to 1000.
-  log.lfWeight = info.bBold ? std::min<LONG>(FW_NORMAL + FW_BOLD, 1000) : FW_NORMAL;
-  log.lfUnderline = info.bUnderline ? 1 : 0;
-  log.lfItalic = info.bItalic ? 1 : 0;
-  log.lfCharSet = DEFAULT_CHARSET;
-  const HFONT font = CreateFontIndirectW(&log);
-  m_fontHandles.emplace(key, font);
-  return font;
-}
-
 std::shared_ptr<const Picture> CWindowManagerUI::GetPicture(const PictureDescriptor& descriptor) {
-  return m_pictures.Get(descriptor, m_skinSource);
+  return m_pictures.Get(descriptor, m_skinSource, g_instance);
 }
 
 void CWindowManagerUI::ReleasePictures() {
@@ -235,20 +200,6 @@ void CWindowManagerUI::ReleasePictures() {
   m_pictures.Clear();
   // Everything is painted again once shown: the refresh timer arms only while something is dirty.
   if (m_hWndPaint && IsWindow(m_hWndPaint)) GetClientRect(m_hWndPaint, &m_rcDirty);
-}
-
-const DibCanvas* CWindowManagerUI::GetPictureBitmap(const PictureDescriptor& descriptor, const Picture& picture) {
-  std::wstring key = descriptor.CacheKey();
-  auto found = m_pictureBitmaps.find(key);
-  if (found == m_pictureBitmaps.end()) {
-    if (picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) return nullptr;
-    DibCanvas canvas(picture.width, picture.height);
-    if (!canvas.valid()) return nullptr;
-    std::copy(picture.pixels.begin(), picture.pixels.end(), canvas.bits());
-    found = m_pictureBitmaps.emplace(std::move(key), std::move(canvas)).first;
-    m_pictures.DropPixels(descriptor);  // the bitmap holds them now
-  }
-  return &found->second;
 }
 
 bool CWindowManagerUI::AddNotifier(INotifyUI* notifier) { return AddOnce(m_notifiers, notifier); }

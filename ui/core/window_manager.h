@@ -3,9 +3,13 @@
 //   control tree   the root control (owned), the name table, hit testing by point
 //   layout         "layout needed" and the dirty rectangle that painting consumes
 //   window         the window attributes of the description (size, caption, min/max sizes,
-//                  layered picture and opacity, default colours, custom values)
-//   fonts          the window's font table and default font; the process-wide shared fonts
-//   pictures       where pictures are read from and the window's decoded-picture table
+//                  layered picture and opacity, whole-window opacity, no activation, dirty
+//                  outline, default colours, custom values)
+//   resources      the window's font table and default font, named pictures ("Image"), default
+//                  attributes of control classes ("Default"), texts by id ("MultiLanguage");
+//                  the process-wide shared fonts, pictures and defaults
+//   pictures       where pictures are read from, the window's decoded-picture table and the
+//                  colour adjustment of pictures marked "hsl"
 //   notifications  notifiers and message filters; synchronous and queued notification sending
 //   messages       (window_manager_messages.cpp) the native window it serves: messages turned
 //                  into control events, painting, timers of controls, focus, accelerator
@@ -33,6 +37,7 @@
 #include "ui/core/font_info.h"
 #include "ui/core/notify.h"
 #include "ui/render/dib_canvas.h"
+#include "ui/render/hsl.h"
 #include "ui/render/picture_cache.h"
 #include "ui/render/picture_descriptor.h"
 #include "ui/skin/skin_source.h"
@@ -55,16 +60,22 @@ struct WindowAttributes {
   BYTE layeredOpacity = 255;
   DWORD disabledFontColor = 0xFF808080;
   DWORD defaultFontColor = 0xFF000000;
-  DWORD linkFontColor = 0xFF0000FF;
-  DWORD linkHoverFontColor = 0xFF0000FF;
-  DWORD selectedColor = 0xFF0000FF;
+  DWORD linkFontColor = 0xFF0000FF;       // links of "Text" controls
+  DWORD linkHoverFontColor = 0xFFD3215F;  // the link under the pointer
+  DWORD selectedColor = 0xFFBAE4FF;       // behind selected options
 };
 
 // The timer of a layered window's refresh, and its period.
 inline constexpr UINT_PTR kLayeredUpdateTimerId = 0x2000;
 inline constexpr UINT kLayeredUpdatePeriodMs = 10;
+// Message numbers from WM_APP on: those below WM_APP_FIRST_WINDOW_MESSAGE are the toolkit's own;
+// the windows built on it number theirs from WM_APP_FIRST_WINDOW_MESSAGE on (the launcher's
+// progress message is WM_APP_FIRST_WINDOW_MESSAGE itself), so the two never meet.
 // The message that delivers queued notifications.
 inline constexpr UINT WM_APP_NOTIFY = WM_APP + 1;
+inline constexpr UINT WM_APP_FIRST_WINDOW_MESSAGE = WM_APP + 0x100;
+// The colour of the "showdirty" outline around each repainted area.
+inline constexpr DWORD kDirtyOutlineColor = 0xFFFF0000;
 // The WM_PRINT flags a native child window is captured with.
 inline constexpr LPARAM kNativeWindowPrintFlags = 0x35;
 
@@ -152,6 +163,8 @@ class CWindowManagerUI {
 
   // Window attributes. Names compare without regard to case except "noactivate",
   // "layeredopacity" and "layeredimage"; unknown names become custom values (first one wins).
+  // "noactivate" and "opacity" reach the native window at once (WS_EX_NOACTIVATE; WS_EX_LAYERED
+  // with SetLayeredWindowAttributes).
   void SetWindowAttribute(std::wstring_view name, std::wstring_view value);
   const WindowAttributes& GetWindowAttributes() const { return m_window; }
   const std::wstring* GetWindowCustomAttribute(std::wstring_view name) const;
@@ -168,11 +181,32 @@ class CWindowManagerUI {
   void SetDefaultFont(const TFontInfo& font) { m_defaultFont = font; }
   const TFontInfo& GetDefaultFontInfo() const { return m_defaultFont; }
 
-  // Pictures, read from the skin source and kept once decoded (failures too).
+  // Pictures, read from the skin source (or the resources of the instance) and kept once decoded
+  // (failures too).
   void SetSkinSource(SkinSource source) { m_skinSource = std::move(source); }
   const SkinSource& GetSkinSource() const { return m_skinSource; }
   std::shared_ptr<const Picture> GetPicture(const PictureDescriptor& descriptor);
   const PictureCache& GetPictureCache() const { return m_pictures; }
+  // "Image": loads a picture ahead under its name: the package entry of that name, or with
+  // `resType` the executable resource; `mask` (when given) becomes transparent. Descriptors naming
+  // it get this picture. Answers false when it cannot be had.
+  bool AddImage(const std::wstring& name, const std::wstring& resType, std::optional<DWORD> mask, bool shared);
+  // The colour adjustment of pictures marked "hsl" (hsl.h): hue 0 to 360, saturation and
+  // lightness 0 to 200; 180, 100, 100 leaves them as they are. A change repaints the window.
+  void SetHSL(bool useHSL, short hue, short saturation, short lightness);
+  bool IsUseHSL() const { return m_bUseHSL; }
+  const HslAdjustment& GetHSL() const { return m_hsl; }
+
+  // "Default": attributes a control class (its tag, compared without regard to case) gets before
+  // its own, as a list of name="value" pairs; the window's, else the process-wide shared ones
+  // ("" when none).
+  void AddDefaultAttributeList(std::wstring_view controlClass, std::wstring_view attributes, bool shared);
+  std::wstring GetDefaultAttributeList(std::wstring_view controlClass) const;
+  // "MultiLanguage": texts by id. A control's text names one as "%{id}" (anywhere in the text);
+  // ResolveText replaces every such reference with a known id's text.
+  void AddMultiLanguageString(int id, std::wstring_view text);
+  const std::wstring* GetMultiLanguageString(int id) const;
+  std::wstring ResolveText(std::wstring_view text) const;
 
   // Notifications. Synchronous sending calls the sender's own handlers, then every notifier in
   // the order they were added.
@@ -215,6 +249,10 @@ class CWindowManagerUI {
   void CaptureNativeWindows(const RECT& dirty);
   // Applies the layered image's alpha to the dirty area of the layered picture.
   void ApplyLayeredMask(const RECT& dirty, const RECT& client);
+  // "showdirty": outlines the area just painted.
+  void OutlineDirty(HDC hDC, const RECT& area);
+  // Makes the native window translucent as "opacity" says.
+  void ApplyOpacity();
 
   HWND m_hWndPaint = nullptr;
   HDC m_hDcPaint = nullptr;
@@ -233,7 +271,11 @@ class CWindowManagerUI {
   DibCanvas m_layerCanvas;  // the layered window's picture
   std::vector<std::uint8_t> m_layerAlpha;  // the layered image's alpha stretched over the client area
   std::map<std::wstring, HFONT> m_fontHandles;
-  std::map<std::wstring, DibCanvas> m_pictureBitmaps;  // by the pictures' cache keys
+  std::map<std::wstring, DibCanvas> m_pictureBitmaps;  // by the pictures' cache keys ("|hsl": adjusted)
+  bool m_bUseHSL = false;
+  HslAdjustment m_hsl;
+  std::map<std::wstring, std::wstring, std::less<>> m_defaultAttributes;  // by lower-case class
+  std::map<int, std::wstring> m_texts;
 
   std::unique_ptr<CControlUI> m_pRoot;
   std::map<std::wstring, CControlUI*, std::less<>> m_names;

@@ -41,6 +41,7 @@ void CWindowManagerUI::PaintLayered() {
   m_layerCanvas.Clear(dirty);
   PaintTree(m_layerCanvas.dc(), dirty);
   CaptureNativeWindows(dirty);
+  OutlineDirty(m_layerCanvas.dc(), dirty);
   ApplyLayeredMask(dirty, client);
 
   SIZE size{Width(client), Height(client)};

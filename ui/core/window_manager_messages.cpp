@@ -8,6 +8,7 @@
 #include "platform/window/window.h"
 #include "ui/core/manager_registry.h"
 #include "ui/core/window_manager.h"
+#include "ui/render/render_engine.h"
 
 namespace SkinUI {
 namespace {
@@ -218,9 +219,14 @@ void CWindowManagerUI::PaintWindow() {
   if (m_offscreen.valid() && !RectIsEmpty(area)) {
     m_offscreen.Clear(area);
     PaintTree(m_offscreen.dc(), area);
+    OutlineDirty(m_offscreen.dc(), area);
     BitBlt(hdc, area.left, area.top, Width(area), Height(area), m_offscreen.dc(), area.left, area.top, SRCCOPY);
   }
   EndPaint(m_hWndPaint, &ps);
+}
+
+void CWindowManagerUI::OutlineDirty(HDC hDC, const RECT& area) {
+  if (m_window.showDirty) RenderEngine::DrawOutline(hDC, area, kDirtyOutlineColor);
 }
 
 void CWindowManagerUI::PaintTree(HDC hDC, const RECT& area) {

@@ -66,4 +66,30 @@ bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
+std::wstring AsciiLowerCase(std::wstring_view text) {
+  std::wstring lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+  return lower;
+}
+
+void ForEachListedAttribute(std::wstring_view list,
+                            const std::function<void(std::wstring_view name, std::wstring_view value)>& visit) {
+  const auto isSpace = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
+  std::size_t pos = 0;
+  while (true) {
+    while (pos < list.size() && isSpace(list[pos])) ++pos;
+    const std::size_t equals = list.find(L'=', pos);
+    if (pos >= list.size() || equals == std::wstring_view::npos || equals + 1 >= list.size()) return;
+    const wchar_t quote = list[equals + 1];
+    if (quote != L'"' && quote != L'\'') return;
+    const std::size_t close = list.find(quote, equals + 2);
+    if (close == std::wstring_view::npos) return;
+    std::wstring_view name = list.substr(pos, equals - pos);
+    while (!name.empty() && isSpace(name.back())) name.remove_suffix(1);
+    if (name.empty()) return;
+    visit(name, list.substr(equals + 2, close - equals - 2));
+    pos = close + 1;
+  }
+}
+
 }  // namespace SkinUI

@@ -8,6 +8,8 @@
 // Pure functions; safe from any thread.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/types.h"
@@ -24,5 +26,13 @@ DWORD ParseColor(std::wstring_view value);
 
 // Compares ASCII letters without regard to case (tag and attribute names).
 bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b);
+// The text with its ASCII letters in lower case.
+std::wstring AsciiLowerCase(std::wstring_view text);
+
+// Calls `visit` with each pair of an attribute list such as a "Default" element's value:
+// name="value" pairs separated by white space, each value in double or single quotes (the one
+// that opens it closes it). Reading stops at the first text that is no such pair.
+void ForEachListedAttribute(std::wstring_view list,
+                            const std::function<void(std::wstring_view name, std::wstring_view value)>& visit);
 
 }  // namespace SkinUI

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "platform/codepage/codepage.h"
+#include "platform/kernel/resources.h"
 #include "ui/skin/skin_source.h"
 
 namespace SkinUI {
@@ -191,6 +192,24 @@ bool CMarkup::LoadFromFile(std::wstring_view name, const SkinSource& source) {
     return false;
   }
   return LoadFromMem(bytes);
+}
+
+bool CMarkup::LoadFromResource(HINSTANCE instance, long id) {
+  Release();
+  const bool number = id > 0 && id <= 0xFFFF;  // what a resource id can be
+  const HRSRC found = number ? FindResourceW(instance, MAKEINTRESOURCEW(static_cast<WORD>(id)), L"xml") : nullptr;
+  const DWORD size = found ? SizeofResource(instance, found) : 0;
+  const auto* bytes = found ? static_cast<const char*>(LockResource(LoadResource(instance, found))) : nullptr;
+  if (!bytes)
+    errorMessage_ = L"Error opening file";
+  else if (size == 0)
+    errorMessage_ = L"File is empty";
+  else if (size > kMaxDescriptionSize)
+    errorMessage_ = L"File too large";
+  else
+    return LoadFromMem(std::string_view(bytes, size));
+  errorLocation_ = L"#" + std::to_wstring(id);
+  return false;
 }
 
 void CMarkup::Release() {

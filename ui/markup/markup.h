@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/types.h"
+
 namespace SkinUI {
 
 class CMarkup;
@@ -54,6 +56,10 @@ class CMarkup {
   // Reads a description of at most 4 MiB from the source and parses it; a read failure records
   // the source's error text.
   bool LoadFromFile(std::wstring_view name, const SkinSource& source);
+  // Parses the executable resource of type "xml" with the numeric id `id` (at most 4 MiB): a
+  // missing one (or an id no resource can have) records "Error opening file", an empty one "File
+  // is empty", a larger one "File too large".
+  bool LoadFromResource(HINSTANCE instance, long id);
 
   void Release();
   bool IsValid() const { return !elements_.empty(); }

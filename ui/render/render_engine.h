@@ -1,8 +1,10 @@
-// Drawing of the toolkit's controls: pictures by descriptor and single-line text.
+// Drawing of the toolkit's controls: pictures by descriptor, text and outlines.
 //
 // Pictures come from the window's picture table (loaded on first use, failures remembered) and
 // are blended by their premultiplied alpha when they have transparency or a fade below 255,
-// otherwise copied with colour-on-colour stretching. Called on the window's thread while painting.
+// otherwise copied with colour-on-colour stretching. "corner" draws them in nine parts, "hole"
+// leaves the middle out, "xtiled"/"ytiled" repeat instead of stretching (picture_parts.h), and
+// "hsl" pictures follow the window's colour adjustment. Called on the window's thread while painting.
 #pragma once
 
 #include <string_view>
@@ -22,6 +24,11 @@ namespace RenderEngine {
 // `rcPaint`. Answers false when the picture cannot be had (nothing is drawn).
 bool DrawImage(HDC hDC, CWindowManagerUI& manager, const RECT& rcItem, const RECT& rcPaint,
                const PictureDescriptor& descriptor);
+
+// Fills `rc` with an opaque colour (the alpha byte is ignored).
+void DrawColor(HDC hDC, const RECT& rc, DWORD argb);
+// Draws a one-pixel frame just inside `rc` in an opaque colour (the alpha byte is ignored).
+void DrawOutline(HDC hDC, const RECT& rc, DWORD argb);
 
 // Draws text with DrawTextW in the window's font `font` (-1 or unknown: the default font) and the
 // colour `argb`, whose alpha byte is ignored. `style` is a set of DT_* flags.
