@@ -1,6 +1,8 @@
 // The game start: the channel server, the game process, the search for the game's window, and
 // the watch over a game that never connects.
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "app/lib/game_command_line.h"
@@ -18,6 +20,8 @@ namespace {
 // that it neither takes a whole core nor floods the X server while the game starts.
 constexpr auto kSearchPause = std::chrono::milliseconds(20);
 constexpr auto kFoundPause = std::chrono::milliseconds(300);
+// Listening takes milliseconds; the bound only keeps a stuck server from holding up the game.
+constexpr auto kListenPatience = std::chrono::seconds(5);
 
 }  // namespace
 
@@ -28,10 +32,19 @@ void QeldGameLauncherVantu::StartGame() {
     OnWebSocketMessageCallback(message);
   };
   HobraSdk::gWebSocketServer.closeCallback = [this] { OnWebSocketCloseCallback(); };
+  auto listened = std::make_shared<std::promise<std::uint16_t>>();
+  std::future<std::uint16_t> listenedPort = listened->get_future();
+  HobraSdk::gWebSocketServer.listenCallback = [listened](std::uint16_t port) { listened->set_value(port); };
   std::thread([] { HobraSdk::gWebSocketServer.run(app::kChannelPort, app::kChannelPath); }).detach();
   OutputDebugStringA("startWebSocketServer~！");
 
-  std::wstring commandLine = app::BuildGameCommandLine(mExePath, app::kChannelAddress, mUid, mLoginToken, mDevice);
+  // The game is told where the channel really listens: port 66, or the port the server took
+  // instead (an ordinary user may not listen below 1024). When nothing listens, the game is
+  // given port 66 as ever.
+  std::uint16_t port = 0;
+  if (listenedPort.wait_for(kListenPatience) == std::future_status::ready) port = listenedPort.get();
+  const std::string channel = app::ChannelAddress(port ? port : app::kChannelPort);
+  std::wstring commandLine = app::BuildGameCommandLine(mExePath, channel, mUid, mLoginToken, mDevice);
   OutputDebugStringW(commandLine.c_str());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

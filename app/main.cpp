@@ -2,6 +2,9 @@
 #include <malloc.h>
 
 #include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "app/lib/launcher_constants.h"
 #include "app/qeld_game_launcher_vantu.h"
@@ -11,6 +14,7 @@
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/mutex.h"
+#include "platform/window/display.h"
 
 int main(int argc, char** argv) {
   // A peer that closes its end of a socket or pipe (the game, a browser) must not end the launcher.
@@ -21,6 +25,12 @@ int main(int argc, char** argv) {
   // block in its own mapping, given back to the system the moment it is freed.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   platform::RecordCommandLine(argc, argv);
+  // Every window needs the X display. Without one (or with one that refuses us) nothing could be
+  // shown and nothing could ever close the launcher: say so and end, before anything is written.
+  if (std::optional<std::string> noDisplay = platform::ConnectDisplay()) {
+    std::fprintf(stderr, "qeld-launcher: %s\n", noDisplay->c_str());
+    return 1;
+  }
 
   // The lock is held until the process ends; the handle is never closed.
   HANDLE mutex = CreateMutexW(nullptr, FALSE, app::kSingleInstanceMutex);

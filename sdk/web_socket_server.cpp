@@ -75,8 +75,9 @@ struct WebSocketServer::Endpoint {
 
   explicit Endpoint(WebSocketServer& owner);
 
-  bool listen(std::uint16_t port);
-  bool listenOn(const tcp::endpoint& address);
+  std::uint16_t listen(std::uint16_t port);
+  std::uint16_t listenOnLoopback(std::uint16_t port);
+  std::uint16_t listenOn(const tcp::endpoint& address);
   void accept(Listener& listener);
   void acceptAfterPause(Listener& listener, const std::error_code& error);
   void connectionEnded();
@@ -105,15 +106,27 @@ WebSocketServer::Endpoint::Endpoint(WebSocketServer& owner) : owner(owner) {
   ws.set_close_handler([this](websocketpp::connection_hdl hdl) { on_close(hdl); });
 }
 
-bool WebSocketServer::Endpoint::listen(std::uint16_t port) {
-  // 127.0.0.1 is the address the game is given, so the channel cannot work without it; ::1 only
-  // serves IPv6 clients and may be missing on a host without IPv6.
-  if (!listenOn({asio::ip::address_v4::loopback(), port})) return false;
-  listenOn({asio::ip::address_v6::loopback(), port});
-  return true;
+// The port listened on, or 0. An ordinary user may not listen below 1024, and another program
+// may hold the port: then a port the system picks serves as well, since the owner hands the
+// game the address actually listened on.
+std::uint16_t WebSocketServer::Endpoint::listen(std::uint16_t port) {
+  if (std::uint16_t listened = listenOnLoopback(port)) return listened;
+  if (port == 0) return 0;
+  std::uint16_t fallback = listenOnLoopback(0);
+  if (fallback)
+    OutputDebugStringA(("WebSocketServer listens on 127.0.0.1:" + std::to_string(fallback) + " instead").c_str());
+  return fallback;
 }
 
-bool WebSocketServer::Endpoint::listenOn(const tcp::endpoint& address) {
+std::uint16_t WebSocketServer::Endpoint::listenOnLoopback(std::uint16_t port) {
+  // 127.0.0.1 is the address the game is given, so the channel cannot work without it; ::1 only
+  // serves IPv6 clients and may be missing on a host without IPv6.
+  std::uint16_t listened = listenOn({asio::ip::address_v4::loopback(), port});
+  if (listened) listenOn({asio::ip::address_v6::loopback(), listened});
+  return listened;
+}
+
+std::uint16_t WebSocketServer::Endpoint::listenOn(const tcp::endpoint& address) {
   auto listener = std::make_unique<Listener>(ws.get_io_service());
   tcp::acceptor& acceptor = listener->acceptor;
   std::error_code ec;
@@ -124,15 +137,16 @@ bool WebSocketServer::Endpoint::listenOn(const tcp::endpoint& address) {
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(address, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  const std::uint16_t listened = ec ? 0 : acceptor.local_endpoint(ec).port();
   if (ec) {
     std::ostringstream line;
     line << "WebSocketServer cannot listen on " << address << ": " << ec.message();
     OutputDebugStringA(line.str().c_str());
-    return false;
+    return 0;
   }
   accept(*listener);
   listeners.push_back(std::move(listener));
-  return true;
+  return listened;
 }
 
 // The endpoint's own accept loop serves a single acceptor, so each loopback listener hands its
@@ -222,7 +236,9 @@ WebSocketServer::~WebSocketServer() = default;
 void WebSocketServer::run(std::uint16_t port, const std::string& path) {
   OutputDebugStringA("WebSocketServer run~~~");
   this->path = path;
-  if (!server->listen(port)) return;
+  const std::uint16_t listened = server->listen(port);
+  if (listenCallback) listenCallback(listened);
+  if (!listened) return;
   server->ws.run();
 }
 

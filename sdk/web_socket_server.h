@@ -27,7 +27,9 @@ class WebSocketServer {
 
   // Listens on the port at the loopback addresses (127.0.0.1, and ::1 where the host has it)
   // and serves until stop(). When 127.0.0.1:port cannot be listened on (taken, or below 1024
-  // without the right), writes a debug line and returns at once.
+  // without the right), it listens on a loopback port the system picks instead, and a debug line
+  // names that port; when nothing can be listened on, it writes a debug line and returns at once.
+  // Either way listenCallback learns the outcome before anything is served.
   void run(std::uint16_t port, const std::string& path);
   // Ends run() without closing the open connections; no handler runs afterwards.
   void stop();
@@ -35,6 +37,9 @@ class WebSocketServer {
   std::function<void(const std::string& message)> messageCallback;
   std::function<void()> openCallback;
   std::function<void()> closeCallback;
+  // Called once by run(): with the port it listens on, or with 0 when it could not listen. May be
+  // empty.
+  std::function<void(std::uint16_t port)> listenCallback;
 
  private:
   struct Endpoint;  // the websocketpp server endpoint and its listeners

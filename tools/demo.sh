@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The demo: on a fresh Debian 12 machine (as root) it installs the packages, builds, starts the
-# local publisher on the launcher's compiled-in port and runs the launcher from a scratch home
-# folder, so nothing of the real user is touched. It ends by printing the steps the launcher
-# reached and exits non-zero when the road broke.
+# The demo: on a fresh Debian 12 machine it installs the packages (as root; an ordinary user is
+# told which are missing), builds, starts the local publisher on the launcher's compiled-in port
+# and runs the launcher from a scratch home folder, so nothing of the real user is touched. It
+# ends by printing the steps the launcher reached and exits non-zero when the road broke.
 #
 # With no display ($DISPLAY unset) everything runs on a private Xvfb (2560x1440x24): the script
 # types a name into the login page with xdotool (the page logs in by itself after a few seconds
 # when the typing does not arrive), the demo game pays and then leaves, and screenshots of the main
-# window during the download, the login window and the game are saved. With a display, the
-# launcher opens on it and the player drives.
+# window during the download, the login window and the game are saved, with the launcher windows
+# a player sees at the login page and while the game runs. With a display, the launcher opens on
+# it and the player drives.
 #
 #   bash tools/demo.sh [--out DIR] [--throttle-kibps N] [--no-build]
 # Output (screenshots, logs, the scratch home): demo-out/ under the repository unless --out says.
@@ -89,7 +90,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
   # Xvfb picks a free display number and writes it to descriptor 3.
   Xvfb -displayfd 3 -screen 0 2560x1440x24 -nolisten tcp -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 &
   pids+=($!)
-  wait_for 20 grep -q . "$out/display" || { echo "Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
+  wait_for 20 grep -qs . "$out/display" || { echo "Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
   export DISPLAY=":$(head -1 "$out/display")"
 fi
 
@@ -110,6 +111,14 @@ pids+=($launcher)
 echo "launcher: started (pid $launcher) on display $DISPLAY, home $home"
 
 alive() { kill -0 "$launcher" 2>/dev/null; }
+# The launcher's windows a player sees (mapped top-level windows of its process), one size a line.
+launcher_windows() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$launcher" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    echo "${WIDTH}x${HEIGHT}"
+  done
+}
 # Waits like wait_for, but gives up as soon as the launcher has ended.
 wait_launcher() {
   local deadline=$((SECONDS + $1))
@@ -135,6 +144,7 @@ if ((headless)); then
   # The login window: the name typed into the page, then Enter.
   if ((road_open)) && wait_launcher 300 grep -q "GET /web-sdk/" "$publisher_log"; then
     sleep 3
+    launcher_windows >"$out/windows-login"
     window=$(xdotool search --onlyvisible --name '^QeldGameLauncherVantu$' 2>/dev/null | tail -1 || true)
     if [[ -n $window ]]; then
       eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -153,6 +163,7 @@ if ((headless)); then
   # The game.
   if ((road_open)) && wait_launcher 60 reported "channel: connected"; then
     sleep 1.5
+    launcher_windows >"$out/windows-game"
     shot game.png
   else
     road_open=0

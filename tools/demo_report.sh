@@ -68,6 +68,15 @@ else step FAIL "installed: uninst" "no uninstall entry in $registry"; fi
 if has "LoginWindow, mLoadUrl=" && grep -q "GET /web-sdk/" "$publisher"; then
   step OK "login page" "$(first "LoginWindow, mLoadUrl=" | cut -c1-110)"
 else step FAIL "login page" "the login window did not load the page"; fi
+# The launcher windows a player saw (WIDTHxHEIGHT of each mapped one), where the run looked.
+windows_seen() {  # windows_seen FILE EXPECTED NAME WHAT
+  [[ -f $1 ]] || { step SKIP "$3" "not looked at"; return; }
+  local seen
+  seen=$(tr '\n' ' ' <"$1" | sed 's/ $//')
+  if [[ $seen == "$2" ]]; then step OK "$3" "${seen:-none}: $4"
+  else step FAIL "$3" "${seen:-none}, where $4 (${2:-none}) should be"; fi
+}
+windows_seen "$out/windows-login" "1280x720" "windows: login" "the login window alone"
 
 login=$(first "QeldGameLauncherVantu, uid: ")
 if [[ -n $login ]]; then
@@ -81,12 +90,16 @@ command_line=$(grep -m1 -F "web_socket!=!" "$log")
 if has "开启游戏~！" && [[ -n $command_line ]] && grep -q "^arguments: " "$game"; then
   step OK "game started" "$command_line"
 else step FAIL "game started" "${command_line:-no game command line}"; fi
-if grep -q "^channel: connected" "$game"; then step OK "game channel" "the game connected"
+fallback=$(sed -n 's/^WebSocketServer listens on \(.*\) instead$/\1/p' "$log" | head -1)
+if grep -q "^channel: connected" "$game"; then
+  step OK "game channel" "the game connected${fallback:+ on $fallback, in place of port 66}"
 else
   # The channel server says why it is not there (e.g. another program holds port 66).
   refused=$(grep -m1 -F "WebSocketServer cannot listen on " "$log" || true)
   step FAIL "game channel" "the game did not connect${refused:+; $refused}"
 fi
+
+windows_seen "$out/windows-game" "" "windows: game" "no launcher window"
 
 if has "pay_url: " && has "Close PayWindow"; then
   step OK "pay window" "opened on $(after "pay_url: " | cut -c1-90) and closed"

@@ -7,6 +7,8 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git lld
   libgtest-dev libgmock-dev libbenchmark-dev
+  # sanitizer builds and fuzzing
+  clang libclang-rt-14-dev
   # network, JSON, crypto
   libcurl4-openssl-dev libjsoncpp-dev libssl-dev libcpp-httplib-dev curl
   # game channel
@@ -31,6 +33,13 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+if ((${#missing[@]})) && ((EUID != 0)); then
+  # Only root installs packages; an ordinary user is told what is missing and how to get it.
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Install them as root:  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  echo "(or run this script as root: sudo bash tools/install-deps.sh)" >&2
+  exit 1
+fi
 if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq

@@ -1,6 +1,6 @@
 #include "app/lib/channel_message.h"
 
-#include <json/json.h>
+#include "app/lib/json_text.h"
 
 namespace app {
 namespace {
@@ -17,8 +17,9 @@ std::optional<std::string> textMember(const Json::Value& object, const char* nam
 }  // namespace
 
 std::optional<ChannelCommand> ParseChannelMessage(const std::string& text) {
-  Json::Value root;
-  if (!Json::Reader().parse(text, root, true)) return std::nullopt;
+  std::optional<Json::Value> parsed = ParseJsonText(text);
+  if (!parsed) return std::nullopt;
+  const Json::Value& root = *parsed;
   ChannelCommand command;
   std::string cmd = textMember(root, "cmd").value_or("");
   if (cmd == "pay") {

@@ -1,8 +1,11 @@
 #include "app/lib/game_command_line.h"
 
+#include "app/lib/launcher_constants.h"
 #include "platform/codepage/codepage.h"
 
 namespace app {
+
+std::string ChannelAddress(std::uint16_t port) { return "ws://127.0.0.1:" + std::to_string(port) + kChannelPath; }
 
 std::wstring BuildGameCommandLine(const std::string& exePath, const std::string& channelAddress,
                                   const std::string& uid, const std::string& loginToken, const std::string& device) {

@@ -9,9 +9,9 @@ inline constexpr const char* kInstallFolderName = "qeld_vantu";
 inline constexpr const char* kGameFolderStem = "qeld";
 inline constexpr const char* kGameExeName = "Game.exe";
 inline constexpr const char* kChannelPath = "/qeld/vantu";
+// The port the channel server asks for; where it cannot have it, it listens on another one
+// (ChannelAddress, game_command_line.h).
 inline constexpr int kChannelPort = 66;
-// The address handed to the game; its port and path are the channel server's.
-inline constexpr const char* kChannelAddress = "ws://127.0.0.1:66/qeld/vantu";
 inline constexpr const char* kWebSdkUrl = QELD_WEB_SDK_URL;
 inline constexpr const char* kCommunityUrl = QELD_COMMUNITY_URL;
 inline constexpr const wchar_t* kSingleInstanceMutex = L"PomoThorneLanucher";

@@ -7,7 +7,7 @@
 //     processes) in those two phases.
 // Goals: first paint < 100 ms, idle CPU < 1 %, RSS < 40 MB.
 //
-// Needs root (the game channel listens on port 66), the publisher's port free, and a display:
+// Needs the publisher's port free and a display:
 //   xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" build/bench/launcher/launcher_bench
 // Every run uses scratch home and XDG folders and a mount table of one scratch disk.
 #include <fcntl.h>
@@ -302,7 +302,6 @@ int main() {
     std::fprintf(stderr, "no DISPLAY: run under xvfb-run (see the header of this file)\n");
     return 2;
   }
-  if (geteuid() != 0) std::fprintf(stderr, "warning: not root; the game channel cannot listen on port 66\n");
 
   Scratch scratch;
   publisher::LocalPublisher server({.port = QELD_PUBLISHER_PORT,

@@ -21,6 +21,19 @@ DWORD LoadFailureReason(const std::string& path) {
   return ERROR_BAD_EXE_FORMAT;
 }
 
+// A module binds to its own symbols before the process's, as a module does on the desktop platform.
+// The sanitizers' runtimes must see every library's allocations and thread calls, which that
+// binding would route past them, so sanitized builds load modules the ordinary way.
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || __has_feature(address_sanitizer) || \
+    __has_feature(thread_sanitizer)
+constexpr int kOwnSymbolsFirst = 0;
+#else
+constexpr int kOwnSymbolsFirst = RTLD_DEEPBIND;
+#endif
+
 }  // namespace
 
 HMODULE LoadLibraryW(LPCWSTR path) {
@@ -29,7 +42,7 @@ HMODULE LoadLibraryW(LPCWSTR path) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  void* handle = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+  void* handle = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL | kOwnSymbolsFirst);
   if (!handle) {
     SetLastError(LoadFailureReason(narrow));
     return nullptr;

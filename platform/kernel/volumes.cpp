@@ -99,6 +99,9 @@ std::vector<LogicalDrive> ListLogicalDrives() {
     if (field != "-" || !(fields >> fileSystem) || among(kPseudo, fileSystem)) continue;
     LogicalDrive drive{unescape(mountPoint), driveType(fileSystem, device)};
     if (drive.root.empty() || drive.root[0] != '/') continue;
+    // Drives are named by wide text: a mount point holding a zero byte (only an escape writes
+    // one) or bytes that are not UTF-8 would be listed under a name that leads nowhere.
+    if (drive.root.find('\0') != std::string::npos || ToUtf8(FromUtf8(drive.root)) != drive.root) continue;
     if (drive.root.back() != '/') drive.root += '/';
     auto same = std::find_if(drives.begin(), drives.end(), [&](const LogicalDrive& d) { return d.root == drive.root; });
     if (same != drives.end()) *same = drive;  // the later mount covers the earlier one

@@ -9,7 +9,8 @@
 //   iso9660, udf                                           DRIVE_CDROM
 //   tmpfs, ramfs                                           DRIVE_RAMDISK
 //   other file systems                                     DRIVE_UNKNOWN
-// Pseudo file systems (proc, sysfs, cgroup, devpts ...) are not listed.
+// Pseudo file systems (proc, sysfs, cgroup, devpts ...) are not listed, nor mount points that wide
+// text cannot name (bytes that are not UTF-8, a zero byte).
 //
 // Test seams: the environment variable QELD_MOUNTINFO names a file in /proc/self/mountinfo's format
 // read instead of the real table; QELD_SYSFS names the folder used in place of /sys for the

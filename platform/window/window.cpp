@@ -72,14 +72,6 @@ void destroyTree(const WindowPtr& w, ThreadQueue& queue) {
   RemoveWindow(w->hwnd);
 }
 
-void releaseServerSide(const WindowPtr& w) {
-  ForgetWindowDcs(w->hwnd);
-  w->layered.reset();
-  w->picture.reset();
-  if (w->connection && !w->connection->lost() && w->gc) XFreeGC(w->connection->display(), w->gc);
-  w->gc = nullptr;
-}
-
 }  // namespace
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
@@ -162,7 +154,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     CallProc(*w, WM_NCDESTROY, 0, 0);
     queue.dropWindow(w->hwnd);
     RemoveWindow(w->hwnd);
-    releaseServerSide(w);
+    ReleaseServerSide(*w);
     XDestroyWindow(d, xid);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
@@ -202,7 +194,7 @@ BOOL DestroyWindow(HWND hwnd) {
   for (std::size_t i = 0; i < tree.size(); ++i)
     for (auto& child : ChildrenOf(tree[i]->hwnd)) tree.push_back(child);
   destroyTree(w, queue);
-  for (auto& g : tree) releaseServerSide(g);
+  for (auto& g : tree) ReleaseServerSide(*g);
   if (w->connection && !w->connection->lost()) {
     XDestroyWindow(w->connection->display(), w->xid);
     XFlush(w->connection->display());

@@ -88,6 +88,14 @@ std::vector<WindowPtr> OwnedBy(HWND hwnd) {
   return owned;
 }
 
+void ReleaseServerSide(WindowObject& window) {
+  ForgetWindowDcs(window.hwnd);
+  window.layered.reset();
+  window.picture.reset();
+  if (window.connection && !window.connection->lost() && window.gc) XFreeGC(window.connection->display(), window.gc);
+  window.gc = nullptr;
+}
+
 void ForgetThreadWindows(ThreadQueue& queue) {
   for (auto& w : AllWindows()) {
     if (w->thread.get() != &queue) continue;
@@ -95,9 +103,7 @@ void ForgetThreadWindows(ThreadQueue& queue) {
       std::lock_guard lock(w->mutex);
       w->destroyed = true;
     }
-    ForgetWindowDcs(w->hwnd);
-    w->layered.reset();  // frees client-side memory; the connection takes the server side with it
-    w->picture.reset();
+    ReleaseServerSide(*w);  // the X window itself goes with the thread's connection
     RemoveWindow(w->hwnd);
   }
 }

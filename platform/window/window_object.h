@@ -96,6 +96,9 @@ int ServerTag(const std::string& displayName);  // stable small number per displ
 WindowPtr FindWindowObject(HWND hwnd);  // a live window of this process, any thread
 void InsertWindow(const WindowPtr& window);
 void RemoveWindow(HWND hwnd);
+// Frees what a window holds besides its X window: device contexts, pictures and its graphics
+// context. Xlib cannot be called once the server is lost; its part then stays behind.
+void ReleaseServerSide(WindowObject& window);
 std::vector<WindowPtr> AllWindows();
 std::vector<WindowPtr> ChildrenOf(HWND hwnd);
 std::vector<WindowPtr> OwnedBy(HWND hwnd);

@@ -82,13 +82,18 @@ std::unique_ptr<Connection> Connection::Open(std::function<void()> onLost) {
   if (!name || !*name) return nullptr;
   prepareXlib();
   // A busy server refuses (EAGAIN) or drops (ECONNRESET) new connections for a moment: try
-  // again, briefly. A missing server (ENOENT, ECONNREFUSED) fails at once.
+  // again, for a second at most. A missing server (ENOENT, ECONNREFUSED) fails at once. A server
+  // that refuses us for good also leaves EAGAIN behind, and may take a while to say so each
+  // time, hence the deadline rather than a count.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   Display* display = nullptr;
-  for (int attempt = 0, waitMs = 5; attempt < 10; ++attempt, waitMs *= 2) {
+  for (auto wait = std::chrono::milliseconds(5);; wait = std::min(wait * 2, std::chrono::milliseconds(250))) {
     errno = 0;
     display = XOpenDisplay(name);
     if (display || (errno != EAGAIN && errno != ECONNRESET)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 500)));
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= decltype(left)::zero()) break;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(wait, left));
   }
   if (!display) return nullptr;
   std::unique_ptr<Connection> c(new Connection);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "app/lib/channel_message.h"
@@ -11,6 +12,8 @@ namespace {
 using Kind = app::ChannelCommand::Kind;
 
 TEST(ChannelMessage, EveryShapeOfMessageIsReadWithoutFailing) {
+  // Deeper than the JSON reader goes: it throws, which on the channel's thread ended the launcher.
+  const std::string deep = std::string(5000, '[') + std::string(5000, ']');
   struct Case {
     const char* text;
     bool parses;
@@ -34,6 +37,7 @@ TEST(ChannelMessage, EveryShapeOfMessageIsReadWithoutFailing) {
       {"pay", false, Kind::Other, ""},
       {R"({"cmd":"pay")", false, Kind::Other, ""},
       {"", false, Kind::Other, ""},
+      {deep.c_str(), false, Kind::Other, ""},
   };
   for (const auto& c : cases) {
     std::optional<app::ChannelCommand> command = app::ParseChannelMessage(c.text);

@@ -10,6 +10,7 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/window/window.h"
 #include "tests/platform/support/xvfb_server.h"
+#include "tests/support/process_lifetime.h"
 #include "tests/support/waitable_log.h"
 
 struct LauncherTestAccess {
@@ -28,7 +29,8 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 TEST(GameWindowSearch, PausesWhileAbsentKeepsTheGameWindowAndEndsWithTheLauncher) {
   testing_support::XvfbServer display;
   platform::DebugCapture capture;
-  auto* launcher = new QeldGameLauncherVantu;  // outlives the finder thread, as in the launcher
+  // Outlives the finder thread, as in the launcher.
+  auto* launcher = testing_support::KeptForTheProcess(new QeldGameLauncherVantu);
   LauncherTestAccess::SetRunning(*launcher, true);
   std::thread finder([launcher] { launcher->FindGameWindow(); });
 

@@ -1,13 +1,18 @@
 // The ways a logged-in launcher that cannot play must still end, on a private X server: a login
 // result it cannot use, a game that cannot be started, and a game that ends without ever opening
 // the channel. Each ends through WM_CLOSE to the main window, so no hidden launcher keeps the
-// single-instance lock.
+// single-instance lock. And the channel address the game is given when port 66 cannot be had.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <thread>
 
 #include "app/qeld_game_launcher_vantu.h"
@@ -110,6 +115,39 @@ TEST_F(LauncherEndings, GameThatEndsWithoutConnectingEndsTheLauncher) {
   EXPECT_TRUE(capture.contains("QeldGameLauncherVantu OnClose!!!"));
   // The game start hides the main window; it never shows it.
   EXPECT_FALSE(IsWindowVisible(launcher.GetHWND()));
+}
+
+// Port 66 held by another socket (as root; an ordinary user may not listen there at all, and an
+// earlier test's channel may hold it already): the channel listens on a port the system picks,
+// and that is the port the game's command line names.
+TEST_F(LauncherEndings, TheGameIsGivenThePortTheChannelReallyListensOn) {
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(66);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    ASSERT_EQ(listen(holder, 1), 0);
+  }
+  QeldGameLauncherVantu& launcher = newLauncher();
+  const auto arguments = scratch_ / "arguments.txt";
+  const auto game = scratch_.write("qeld/Game.exe", "#!/bin/sh\nprintf '%s' \"$*\" > '" + arguments.string() + "'\n");
+  chmod(game.c_str(), 0755);
+  LauncherTestAccess::SetGamePath(launcher, game.string());
+  platform::DebugCapture capture;
+  EXPECT_TRUE(quitsAfter([&] { launcher.onLoginSucc(R"({"uuid":7,"login_token":"t"})"); }));
+  close(holder);
+
+  std::smatch fallback;
+  std::string port;
+  for (const auto& line : capture.lines())
+    if (std::regex_match(line, fallback, std::regex(R"(WebSocketServer listens on 127\.0\.0\.1:(\d+) instead)")))
+      port = fallback[1];
+  ASSERT_FALSE(port.empty());
+  EXPECT_NE(port, "66");
+  const std::string given = testing_support::ReadFile(arguments);
+  EXPECT_EQ(given.rfind("web_socket!=!ws://127.0.0.1:" + port + "/qeld/vantu,uid!=!7,login_token!=!t,device!=!", 0), 0u)
+      << given;
 }
 
 }  // namespace

@@ -57,12 +57,14 @@ TEST(PayAddress, EveryJoinedSubParameterIsEscaped) {
 }
 
 TEST(GameCommandLine, ExactFormWithAnUnquotedPathContainingSpaces) {
-  std::wstring line = app::BuildGameCommandLine("/home/p/qeld vantu/qeld/Game.exe", app::kChannelAddress, "1234",
+  std::wstring line = app::BuildGameCommandLine("/home/p/qeld vantu/qeld/Game.exe", app::ChannelAddress(66), "1234",
                                                 "tok-好", "0f8e2a1c-1111-2222-3333-444455556666");
   EXPECT_EQ(line,
             L"/home/p/qeld vantu/qeld/Game.exe web_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!1234,login_token!=!tok-好,"
             L"device!=!0f8e2a1c-1111-2222-3333-444455556666");
   EXPECT_EQ(app::BuildGameCommandLine("/g", "ws", "u", std::string(5000, 't'), "d").size(), app::kMaxGameCommandLine);
+  // Where the channel fell back to a port the system picked, the game is given that port.
+  EXPECT_EQ(app::ChannelAddress(43117), "ws://127.0.0.1:43117/qeld/vantu");
 }
 
 TEST(LoginResult, MembersAreReadAsText) {
@@ -80,6 +82,7 @@ TEST(LoginResult, MembersAreReadAsText) {
       {R"(["uuid"])", std::nullopt},
       {R"({"uuid":[1],"login_token":"abc"})", std::nullopt},
       {R"({"uuid":"u","login_token":{"t":1}})", std::nullopt},
+      {std::string(5000, '['), std::nullopt},  // deeper than the JSON reader goes: it throws
   };
   for (const auto& c : cases) {
     auto parsed = app::ParseLoginResult(c.text);

@@ -7,6 +7,7 @@
 
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
+#include "tests/support/process_lifetime.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
 
@@ -26,7 +27,7 @@ TEST(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
 
   platform::DebugCapture capture;
   // No window: the pipeline steps need none. It outlives the new query, as in the launcher.
-  auto* launcher = new QeldGameLauncherVantu;
+  auto* launcher = testing_support::KeptForTheProcess(new QeldGameLauncherVantu);
   launcher->OnDownloadSucc(archive.string());
   ASSERT_TRUE(testing_support::eventually([&] { return capture.contains("删除压缩文件成功！"); })) << capture.lines().size();
   EXPECT_TRUE(capture.contains("解压缩失败！" + archive.string()));

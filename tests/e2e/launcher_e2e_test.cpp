@@ -1,48 +1,55 @@
 // The whole launcher, end to end: the real qeld-launcher binary on a private X server, the local
 // publisher in this process, headless Chromium for the login and payment pages and the demo game.
 // Everything the launcher touches lives in a scratch folder (HOME, XDG_*, a mount table whose one
-// fixed disk is a scratch folder). The game channel listens on port 66 and the launcher's
-// package service address is compiled in, so the test runs as root in a network namespace of its
-// own when it can: nothing else on the machine then shares those ports.
+// fixed disk is a scratch folder). The launcher's package service address is compiled in, so the
+// test runs in a network namespace of its own when it can (as root): nothing else on the machine
+// then shares that port or the game channel's port 66.
+//
+// Each road is judged as the player sees it too: which launcher windows are mapped at the login
+// page and while the game runs, and what a task bar reads from every one of them (one WM_CLASS,
+// the application icon); the desktop shortcut and the menu entry as desktops accept them, and the
+// uninstall as the menu entry's action runs it. One first start runs as root, where the channel
+// has port 66; one runs as an ordinary user (privileges dropped when the test runs as root), where
+// the channel falls back to a port the system picks and the browser keeps its sandbox.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-// After gtest: Xlib defines None.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <glib.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "install/uninstall_registration.h"
-#include "tests/support/desktop_file_check.h"
 #include "platform/registry/registry.h"
+#include "tests/e2e/program.h"
 #include "tests/platform/support/xvfb_server.h"
+#include "tests/support/desktop_file_check.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
 #include "tools/publisher/publisher.h"
+// Last: Xlib's macros.
+#include "tests/e2e/mapped_windows.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Program;
 using testing_support::ReadFile;
 using testing_support::ScopedEnv;
 using Lines = std::vector<std::string>;
@@ -119,143 +126,79 @@ Lines FolderEntries(const fs::path& folder) {
   return entries;
 }
 
-// One program started with its own environment, standard output and error going to a file.
-class Program {
- public:
-  Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-          const fs::path& output) {
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
-    std::vector<char*> args, env;
-    std::vector<std::string> argText = argv;
-    for (auto& a : argText) args.push_back(a.data());
-    args.push_back(nullptr);
-    for (auto& e : envText) env.push_back(e.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, argText[0].c_str(), &actions, nullptr, args.data(), env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+// The first line of /proc/<pid>/status that starts with `field`, without it ("" when none).
+std::string StatusField(pid_t pid, const std::string& field) {
+  for (const auto& line : ReadLines("/proc/" + std::to_string(pid) + "/status"))
+    if (line.rfind(field, 0) == 0) return line.substr(line.find_first_not_of(" \t", field.size()));
+  return "";
+}
+
+std::string CommandLineOf(pid_t pid) {
+  std::string line = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::replace(line.begin(), line.end(), '\0', ' ');
+  return line;
+}
+
+// Every process below `ancestor` (its children, theirs, ...).
+std::vector<pid_t> DescendantsOf(pid_t ancestor) {
+  std::map<pid_t, pid_t> parentOf;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const std::size_t afterName = stat.rfind(')');  // "pid (name) state ppid ..."
+    if (afterName == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + afterName + 1, " %c %d", &state, &parent) == 2) parentOf[std::stoi(name)] = parent;
   }
-  ~Program() {
-    if (pid_ > 0 && !exitCode_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+  std::vector<pid_t> found;
+  for (const auto& [pid, parent] : parentOf) {
+    for (pid_t up = parent; up > 1; up = parentOf.count(up) ? parentOf[up] : 0) {
+      if (up != ancestor) continue;
+      found.push_back(pid);
+      break;
     }
   }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
+  return found;
+}
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  // The exit code, or nothing when the program is still running after `patience`.
-  std::optional<int> wait(std::chrono::milliseconds patience) {
-    testing_support::eventually(
-        [&] {
-          int status = 0;
-          if (waitpid(pid_, &status, WNOHANG) == pid_)
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-          return exitCode_.has_value();
-        },
-        patience);
-    return exitCode_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> exitCode_;
+// What confines the browser that the launcher `launcher` started: its flags, and for each of its
+// page (renderer) processes the seccomp mode and whether it lives in a user namespace of its own.
+struct BrowserSandbox {
+  bool browserFound = false;
+  bool noSandboxFlag = false;
+  int renderers = 0;
+  int confinedRenderers = 0;  // seccomp filter on and a user namespace apart from the launcher's
+  std::string detail;
 };
 
-// What a task bar learns about every top-level window that is mapped on a display while the
-// watcher lives: its process, title, WM_CLASS and the sizes of its _NET_WM_ICON.
-class WindowWatcher {
- public:
-  struct Seen {
-    unsigned long pid = 0;
-    std::string title, wmClass;
-    std::vector<unsigned long> iconSizes;
-  };
-
-  explicit WindowWatcher(const std::string& display) : thread_([this, display] { watch(display); }) {
-    testing_support::eventually([&] { return ready_.load(); }, std::chrono::seconds(20));
-  }
-  ~WindowWatcher() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::vector<Seen> seenOf(pid_t pid) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Seen> found;
-    for (const auto& seen : seen_)
-      if (seen.pid == static_cast<unsigned long>(pid)) found.push_back(seen);
-    return found;
-  }
-
- private:
-  void watch(const std::string& name) {
-    Display* d = XOpenDisplay(name.c_str());
-    if (!d) return;
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // windows may go while we read them
-    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-    XSync(d, False);
-    ready_ = true;
-    while (!stop_) {
-      if (!XPending(d)) {
-        pollfd fd{ConnectionNumber(d), POLLIN, 0};
-        poll(&fd, 1, 50);
-        continue;
-      }
-      XEvent event;
-      XNextEvent(d, &event);
-      if (event.type != MapNotify) continue;
-      Seen seen = read(d, event.xmap.window);
-      std::lock_guard lock(mutex_);
-      seen_.push_back(seen);
+BrowserSandbox LookAtBrowserSandbox(pid_t launcher) {
+  BrowserSandbox seen;
+  std::error_code error;
+  const fs::path launcherNamespace = fs::read_symlink("/proc/" + std::to_string(launcher) + "/ns/user", error);
+  for (pid_t pid : DescendantsOf(launcher)) {
+    const std::string command = CommandLineOf(pid);
+    if (command.find("--remote-debugging-pipe") != std::string::npos) {
+      seen.browserFound = true;
+      seen.noSandboxFlag = command.find("--no-sandbox") != std::string::npos;
     }
-    XCloseDisplay(d);
+    if (command.find("--type=renderer") == std::string::npos) continue;
+    ++seen.renderers;
+    const std::string seccomp = StatusField(pid, "Seccomp:");
+    const fs::path userNamespace = fs::read_symlink("/proc/" + std::to_string(pid) + "/ns/user", error);
+    seen.detail += "renderer " + std::to_string(pid) + ": seccomp " + seccomp + ", " + userNamespace.string() +
+                   " (launcher " + launcherNamespace.string() + ")\n";
+    if (seccomp == "2" && userNamespace != launcherNamespace) ++seen.confinedRenderers;
   }
-  static Seen read(Display* d, ::Window w) {
-    Seen seen;
-    auto cardinals = [&](const char* property) {
-      std::vector<unsigned long> values;
-      Atom type;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 1 << 24, False, XA_CARDINAL, &type, &format,
-                             &count, &after, &data) == Success && data && format == 32)
-        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-      if (data) XFree(data);
-      return values;
-    };
-    if (auto pid = cardinals("_NET_WM_PID"); !pid.empty()) seen.pid = pid[0];
-    if (char* title = nullptr; XFetchName(d, w, &title) && title) {
-      seen.title = title;
-      XFree(title);
-    }
-    if (XClassHint hint{}; XGetClassHint(d, w, &hint)) {
-      seen.wmClass = std::string(hint.res_name) + "/" + hint.res_class;
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-    }
-    const auto icon = cardinals("_NET_WM_ICON");
-    for (std::size_t at = 0; at + 2 <= icon.size(); at += 2 + icon[at] * icon[at + 1]) seen.iconSizes.push_back(icon[at]);
-    return seen;
-  }
-
-  std::atomic<bool> ready_ = false, stop_ = false;
-  mutable std::mutex mutex_;
-  std::vector<Seen> seen_;
-  std::thread thread_;
-};
+  return seen;
+}
 
 // The command of a desktop entry's group as a menu runs it: the Exec value unescaped and split by
 // GLib, the library desktops start entries with.
-std::vector<std::string> DesktopEntryCommand(const fs::path& entry, const std::string& group) {
-  std::vector<std::string> command;
+Lines DesktopEntryCommand(const fs::path& entry, const std::string& group) {
+  Lines command;
   GKeyFile* file = g_key_file_new();
   gchar* exec = nullptr;
   gchar** argv = nullptr;
@@ -269,37 +212,100 @@ std::vector<std::string> DesktopEntryCommand(const fs::path& entry, const std::s
   return command;
 }
 
+// The scratch world of one player: home and XDG folders, a mount table whose one fixed disk is a
+// scratch folder, the demo game's report.
+struct World {
+  explicit World(const fs::path& root) : root(root) {
+    for (const char* folder : {"home/Desktop", "data", "config", "cache", "runtime", "disk"})
+      fs::create_directories(root / folder);
+    fs::permissions(root / "runtime", fs::perms::owner_all);
+    disk = fs::canonical(root / "disk");
+    std::ofstream(root / "mountinfo") << "30 1 8:0 / " + disk.string() + " rw - ext4 /dev/qeld rw\n";
+    installFolder = disk / "qeld_vantu";
+    gameExe = installFolder / "qeld" / "Game.exe";
+    installedCopy = installFolder / "Ashveiled.exe";
+    desktopShortcut = root / "home/Desktop/Ormavel.desktop";
+    menuEntry = root / "data/applications/qeld-launcher.desktop";
+    settings = root / "data/QELD_VANTU";
+    for (int size : kIconSizes)
+      icons.push_back(root / "data/icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps" /
+                      "qeld-launcher.png");
+  }
+
+  fs::path operator/(const std::string& name) const { return root / name; }
+  std::string browserProfile() const { return (root / "cache/qeld-launcher/browser").string(); }
+  Lines gameReport() const { return ReadLines(root / "game-report.txt"); }
+
+  std::map<std::string, std::string> environment(const std::string& display, const std::string& gameScript) const {
+    std::map<std::string, std::string> env = {
+        {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+        {"DISPLAY", display},
+        {"HOME", (root / "home").string()},
+        {"XDG_DATA_HOME", (root / "data").string()},
+        {"XDG_CONFIG_HOME", (root / "config").string()},
+        {"XDG_CACHE_HOME", (root / "cache").string()},
+        {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+        {"QELD_MOUNTINFO", (root / "mountinfo").string()},
+        {"QELD_URL_OPENER", "/bin/true"},  // no system browser in tests
+        {"QELD_GAME_SCRIPT", gameScript},
+        {"QELD_GAME_REPORT", (root / "game-report.txt").string()},
+    };
+    if (const char* chromium = std::getenv("QELD_CHROMIUM")) env["QELD_CHROMIUM"] = chromium;
+    // A sanitized build's programs take their suppressions and options from these.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env[name] = value;
+    return env;
+  }
+
+  static constexpr int kIconSizes[] = {32, 48, 64, 72, 96, 128, 192, 256};
+
+  fs::path root, disk, installFolder, gameExe;
+  // What the first start installs for the player.
+  fs::path installedCopy, desktopShortcut, menuEntry, settings;
+  std::vector<fs::path> icons;
+};
+
+// One launcher run as the player lived it: what they saw, and how it ended.
+struct Walk {
+  std::optional<int> code;
+  Lines lines;           // the launcher's debug lines
+  Lines atLoginPage;     // the launcher's mapped windows once the login page was asked for
+  Lines whileGameRuns;   // ... once the game had connected (before it paid)
+  std::vector<testing_support::ShownWindow> shown;  // every window it mapped, as it was then
+  bool reachedLoginPage = false;
+  bool reachedGame = false;
+};
+
+// The login window as its skin makes it.
+constexpr const char* kLoginWindowSize = "1280x720";
+// The game pauses after connecting, so that the windows can be looked at before the payment.
+constexpr const char* kGameScript = "sleep:1500,pay-close,sleep:300,exit";
+
 class LauncherEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "the game channel listens on port 66, which only root may open";
     privateNetwork_ = testing_support::EnterPrivateNetwork();
     if (!privateNetwork_)
       std::printf("no network namespace of our own: using the machine's ports %d and 66\n", QELD_PUBLISHER_PORT);
     xvfb_.emplace("1920x1080x24");
-
-    for (const char* folder : {"home/Desktop", "data", "config", "cache", "runtime", "disk"})
-      fs::create_directories(scratch_ / folder);
-    fs::permissions(scratch_ / "runtime", fs::perms::owner_all);
-    disk_ = fs::canonical(scratch_ / "disk");
-    scratch_.write("mountinfo", "30 1 8:0 / " + disk_.string() + " rw - ext4 /dev/qeld rw\n");
-    installFolder_ = disk_ / "qeld_vantu";
-    gameExe_ = installFolder_ / "qeld" / "Game.exe";
 
     publisher::PublisherConfig config;
     config.port = QELD_PUBLISHER_PORT;
     config.gameExecutable = QELD_GAME_PATH;
     config.workDir = scratch_ / "publisher";
     config.versionName = QELD_DEMO_GAME_VERSION;
-    config.demoLoginSeconds = 1;  // the login page logs in by itself
+    config.demoLoginSeconds = 2;  // the login page logs in by itself
     publisher_.emplace(config);
     publisher_->Start();
   }
 
   void TearDown() override {
-    for (pid_t browser : ProcessesMentioning(browserProfile())) kill(browser, SIGKILL);
-    for (pid_t game : ProcessesRunning(gameExe_)) kill(game, SIGTERM);
-    testing_support::eventually([&] { return ProcessesRunning(gameExe_).empty(); }, std::chrono::seconds(10));
+    for (const World* world : std::vector<const World*>{&world_, player_ ? &*player_ : nullptr}) {
+      if (!world) continue;
+      for (pid_t browser : ProcessesMentioning(world->browserProfile())) kill(browser, SIGKILL);
+      for (pid_t game : ProcessesRunning(world->gameExe)) kill(game, SIGTERM);
+      testing_support::eventually([&] { return ProcessesRunning(world->gameExe).empty(); }, std::chrono::seconds(10));
+    }
     if (publisher_) publisher_->Stop();
   }
 
@@ -312,116 +318,95 @@ class LauncherEndToEnd : public testing::Test {
   }
 
   std::map<std::string, std::string> environment(const std::string& gameScript) const {
-    std::map<std::string, std::string> env = {
-        {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
-        {"DISPLAY", xvfb_->display()},
-        {"HOME", (scratch_ / "home").string()},
-        {"XDG_DATA_HOME", (scratch_ / "data").string()},
-        {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
-        {"XDG_CACHE_HOME", (scratch_ / "cache").string()},
-        {"XDG_RUNTIME_DIR", (scratch_ / "runtime").string()},
-        {"QELD_MOUNTINFO", (scratch_ / "mountinfo").string()},
-        {"QELD_URL_OPENER", "/bin/true"},  // no system browser in tests
-        {"QELD_GAME_SCRIPT", gameScript},
-        {"QELD_GAME_REPORT", (scratch_ / "game-report.txt").string()},
-    };
-    if (const char* chromium = std::getenv("QELD_CHROMIUM")) env["QELD_CHROMIUM"] = chromium;
-    return env;
+    return world_.environment(xvfb_->display(), gameScript);
   }
 
-  std::optional<std::string> uninstallValue(const std::string& name) const {
-    ScopedEnv config("XDG_CONFIG_HOME", (scratch_ / "config").string());
-    ScopedEnv home("HOME", (scratch_ / "home").string());
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, install::kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-      return std::nullopt;
-    char data[1024] = {};
-    DWORD size = sizeof data, type = 0;
-    LSTATUS status = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS) return std::nullopt;
-    return std::string(data);
+  // Runs the launcher (`command`) in `world` to its end, looking at its windows once the login
+  // page has been asked for and once the game has connected; `atLoginPage` runs then too.
+  Walk play(const std::vector<std::string>& command, const World& world, const fs::path& log,
+           const std::function<void(pid_t launcher)>& atLoginPage = {}) {
+    Walk seen;
+    testing_support::MappedWindows windows(xvfb_->display());
+    EXPECT_TRUE(windows.ok());
+    Program run(command, world.environment(xvfb_->display(), kGameScript), log);
+    EXPECT_TRUE(run.started());
+    if (!run.started()) return seen;
+    const auto ended = [&] { return run.wait(std::chrono::milliseconds(0)).has_value(); };
+    testing_support::eventually(
+        [&] {
+          seen.atLoginPage = windows.of(run.pid());
+          seen.reachedLoginPage = AnyStartsWith(publisher_->events(), "GET /web-sdk/") &&
+                                  Contains(seen.atLoginPage, kLoginWindowSize);
+          return seen.reachedLoginPage || ended();
+        },
+        kRunPatience);
+    if (seen.reachedLoginPage && atLoginPage) atLoginPage(run.pid());
+    testing_support::eventually(
+        [&] { return (seen.reachedGame = Contains(world.gameReport(), "channel: connected")) || ended(); },
+        kRunPatience);
+    if (seen.reachedGame) seen.whileGameRuns = windows.of(run.pid());
+    seen.code = run.wait(kRunPatience);
+    seen.lines = ReadLines(log);
+    seen.shown = windows.shownBy(run.pid());
+    return seen;
   }
 
-  std::string browserProfile() const { return (scratch_ / "cache/qeld-launcher/browser").string(); }
+  // The first start on a fresh home, from `launcher` in `world`: download, unpack, self-install,
+  // login, the game started with `channel` as its channel address, pay, game_exit.
+  void expectFirstStart(const World& world, const fs::path& launcher, const Walk& run, const std::string& channel) {
+    const fs::path& installedCopy = world.installedCopy;
+    const fs::path& settings = world.settings;
+    const Lines& lines = run.lines;
+    ASSERT_EQ(run.code, 0) << "launcher did not end after game_exit:\n" << Joined(lines);
+    // The windows as the player sees them: at the login page the login window alone (the main
+    // window hidden), while the game runs none.
+    EXPECT_TRUE(run.reachedLoginPage) << Joined(run.atLoginPage);
+    EXPECT_EQ(run.atLoginPage, Lines{kLoginWindowSize});
+    EXPECT_TRUE(run.reachedGame);
+    EXPECT_EQ(run.whileGameRuns, Lines{});
+    // Every window the launcher showed (main, login, pay) carried the one WM_CLASS and the icon.
+    std::map<std::string, int> titles;
+    for (const auto& window : run.shown) {
+      ++titles[window.title];
+      EXPECT_EQ(window.wmClass, "qeld-launcher/qeld-launcher") << window.title << " " << window.size;
+      EXPECT_EQ(window.iconSizes, (std::vector<unsigned long>(std::begin(World::kIconSizes), std::end(World::kIconSizes))))
+          << window.title << " " << window.size;
+    }
+    EXPECT_GE(titles["QeldGameLauncherVantu"], 2);  // the main window, the login window
+    EXPECT_GE(titles["pay"], 1);
 
-  std::size_t publisherEventCount() const { return publisher_->events().size(); }
-  Lines publisherEventsSince(std::size_t first) const {
-    Lines all = publisher_->events();
-    return Lines(all.begin() + static_cast<long>(std::min(first, all.size())), all.end());
-  }
-
-  testing_support::ScratchDir scratch_;
-  bool privateNetwork_ = false;
-  std::optional<testing_support::XvfbServer> xvfb_;
-  std::optional<publisher::LocalPublisher> publisher_;
-  fs::path disk_, installFolder_, gameExe_;
-  const fs::path launcher_ = QELD_LAUNCHER_PATH;
-};
-
-TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstall) {
-  const fs::path desktopEntry = scratch_ / "home/Desktop/Ormavel.desktop";
-  const fs::path installedCopy = installFolder_ / "Ashveiled.exe";
-  const fs::path settings = scratch_ / "data/QELD_VANTU";
-  const fs::path menuEntry = scratch_ / "data/applications/qeld-launcher.desktop";
-  std::vector<fs::path> icons;
-  for (int size : {32, 48, 64, 72, 96, 128, 192, 256})
-    icons.push_back(scratch_ / "data/icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps" /
-                    "qeld-launcher.png");
-
-  // First start on a fresh home: download, unpack, self-install, login, game, pay, game_exit.
-  {
-    const fs::path log = scratch_ / "run1.log";
-    std::optional<WindowWatcher> watcher(xvfb_->display());
-    Program run({launcher_.string()}, environment("pay-close,sleep:300,exit"), log);
-    ASSERT_TRUE(run.started());
-    std::optional<int> code = run.wait(kRunPatience);
-    const auto windows = watcher->seenOf(run.pid());
-    watcher.reset();
-    Lines lines = ReadLines(log);
-    ASSERT_EQ(code, 0) << "launcher did not end after game_exit:\n" << Joined(lines);
-
-    const std::string archive = (installFolder_ / "qeld.cache").string();
-    EXPECT_TRUE(InOrder(lines, {"Notify", "OnGetGameSuccCallback~~~", "gameFolder: " + installFolder_.string(),
-                                "zipFileName: " + archive, "exePath: " + gameExe_.string(),
+    const std::string archive = (world.installFolder / "qeld.cache").string();
+    EXPECT_TRUE(InOrder(lines, {"Notify", "OnGetGameSuccCallback~~~", "gameFolder: " + world.installFolder.string(),
+                                "zipFileName: " + archive, "exePath: " + world.gameExe.string(),
                                 "local file_version: , file version: " QELD_DEMO_GAME_VERSION,
                                 "exe version info is empty. start download game", "OnDownloadSucc, " + archive,
                                 "解压缩成功！", "删除压缩文件成功！",
-                                "Copy Launcher, from " + launcher_.string() + " to " + installedCopy.string(),
+                                "Copy Launcher, from " + launcher.string() + " to " + installedCopy.string(),
                                 "QeldGameLauncherVantu onLoginSucc"}))
         << Joined(lines);
     EXPECT_TRUE(AnyStartsWith(lines, "OnDownloadStart, localFileLength = 0, fileTotalLength = ")) << Joined(lines);
     EXPECT_FALSE(fs::exists(archive));
-    EXPECT_TRUE(fs::is_regular_file(gameExe_));
+    EXPECT_TRUE(fs::is_regular_file(world.gameExe));
     EXPECT_TRUE(fs::is_regular_file(settings / "ln7zxa.dll"));
 
     // Self-install: the copy, the desktop entry that starts it, the uninstall values.
     ASSERT_TRUE(fs::is_regular_file(installedCopy));
-    EXPECT_EQ(fs::file_size(installedCopy), fs::file_size(launcher_));
-    ASSERT_TRUE(fs::is_regular_file(desktopEntry));
-    EXPECT_NE(ReadFile(desktopEntry).find(installedCopy.string()), std::string::npos) << ReadFile(desktopEntry);
-    EXPECT_EQ(uninstallValue("DisplayIcon"), installedCopy.string());
-    EXPECT_EQ(uninstallValue("UninstallString"), installedCopy.string() + " -uninstall");
-    EXPECT_EQ(uninstallValue("DisplayName"), "Ormavel");
-    EXPECT_EQ(uninstallValue("DisplayVersion"), "1");
+    EXPECT_EQ(fs::file_size(installedCopy), fs::file_size(launcher));
+    ASSERT_TRUE(fs::is_regular_file(world.desktopShortcut));
+    EXPECT_NE(ReadFile(world.desktopShortcut).find(installedCopy.string()), std::string::npos)
+        << ReadFile(world.desktopShortcut);
+    EXPECT_EQ(uninstallValue(world, "DisplayIcon"), installedCopy.string());
+    EXPECT_EQ(uninstallValue(world, "UninstallString"), installedCopy.string() + " -uninstall");
+    EXPECT_EQ(uninstallValue(world, "DisplayName"), "Ormavel");
+    EXPECT_EQ(uninstallValue(world, "DisplayVersion"), "1");
     // ... and for the desktop: the shortcut and the menu entry with its icon, as desktops accept them.
-    for (const fs::path& entry : {desktopEntry, menuEntry}) {
+    for (const fs::path& entry : {world.desktopShortcut, world.menuEntry}) {
       const auto check = testing_support::ValidateDesktopFile(entry);
       EXPECT_TRUE(check.valid) << entry << "\n" << check.report;
       EXPECT_EQ(DesktopEntryCommand(entry, "Desktop Entry"), Lines{installedCopy.string()}) << ReadFile(entry);
       EXPECT_NE(ReadFile(entry).find("\nIcon=qeld-launcher\n"), std::string::npos) << ReadFile(entry);
     }
-    for (const fs::path& icon : icons) EXPECT_TRUE(fs::is_regular_file(icon)) << icon;
-
-    // Every window the launcher showed (main, login, pay) carried the one WM_CLASS and the icon.
-    std::map<std::string, int> titles;
-    for (const auto& window : windows) {
-      ++titles[window.title];
-      EXPECT_EQ(window.wmClass, "qeld-launcher/qeld-launcher") << window.title;
-      EXPECT_EQ(window.iconSizes, (std::vector<unsigned long>{32, 48, 64, 72, 96, 128, 192, 256})) << window.title;
-    }
-    EXPECT_GE(titles["QeldGameLauncherVantu"], 2);  // the main window, the login window
-    EXPECT_GE(titles["pay"], 1);
+    for (const fs::path& icon : world.icons) EXPECT_TRUE(fs::is_regular_file(icon)) << icon;
 
     // The login result, and the game's exact command line with the device identity of data.cof.
     auto uidLine = std::find_if(lines.begin(), lines.end(),
@@ -434,20 +419,20 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     EXPECT_FALSE(token.empty());
     // The settings folder did not exist when the identity was made, so it was not stored: it is
     // read back from the command line the launcher wrote.
-    const std::string commandStart = gameExe_.string() + " web_socket!=!";
+    const std::string commandStart = world.gameExe.string() + " web_socket!=!";
     auto commandLine = std::find_if(lines.begin(), lines.end(),
                                     [&](const std::string& l) { return l.rfind(commandStart, 0) == 0; });
     ASSERT_NE(commandLine, lines.end()) << Joined(lines);
     const std::string device = commandLine->substr(commandLine->rfind("device!=!") + std::strlen("device!=!"));
     EXPECT_EQ(device.size(), 36u) << device;
     const std::string arguments =
-        "web_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!" + uid + ",login_token!=!" + token + ",device!=!" + device;
-    EXPECT_TRUE(InOrder(lines, {"开启游戏~！", "startWebSocketServer~！", gameExe_.string() + " " + arguments,
+        "web_socket!=!" + channel + ",uid!=!" + uid + ",login_token!=!" + token + ",device!=!" + device;
+    EXPECT_TRUE(InOrder(lines, {"开启游戏~！", "startWebSocketServer~！", world.gameExe.string() + " " + arguments,
                                 "OnWebSocketOpenCallback"}))
         << Joined(lines);
-    Lines report = ReadLines(scratch_ / "game-report.txt");
+    Lines report = world.gameReport();
     // The game reports its connection from another thread than its script steps.
-    EXPECT_TRUE(InOrder(report, {"program: " + gameExe_.string(), "arguments: " + arguments, "sent: pay-close",
+    EXPECT_TRUE(InOrder(report, {"program: " + world.gameExe.string(), "arguments: " + arguments, "sent: pay-close",
                                  "sent: game_exit"}))
         << Joined(report);
     EXPECT_TRUE(Contains(report, "channel: connected")) << Joined(report);
@@ -465,11 +450,86 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
         << Joined(lines);
 
     // The launcher has ended, and its browser with it; the game goes on.
-    EXPECT_TRUE(testing_support::eventually([&] { return ProcessesMentioning(browserProfile()).empty(); }))
+    EXPECT_TRUE(testing_support::eventually([&] { return ProcessesMentioning(world.browserProfile()).empty(); }))
         << "browser processes outlived the launcher";
-    EXPECT_EQ(ProcessesRunning(gameExe_).size(), 1u);
-    for (pid_t game : ProcessesRunning(gameExe_)) kill(game, SIGTERM);
-    ASSERT_TRUE(testing_support::eventually([&] { return ProcessesRunning(gameExe_).empty(); }));
+    EXPECT_EQ(ProcessesRunning(world.gameExe).size(), 1u);
+    for (pid_t game : ProcessesRunning(world.gameExe)) kill(game, SIGTERM);
+    ASSERT_TRUE(testing_support::eventually([&] { return ProcessesRunning(world.gameExe).empty(); }));
+  }
+
+  static std::optional<std::string> uninstallValue(const World& world, const std::string& name) {
+    ScopedEnv config("XDG_CONFIG_HOME", (world / "config").string());
+    ScopedEnv home("HOME", (world / "home").string());
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, install::kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return std::nullopt;
+    char data[1024] = {};
+    DWORD size = sizeof data, type = 0;
+    LSTATUS status = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return std::string(data);
+  }
+
+  // The uninstall, as the menu entry's action "Uninstall" runs it (`asPlayer` put before its
+  // command): no pipeline; the values and the menu entry go, the script removes the install
+  // folder, the desktop shortcut and the icons, then itself. The settings folder stays.
+  void expectUninstallFromMenu(const World& world, const std::vector<std::string>& asPlayer) {
+    const std::size_t eventsBefore = publisherEventCount();
+    freshDisplay();
+    const fs::path log = world / "uninstall.log";
+    Lines command = DesktopEntryCommand(world.menuEntry, "Desktop Action Uninstall");
+    ASSERT_EQ(command, (Lines{world.installedCopy.string(), "-uninstall"})) << ReadFile(world.menuEntry);
+    command.insert(command.begin(), asPlayer.begin(), asPlayer.end());
+    Program run(command, world.environment(xvfb_->display(), ""), log);
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.wait(std::chrono::seconds(60)), 0) << ReadFile(log);
+    Lines lines = ReadLines(log);
+    EXPECT_TRUE(InOrder(lines, {"启动参数:" + world.installedCopy.string(), "启动参数:-uninstall",
+                                "由控制面板的卸载程序中启动该程序", world.installFolder.string()}))
+        << Joined(lines);
+    EXPECT_FALSE(Contains(lines, "OnGetGameSuccCallback~~~")) << Joined(lines);
+    EXPECT_TRUE(publisherEventsSince(eventsBefore).empty()) << Joined(publisherEventsSince(eventsBefore));
+    for (const char* name : {"DisplayIcon", "UninstallString", "DisplayName", "DisplayVersion"})
+      EXPECT_FALSE(uninstallValue(world, name).has_value()) << name;
+    EXPECT_FALSE(fs::exists(world.menuEntry));
+    const fs::path script = world.settings / "uninstall.sh";
+    EXPECT_TRUE(testing_support::eventually(
+        [&] {
+          return !fs::exists(world.installFolder) && !fs::exists(world.desktopShortcut) && !fs::exists(script) &&
+                 std::none_of(world.icons.begin(), world.icons.end(), [](const fs::path& icon) { return fs::exists(icon); });
+        },
+        std::chrono::seconds(30)))
+        << "left: " << fs::exists(world.installFolder) << fs::exists(world.desktopShortcut) << fs::exists(script)
+        << " " << Joined(FolderEntries(world.installFolder)) << Joined(FolderEntries(world / "data/icons"));
+    EXPECT_TRUE(fs::is_regular_file(world.settings / "data.cof"));
+    EXPECT_TRUE(fs::exists(world.disk));
+  }
+
+  std::size_t publisherEventCount() const { return publisher_->events().size(); }
+  Lines publisherEventsSince(std::size_t first) const {
+    Lines all = publisher_->events();
+    return Lines(all.begin() + static_cast<long>(std::min(first, all.size())), all.end());
+  }
+
+  testing_support::ScratchDir scratch_;
+  bool privateNetwork_ = false;
+  std::optional<testing_support::XvfbServer> xvfb_;
+  std::optional<publisher::LocalPublisher> publisher_;
+  const World world_{scratch_.path()};
+  std::optional<World> player_;  // the ordinary user's, when a test makes one
+  const fs::path launcher_ = QELD_LAUNCHER_PATH;
+};
+
+TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstall) {
+  if (geteuid() != 0) GTEST_SKIP() << "the game channel's port 66 is only root's";
+  const fs::path& settings = world_.settings;
+
+  // First start on a fresh home: download, unpack, self-install, login, game, pay, game_exit.
+  {
+    const Walk run = play({launcher_.string()}, world_, world_ / "run1.log");
+    expectFirstStart(world_, launcher_, run, "ws://127.0.0.1:66/qeld/vantu");
+    if (HasFatalFailure()) return;
   }
 
   // Second start, up to date: no download and no self-install; a launcher started meanwhile ends at
@@ -477,7 +537,7 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
   {
     const std::size_t eventsBefore = publisherEventCount();
     freshDisplay();
-    const fs::path log = scratch_ / "run2.log";
+    const fs::path log = world_ / "run2.log";
     Program run({launcher_.string()}, environment("sleep:500,exit"), log);
     ASSERT_TRUE(run.started());
     std::optional<int> endedEarly;
@@ -487,7 +547,7 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     })) << "no first paint yet:\n" << ReadFile(log);
     ASSERT_FALSE(endedEarly) << "ended with " << *endedEarly << ":\n" << ReadFile(log);
 
-    const fs::path secondLog = scratch_ / "second.log";
+    const fs::path secondLog = world_ / "second.log";
     const auto startedAt = std::chrono::steady_clock::now();
     Program second({launcher_.string()}, environment(""), secondLog);
     EXPECT_EQ(second.wait(std::chrono::seconds(20)), 0);
@@ -502,14 +562,14 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
                                 "QeldGameLauncherVantu OnClose!!!"}))
         << Joined(lines);
     EXPECT_FALSE(AnyStartsWith(lines, "OnDownloadStart")) << Joined(lines);
-    EXPECT_TRUE(testing_support::eventually([&] { return ProcessesMentioning(browserProfile()).empty(); }))
+    EXPECT_TRUE(testing_support::eventually([&] { return ProcessesMentioning(world_.browserProfile()).empty(); }))
         << "browser processes outlived the launcher";
     // The settings folder exists now, so this start stored its identity; the game was given it.
     const std::string cof = ReadFile(settings / "data.cof");
     const std::size_t uuidAt = cof.find("uuid=");
     ASSERT_NE(uuidAt, std::string::npos) << cof;
     const std::string device = cof.substr(uuidAt + 5, cof.find('\n', uuidAt) - uuidAt - 5);
-    Lines report = ReadLines(scratch_ / "game-report.txt");
+    Lines report = ReadLines(world_ / "game-report.txt");
     ASSERT_FALSE(report.empty());
     EXPECT_TRUE(AnyStartsWith(report, "arguments: web_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!")) << Joined(report);
     EXPECT_TRUE(std::any_of(report.begin(), report.end(), [&](const std::string& l) {
@@ -519,42 +579,87 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     EXPECT_FALSE(AnyStartsWith(lines, "Copy Launcher")) << Joined(lines);
     for (const auto& event : publisherEventsSince(eventsBefore))
       EXPECT_EQ(event.find("/packages/"), std::string::npos) << event;
-    for (pid_t game : ProcessesRunning(gameExe_)) kill(game, SIGTERM);
-    ASSERT_TRUE(testing_support::eventually([&] { return ProcessesRunning(gameExe_).empty(); }));
+    for (pid_t game : ProcessesRunning(world_.gameExe)) kill(game, SIGTERM);
+    ASSERT_TRUE(testing_support::eventually([&] { return ProcessesRunning(world_.gameExe).empty(); }));
   }
 
-  // The uninstall, as the menu entry's action "Uninstall" runs it: no pipeline; the values and the
-  // menu entry go, the script removes the install folder, the desktop shortcut and the icons, then
-  // itself. The settings folder stays.
-  {
-    const std::size_t eventsBefore = publisherEventCount();
-    freshDisplay();
-    const fs::path log = scratch_ / "uninstall.log";
-    const Lines command = DesktopEntryCommand(menuEntry, "Desktop Action Uninstall");
-    ASSERT_EQ(command, (Lines{installedCopy.string(), "-uninstall"})) << ReadFile(menuEntry);
-    Program run(command, environment(""), log);
-    ASSERT_TRUE(run.started());
-    EXPECT_EQ(run.wait(std::chrono::seconds(60)), 0) << ReadFile(log);
-    Lines lines = ReadLines(log);
-    EXPECT_TRUE(InOrder(lines, {"启动参数:" + installedCopy.string(), "启动参数:-uninstall", "由控制面板的卸载程序中启动该程序",
-                                installFolder_.string()}))
-        << Joined(lines);
-    EXPECT_FALSE(Contains(lines, "OnGetGameSuccCallback~~~")) << Joined(lines);
-    EXPECT_TRUE(publisherEventsSince(eventsBefore).empty()) << Joined(publisherEventsSince(eventsBefore));
-    for (const char* name : {"DisplayIcon", "UninstallString", "DisplayName", "DisplayVersion"})
-      EXPECT_FALSE(uninstallValue(name).has_value()) << name;
-    EXPECT_FALSE(fs::exists(menuEntry));
-    EXPECT_TRUE(testing_support::eventually(
-        [&] {
-          return !fs::exists(installFolder_) && !fs::exists(desktopEntry) && !fs::exists(settings / "uninstall.sh") &&
-                 std::none_of(icons.begin(), icons.end(), [](const fs::path& icon) { return fs::exists(icon); });
-        },
-        std::chrono::seconds(30)))
-        << "left: " << fs::exists(installFolder_) << fs::exists(desktopEntry) << fs::exists(settings / "uninstall.sh")
-        << " " << Joined(FolderEntries(installFolder_));
-    EXPECT_TRUE(fs::is_regular_file(settings / "data.cof"));
-    EXPECT_TRUE(fs::exists(disk_));
+  // The uninstall from the menu.
+  expectUninstallFromMenu(world_, {});
+}
+
+// An ordinary user's first start, from the launcher they downloaded to game_exit: the game channel
+// falls back to a port the system picks and the game is told that port; the browser keeps its
+// sandbox; the player sees the same windows as anyone, and uninstalls from their own menu. As
+// root, the test drops the launcher's privileges to "nobody" in a world owned by that user.
+TEST_F(LauncherEndToEnd, AnOrdinaryUserWalksTheWholeRoad) {
+  const bool asRoot = geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  const uid_t player = asRoot ? kNobody : geteuid();
+  // The player's world lies below the scratch folder, which that user must be able to pass.
+  fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  player_.emplace(scratch_ / "player");
+  const fs::path launcher = *player_ / "Downloads/qeld-launcher";
+  fs::create_directories(launcher.parent_path());
+  fs::copy_file(launcher_, launcher);
+  std::vector<std::string> asPlayer;  // what runs a command as the player
+  if (asRoot) {
+    for (const auto& entry : fs::recursive_directory_iterator(player_->root))
+      ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    ASSERT_EQ(lchown(player_->root.c_str(), kNobody, kNobody), 0);
+    asPlayer = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   }
+  std::vector<std::string> command = asPlayer;
+  command.push_back(launcher.string());
+
+  std::string runningAs;
+  BrowserSandbox sandbox;
+  const Walk run = play(command, *player_, *player_ / "run.log", [&](pid_t pid) {
+    runningAs = StatusField(pid, "Uid:");
+    sandbox = LookAtBrowserSandbox(pid);
+  });
+  const std::string id = std::to_string(player);
+  EXPECT_EQ(runningAs, id + "\t" + id + "\t" + id + "\t" + id);  // real, effective, saved, file system
+
+  // Port 66 is refused; the channel listens where the system lets it, and the game goes there.
+  EXPECT_TRUE(Contains(run.lines, "WebSocketServer cannot listen on 127.0.0.1:66: Permission denied")) << Joined(run.lines);
+  std::string port;
+  for (const auto& line : run.lines) {
+    const std::string prefix = "WebSocketServer listens on 127.0.0.1:", suffix = " instead";
+    if (line.rfind(prefix, 0) == 0 && line.ends_with(suffix))
+      port = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+  }
+  ASSERT_FALSE(port.empty()) << Joined(run.lines);
+  expectFirstStart(*player_, launcher, run, "ws://127.0.0.1:" + port + "/qeld/vantu");
+
+  // The browser ran with its sandbox: no opt-out flag, every page process under a seccomp
+  // filter and in a user namespace of its own.
+  EXPECT_TRUE(sandbox.browserFound);
+  EXPECT_FALSE(sandbox.noSandboxFlag);
+  EXPECT_GT(sandbox.renderers, 0);
+  EXPECT_EQ(sandbox.confinedRenderers, sandbox.renderers) << sandbox.detail;
+
+  const auto listed = [](const Lines& windows) {
+    std::string text;
+    for (const auto& window : windows) text += (text.empty() ? "" : " ") + window;
+    return text;
+  };
+  Lines shown;
+  for (const auto& window : run.shown) shown.push_back(window.title + " " + window.size + " " + window.wmClass);
+  std::printf("as uid %s: channel on port %s; launcher windows at the login page [%s], while the game ran [%s]; "
+              "shown [%s]\n%s",
+              id.c_str(), port.c_str(), listed(run.atLoginPage).c_str(), listed(run.whileGameRuns).c_str(),
+              listed(shown).c_str(), sandbox.detail.c_str());
+
+  // What the launcher wrote belongs to the player.
+  for (const fs::path& file : {player_->installedCopy, player_->desktopShortcut, player_->menuEntry, player_->icons[0]}) {
+    struct stat installed {};
+    ASSERT_EQ(stat(file.c_str(), &installed), 0) << file;
+    EXPECT_EQ(installed.st_uid, player) << file;
+  }
+  if (HasFatalFailure()) return;
+
+  // The player's own menu entry takes it all away again.
+  expectUninstallFromMenu(*player_, asPlayer);
 }
 
 }  // namespace

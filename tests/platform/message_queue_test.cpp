@@ -109,10 +109,12 @@ TEST_F(MessageQueueTest, PostedMessagesArriveInOrderAndQuitEndsOnlyItsOwnThread)
 
 TEST_F(MessageQueueTest, TimersFireAtTheirPeriodWithoutSpinning) {
   std::thread([] {
+    // The period counts from SetTimer: read the clock before it, or a slow call in between makes
+    // the ticks look early.
+    const auto start = std::chrono::steady_clock::now();
     UINT_PTR id = SetTimer(nullptr, 0, 20, nullptr);
     ASSERT_NE(id, 0u);
     const double cpuBefore = threadCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
     int ticks = 0;
     MSG msg;
     while (ticks < 25 && GetMessageW(&msg, nullptr, 0, 0))

@@ -16,7 +16,8 @@ namespace {
 using testing_support::ScopedEnv;
 
 // A machine with one of each kind of drive, pseudo file systems, an escaped blank, a mount point
-// mounted twice and a USB stick's partition (8:17).
+// mounted twice, a USB stick's partition (8:17), and mount points that wide text cannot name (a
+// Latin-1 name, an escaped zero byte), which are not listed.
 constexpr const char* kMountInfo =
     "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
     "23 28 0:22 / /sys rw,relatime shared:7 - sysfs sysfs rw\n"
@@ -29,6 +30,8 @@ constexpr const char* kMountInfo =
     "35 28 0:50 / /srv/odd rw - weirdfs none rw\n"
     "36 28 0:32 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
     "37 28 0:60 / /home rw - tmpfs tmpfs rw\n"
+    "38 28 8:33 / /media/caf\xe9 rw - ext4 /dev/sdc1 rw\n"
+    "39 28 8:34 / /media/a\\000b rw - ext4 /dev/sdc2 rw\n"
     "garbage line\n";
 
 class VolumesTest : public testing::Test {

@@ -9,6 +9,7 @@
 #include "platform/kernel/debug_output.h"
 #include "sdk/md5_hex.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/process_lifetime.h"
 #include "tests/support/waitable_log.h"
 
 namespace {
@@ -145,7 +146,7 @@ TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
   server.start();
 
   // The launcher's Api lives as long as the process, since its query workers call back into it.
-  auto* api = new HobraSdk::Api(server.url(""));
+  HobraSdk::Api* api = testing_support::KeptForTheProcess(new HobraSdk::Api(server.url("")));
   auto log = std::make_shared<OutcomeLog>();
   recordInto(*api, log);
 
@@ -165,7 +166,7 @@ TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
 }
 
 TEST(Api, QueryToAnUnreachableServiceFails) {
-  auto* api = new HobraSdk::Api(testing_support::closedLoopbackUrl(""));  // lives as long as the process, like the launcher's
+  HobraSdk::Api* api = testing_support::KeptForTheProcess(new HobraSdk::Api(testing_support::closedLoopbackUrl("")));
   auto log = std::make_shared<OutcomeLog>();
   recordInto(*api, log);
   platform::DebugCapture capture;

@@ -35,6 +35,7 @@ using namespace std::chrono_literals;
 using Client = websocketpp::client<websocketpp::config::asio_client>;
 using websocketpp::frame::opcode::binary;
 using websocketpp::frame::opcode::text;
+using Lines = std::vector<std::string>;
 
 constexpr auto kTimeout = 20s;
 const std::string kPath = "/qeld/vantu";
@@ -545,20 +546,74 @@ TEST_F(WebSocketServerTest, ConnectionsBeyondTheLimitWaitForAFreePlace) {
   EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& e) { return e.opens == 1; }));
 }
 
-TEST(WebSocketServer, PortThatAnotherSocketListensOnEndsRunWithADebugLine) {
-  for (AddressReuse reuse : {AddressReuse::Off, AddressReuse::On}) {
+// The port the server is asked for when it is free; otherwise (another socket listens on it, with
+// or without address reuse) a port the system picks, named in a debug line. Either way the owner
+// learns the port before anything is served, and the channel works there.
+TEST(WebSocketServer, ListensOnTheAskedPortOrOnOneTheSystemPicks) {
+  for (std::optional<AddressReuse> taken : {std::optional<AddressReuse>(), std::optional(AddressReuse::Off),
+                                            std::optional(AddressReuse::On)}) {
+    SCOPED_TRACE(taken ? (*taken == AddressReuse::On ? "taken, reuse on" : "taken, reuse off") : "free");
     platform::DebugCapture debug;
-    std::uint16_t port = freePort();
-    Fd taken = bindLoopback(AF_INET, port, reuse);
-    ASSERT_EQ(::listen(taken.fd, 1), 0);
+    const std::uint16_t port = freePort();
+    std::optional<Fd> holder;
+    if (taken) {
+      holder.emplace(bindLoopback(AF_INET, port, *taken));
+      ASSERT_EQ(::listen(holder->fd, 1), 0);
+    }
 
     HobraSdk::WebSocketServer server;
+    Recorder recorder;
+    recorder.attach(server);
+    std::promise<std::uint16_t> listened;
+    server.listenCallback = [&](std::uint16_t at) { listened.set_value(at); };
     auto runner = std::async(std::launch::async, [&] { server.run(port, kPath); });
-    ASSERT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
-    EXPECT_EQ(debug.lines(), (std::vector<std::string>{"WebSocketServer run~~~",
-                                                       "WebSocketServer cannot listen on 127.0.0.1:" +
-                                                           std::to_string(port) + ": Address already in use"}));
+    auto at = listened.get_future();
+    ASSERT_EQ(at.wait_for(kTimeout), std::future_status::ready);
+    const std::uint16_t channelPort = at.get();
+    Lines expected = {"WebSocketServer run~~~"};
+    if (taken) {
+      EXPECT_NE(channelPort, port);
+      EXPECT_NE(channelPort, 0);
+      expected.push_back("WebSocketServer cannot listen on 127.0.0.1:" + std::to_string(port) +
+                         ": Address already in use");
+      expected.push_back("WebSocketServer listens on 127.0.0.1:" + std::to_string(channelPort) + " instead");
+    } else {
+      EXPECT_EQ(channelPort, port);
+    }
+    // What the IPv6 listener met is its own business; the lines about 127.0.0.1 are exact.
+    Lines lines;
+    for (const auto& line : debug.lines())
+      if (line.find("[::1]") == std::string::npos) lines.push_back(line);
+    EXPECT_EQ(lines, expected);
+
+    ChannelClient client;
+    auto connection = client.open(channelUri(channelPort));
+    ASSERT_TRUE(connection);
+    client.send(*connection, "{\"cmd\":\"pay\"}");
+    EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& e) { return e.messages.size() == 1; }));
+    server.stop();
+    EXPECT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
   }
+}
+
+// Without a socket to be had (here: no descriptor left), run tells the owner 0 and returns at once.
+TEST(WebSocketServer, NothingToListenOnEndsRunAtOnceAndTellsTheOwner) {
+  platform::DebugCapture debug;
+  HobraSdk::WebSocketServer server;
+  std::optional<std::uint16_t> listened;
+  server.listenCallback = [&](std::uint16_t at) { listened = at; };
+  const std::uint16_t port = freePort();
+
+  {
+    NoFreeDescriptors exhausted;
+    server.run(port, kPath);  // on this thread: it must come back by itself
+  }
+
+  EXPECT_EQ(listened, std::optional<std::uint16_t>(0));
+  EXPECT_EQ(debug.lines(), (Lines{"WebSocketServer run~~~",
+                                  "WebSocketServer cannot listen on 127.0.0.1:" + std::to_string(port) +
+                                      ": Too many open files",
+                                  "WebSocketServer cannot listen on 127.0.0.1:0: Too many open files"}));
 }
 
 TEST(WebSocketServer, PortCanBeListenedOnAgainWhileEndedConnectionsLinger) {

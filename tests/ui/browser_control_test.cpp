@@ -156,12 +156,13 @@ TEST(BrowserControlRelay, EventsReachTheirSlotsWithTheirArgumentsInReverseOrder)
   enable.vt = VT_BOOL;
   enable.boolVal = VARIANT_TRUE;
   EXPECT_EQ(Fire(control, DISPID_COMMANDSTATECHANGE, {enable, Long(2)}), S_OK);
-  EXPECT_EQ(Fire(control, DISPID_STATUSTEXTCHANGE, {Str(L"status")}), S_OK);
+  VARIANT statusText = Str(L"status"), unknown = Str(L"x");
+  EXPECT_EQ(Fire(control, DISPID_STATUSTEXTCHANGE, {statusText}), S_OK);
   EXPECT_EQ(Fire(control, DISPID_NAVIGATECOMPLETE2, {Ref(&url), disp}), S_OK);
   // Not the control's own browser (it has none): a frame's completion is not reported.
   EXPECT_EQ(Fire(control, DISPID_DOCUMENTCOMPLETE, {Ref(&url), disp}), S_OK);
   EXPECT_EQ(Fire(control, 104, {}), DISP_E_MEMBERNOTFOUND);
-  EXPECT_EQ(Fire(control, 200, {Str(L"x")}), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(Fire(control, 200, {unknown}), DISP_E_MEMBERNOTFOUND);
   // An event without its arguments is refused instead of read past its end.
   EXPECT_EQ(Fire(control, DISPID_BEFORENAVIGATE2, {disp}), DISP_E_BADPARAMCOUNT);
 
@@ -172,7 +173,7 @@ TEST(BrowserControlRelay, EventsReachTheirSlotsWithTheirArgumentsInReverseOrder)
                                "CommandStateChange 2 -1",
                                "NavigateComplete2 http://127.0.0.1/a",
                            }));
-  for (VARIANT* v : {&url, &frame, &headers, &context, &target}) VariantClear(v);
+  for (VARIANT* v : {&url, &frame, &headers, &context, &target, &statusText, &unknown}) VariantClear(v);
 }
 
 TEST(BrowserControlRelay, HostQuestionsGoToTheHandlerOrGetTheControlsOwnAnswers) {

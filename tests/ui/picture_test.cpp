@@ -59,6 +59,14 @@ TEST(Picture, UndecodableBytesGiveNothing) {
   EXPECT_EQ(DecodePicture("\x89PNG\r\n\x1a\n truncated"), nullptr);
 }
 
+TEST(Picture, APictureLargerThanAnyWindowIsRefusedBeforeItIsDecoded) {
+  // 212 bytes whose header claims 6 x 3,866,628 pixels: the decoder filled 90 MB with nothing,
+  // and a window copied that twice more.
+  const std::string bmp = testing_support::ReadFile(QELD_SOURCE_DIR "/tests/fixtures/pictures/huge_header.bmp");
+  ASSERT_EQ(bmp.size(), 212u);
+  EXPECT_EQ(DecodePicture(bmp), nullptr);
+}
+
 TEST(Picture, SolidColoursArePremultipliedToo) {
   EXPECT_EQ(SkinUI::SolidPicture(0x80FF0000)->at(0, 0), 0x80800000u);
   EXPECT_FALSE(SkinUI::SolidPicture(0xFF102030)->hasAlpha);

@@ -33,6 +33,9 @@ class CWindowWnd {
 
   // Shows normally, or without activation when bTakeFocus is false, or hides.
   void ShowWindow(bool bShow = true, bool bTakeFocus = true);
+  // Inside a derived window, ShowWindow(hwnd, SW_...) would convert the handle to bool and reach
+  // the member above; the platform function is meant there: write ::ShowWindow.
+  void ShowWindow(HWND, int) = delete;
   // Shows the window with its owner disabled and serves messages until the window is gone;
   // answers the first parameter of the window's own WM_CLOSE (0 if none came through the loop).
   UINT ShowModal();

@@ -10,11 +10,14 @@ std::uint32_t Premultiply(BYTE r, BYTE g, BYTE b, BYTE a) {
 }
 
 std::shared_ptr<const Picture> DecodePicture(std::string_view bytes, std::optional<DWORD> mask) {
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int size = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
-      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
-                            &height, &channels, 4),
-      stbi_image_free);
+  if (!stbi_info_from_memory(data, size, &width, &height, &channels) ||
+      static_cast<std::int64_t>(width) * height > kMaxPicturePixels)
+    return nullptr;
+  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(data, size, &width, &height, &channels, 4),
+                                                 stbi_image_free);
   if (!rgba || width <= 0 || height <= 0) return nullptr;
 
   auto picture = std::make_shared<Picture>();

@@ -25,8 +25,13 @@ struct Picture {
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// Largest picture decoded: 16 megapixels (64 MiB of pixels), far beyond any window of a skin. The
+// decoder believes a picture's header, so a few hundred bytes could otherwise ask for gigabytes.
+inline constexpr std::int64_t kMaxPicturePixels = 16 * 1024 * 1024;
+
 // Decodes a PNG (or any format stb_image reads) to 8-bit RGBA and premultiplies it. A pixel whose
-// red, green and blue equal those of `mask` becomes fully transparent. Null when undecodable.
+// red, green and blue equal those of `mask` becomes fully transparent. Null when undecodable or
+// larger than kMaxPicturePixels.
 std::shared_ptr<const Picture> DecodePicture(std::string_view bytes, std::optional<DWORD> mask = std::nullopt);
 
 // A one-pixel picture of an ARGB colour.

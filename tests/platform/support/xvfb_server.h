@@ -24,13 +24,15 @@ namespace testing_support {
 
 class XvfbServer {
  public:
-  explicit XvfbServer(const std::string& screen = "1280x1024x24") {
+  // `extra`: further server arguments (such as "-auth" and a file).
+  explicit XvfbServer(const std::string& screen = "1280x1024x24", const std::vector<std::string>& extra = {}) {
     if (const char* old = std::getenv("DISPLAY")) previous_ = old;
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     std::string fd = std::to_string(fds[1]);
     std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-nocursor",
                                   "-noreset"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
