@@ -17,3 +17,10 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL loaded);
+
+// Calls `callback` with the name of every resource of `type`, in link order: a numeric id, or a
+// text that lives for the call (a named resource). FALSE
+// with ERROR_RESOURCE_ENUM_USER_STOP when the callback answered FALSE (which ends the walk), with
+// ERROR_RESOURCE_TYPE_NOT_FOUND when there is no resource of that type.
+using ENUMRESNAMEPROCW = BOOL (*)(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param);
+BOOL EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback, LONG_PTR param);

@@ -58,7 +58,10 @@ std::vector<Writer> writers() {
        [](const fs::path&, int content) { return setRegistryValue(longText(content)); }},
       {"desktop entry", "Ormavel.desktop",
        [](const fs::path& folder, int content) {
-         return platform::WriteDesktopEntry(folder / "Ormavel.desktop", "Ormavel", "/opt/" + longText(content));
+         platform::DesktopEntry entry;
+         entry.name = "Ormavel";
+         entry.target = "/opt/" + longText(content);
+         return platform::WriteDesktopEntry(folder / "Ormavel.desktop", entry);
        }},
       {"file copy", "Ashveiled.exe",
        [](const fs::path& folder, int content) {
