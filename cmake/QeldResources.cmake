@@ -36,12 +36,19 @@ function(qeld_add_resource target type id file)
   target_sources(${target} PRIVATE ${source})
 endfunction()
 
-# qeld_zip_folder(FOLDER OUTPUT)
-# Zips every file below FOLDER (paths relative to it) into OUTPUT at build time, again whenever a
-# file is added, changed or removed (the file list is kept beside OUTPUT, rewritten only when it
-# changes). An empty FOLDER gives a package with a placeholder "skin.xml".
+# qeld_zip_folder(FOLDER OUTPUT [EXCLUDE subfolder...])
+# Zips every file below FOLDER (paths relative to it), except those in the EXCLUDE subfolders, into
+# OUTPUT at build time, again whenever a file is added, changed or removed (the file list is kept
+# beside OUTPUT, rewritten only when it changes). An empty FOLDER gives a package with a
+# placeholder "skin.xml".
 function(qeld_zip_folder folder output)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${folder}/*)
+  set(excluded "")
+  foreach(subfolder IN LISTS ARG_EXCLUDE)
+    list(FILTER files EXCLUDE REGEX "^${folder}/${subfolder}/")
+    list(APPEND excluded -x "${subfolder}/*")
+  endforeach()
   if(NOT files)
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/placeholder-resources)
     file(CONFIGURE OUTPUT ${folder}/skin.xml CONTENT "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Window size=\"800,400\">\n</Window>\n")
@@ -51,9 +58,29 @@ function(qeld_zip_folder folder output)
   file(CONFIGURE OUTPUT ${output}.files CONTENT "${listing}\n")
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${output}
-    COMMAND zip -X -D -q -r ${output} .
+    COMMAND zip -X -D -q -r ${output} . ${excluded}
     WORKING_DIRECTORY ${folder}
     DEPENDS ${files} ${output}.files
     COMMENT "Zipping ${folder}"
     VERBATIM)
+endfunction()
+
+# qeld_add_skin_package(TARGET)
+# The skin package: every file under resources/ but the application icon, zipped at build time and
+# linked into TARGET as the resource (ZIPRES, 102).
+function(qeld_add_skin_package target)
+  qeld_zip_folder(${PROJECT_SOURCE_DIR}/resources ${CMAKE_CURRENT_BINARY_DIR}/skin.zip EXCLUDE icon)
+  qeld_add_resource(${target} ZIPRES 102 ${CMAKE_CURRENT_BINARY_DIR}/skin.zip)
+endfunction()
+
+# The application icon, drawn by tools/skin/make_icon.sh: resources/icon/qeld-launcher-N.png for
+# each size N in pixels.
+set(QELD_ICON_SIZES 32 48 64 72 96 128 192 256)
+
+# qeld_add_application_icon(TARGET)
+# Links each size of the application icon into TARGET as the resource (ICON, N).
+function(qeld_add_application_icon target)
+  foreach(size IN LISTS QELD_ICON_SIZES)
+    qeld_add_resource(${target} ICON ${size} ${PROJECT_SOURCE_DIR}/resources/icon/qeld-launcher-${size}.png)
+  endforeach()
 endfunction()

@@ -1,5 +1,6 @@
 #include "install/desktop_shortcut.h"
 
+#include "install/application_icons.h"
 #include "platform/codepage/codepage.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/com_runtime.h"
@@ -30,6 +31,7 @@ std::string DesktopShortcutPath() {
 }
 
 void CreateDesktopShortcut(const std::string& target) {
+  InstallApplicationIcons();  // the picture the shortcut shows
   if (FAILED(CoInitialize(nullptr))) return;
   {
     platform::ComPtr<IShellLinkW> link;

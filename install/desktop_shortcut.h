@@ -1,5 +1,6 @@
 // The desktop shortcut to the installed launcher: a desktop entry "Ormavel.desktop" in the user's
-// desktop folder. Safe from any thread (each call initialises COM for itself).
+// desktop folder, showing the application icon from the user's icon theme. Safe from any thread
+// (each call initialises COM for itself).
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@ std::string GetDesktopFolder();
 // is ever written to or deleted from a path made without one.
 std::string DesktopShortcutPath();
 
-// Makes (or replaces) the shortcut that starts `target`. Failures are silent; no debug line.
+// Puts the application icon into the user's icon theme (install/application_icons.h), then makes
+// (or replaces) the shortcut that starts `target`. Failures are silent; no debug line.
 void CreateDesktopShortcut(const std::string& target);
 
 }  // namespace install

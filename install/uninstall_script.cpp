@@ -24,7 +24,7 @@ bool IsRemovableInstallFolder(const std::string& folder, const std::string& home
   return path.filename() == "qeld_vantu";
 }
 
-std::string UninstallScript(const std::string& installFolder, const std::string& shortcutPath,
+std::string UninstallScript(const std::string& installFolder, const std::vector<std::string>& files,
                             const std::string& scriptPath, bool removeFolder) {
   std::string script;
   if (removeFolder) {
@@ -33,7 +33,8 @@ std::string UninstallScript(const std::string& installFolder, const std::string&
     script += "[ -e " + quoted(installFolder) + " ] && sleep 1\n";
     script += "done\n";
   }
-  script += "rm -f -- " + quoted(shortcutPath) + "\n";
+  for (const auto& file : files)
+    if (!file.empty()) script += "rm -f -- " + quoted(file) + "\n";
   script += "rm -f -- " + quoted(scriptPath) + "\n";
   return script;
 }

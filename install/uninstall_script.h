@@ -2,10 +2,11 @@
 //
 // It is written to "uninstall.sh" in the settings folder and run by /bin/sh, detached: it removes
 // the install folder, retrying once a second while the folder is still there, then deletes the
-// desktop entry and finally itself.
+// desktop entry and the icon files it showed, and finally itself.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace install {
 
@@ -16,8 +17,9 @@ inline constexpr const char* kUninstallScriptName = "uninstall.sh";
 // uninstall delete a user's files.
 bool IsRemovableInstallFolder(const std::string& folder, const std::string& home);
 
-// The script's text. The folder removal is left out when the folder is not removable.
-std::string UninstallScript(const std::string& installFolder, const std::string& shortcutPath,
+// The script's text: the folder removal (left out when the folder is not removable), then one
+// deletion for each of `files` in order (empty paths are skipped), then the script's own.
+std::string UninstallScript(const std::string& installFolder, const std::vector<std::string>& files,
                             const std::string& scriptPath, bool removeFolder);
 
 }  // namespace install

@@ -22,6 +22,8 @@ packages=(
   p7zip-full
   # embedded browser
   chromium-headless-shell
+  # the Debian package and the desktop entries: checks
+  desktop-file-utils lintian libglib2.0-dev
   # test fixtures: a PE file with a version resource; an independent WebSocket client
   binutils-mingw-w64-i686 node-ws
 )

@@ -2,6 +2,7 @@
 
 #include "app/lib/launcher_constants.h"
 #include "install/install_location.h"
+#include "install/menu_entry.h"
 #include "install/to_ansi.h"
 #include "install/uninstall_registration.h"
 #include "platform/codepage/codepage.h"
@@ -28,6 +29,7 @@ void RegisterUninstall(HWND owner) {
   install::SetUninstallValue("UninstallString", launcher + " -uninstall");
   install::SetUninstallValue("DisplayName", ToAnsi(kProductName));
   install::SetUninstallValue("DisplayVersion", "1");
+  install::WriteMenuEntry(ToAnsi(kProductName), launcher);
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // Installing the launcher after every unpacked package: a copy of itself in the install folder,
-// a desktop shortcut to that copy, and the per-user uninstall entry. Failures are silent: none of
-// them stops the launch. Runs on the thread that unpacked the package.
+// a desktop shortcut to that copy, and the per-user uninstall entry with the menu entry. Failures
+// are silent: none of them stops the launch. Runs on the thread that unpacked the package.
 #pragma once
 
 #include <string>
@@ -19,7 +19,8 @@ std::string InstalledLauncherPath(HWND owner);
 void CopyLauncher(HWND owner, const std::string& modulePath);
 
 // Writes "DisplayIcon", "UninstallString" (the copy's path, unquoted, then " -uninstall"),
-// "DisplayName" and "DisplayVersion".
+// "DisplayName" and "DisplayVersion", and the menu entry whose "Uninstall" action runs that
+// command (install/menu_entry.h).
 void RegisterUninstall(HWND owner);
 
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/module.h"
@@ -100,5 +102,27 @@ BOOL FreeResource(HGLOBAL loaded) {
     const auto end = (reinterpret_cast<std::uintptr_t>(r->data) + r->size) / page * page;
     if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
+  return FALSE;
+}
+
+BOOL EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback, LONG_PTR param) {
+  if (!platform::IsExecutableModule(module)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  bool typeFound = false;
+  if (type && !IS_INTRESOURCE(type) && callback) {
+    for (const ResourceRecord* r = __start_qeld_resources; r && r < __stop_qeld_resources; ++r) {
+      if (!sameName(r->type, type)) continue;
+      typeFound = true;
+      std::wstring text = r->name ? std::wstring(r->name, r->name + std::strlen(r->name)) : L"";  // ASCII
+      if (!callback(module, type, r->name ? text.data() : reinterpret_cast<LPWSTR>(r->id), param)) {
+        SetLastError(ERROR_RESOURCE_ENUM_USER_STOP);
+        return FALSE;
+      }
+    }
+  }
+  if (typeFound) return TRUE;
+  SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
   return FALSE;
 }

@@ -21,3 +21,10 @@ LPVOID LockResource(HGLOBAL loaded);
 // (they are read from the executable again when next used). Answers FALSE, as the platform's
 // FreeResource does.
 BOOL FreeResource(HGLOBAL loaded);
+
+// Calls `callback` with the name of every resource of `type`, in link order: a numeric id, or a
+// text that lives for the call (a named resource). FALSE
+// with ERROR_RESOURCE_ENUM_USER_STOP when the callback answered FALSE (which ends the walk), with
+// ERROR_RESOURCE_TYPE_NOT_FOUND when there is no resource of that type.
+using ENUMRESNAMEPROCW = BOOL (*)(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param);
+BOOL EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback, LONG_PTR param);

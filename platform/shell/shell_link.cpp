@@ -6,6 +6,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/com/com_object.h"
+#include "platform/shell/application.h"
 #include "platform/shell/desktop_entry.h"
 
 namespace {
@@ -28,7 +29,13 @@ class ShellLink final : public platform::ComObject<IShellLinkW, IPersistFile> {
   HRESULT Save(LPCWSTR fileName, BOOL) override {
     if (!fileName || target_.empty()) return E_INVALIDARG;
     std::filesystem::path file(platform::ToUtf8(fileName));
-    return platform::WriteDesktopEntry(file, file.stem().string(), platform::ToUtf8(target_)) ? S_OK : E_FAIL;
+    platform::DesktopEntry entry;
+    entry.name = file.stem().string();
+    entry.target = platform::ToUtf8(target_);
+    // The launcher links only to its own installed copy: the shortcut shows the application icon
+    // and stands for the windows the copy opens.
+    entry.icon = entry.startupWmClass = platform::kApplicationId;
+    return platform::WriteDesktopEntry(file, entry) ? S_OK : E_FAIL;
   }
 
  private:

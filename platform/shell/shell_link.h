@@ -1,8 +1,10 @@
 // Shell links: the objects that make desktop shortcuts.
 //
 // A shell link holds a target path; saving it through IPersistFile writes a desktop entry
-// (platform/shell/desktop_entry.h) named after the file, which starts the target. Only the target
-// path is kept: the launcher sets nothing else. Objects are made by CreateShellLink (what
+// (platform/shell/desktop_entry.h) named after the file, which starts the target and, as a
+// shortcut on Windows shows its target's icon, shows the application icon and names the program's
+// WM_CLASS (platform/shell/application.h). Only the target path is kept: the launcher sets nothing
+// else. Objects are made by CreateShellLink (what
 // CoCreateInstance uses for CLSID_ShellLink); they belong to the thread that uses them.
 #pragma once
 

@@ -36,7 +36,10 @@ std::vector<::Window> topLevelWindows(platform::x11::Connection& c) {
   return windows;
 }
 
-bool classMatches(Display* d, ::Window w, const std::string& wanted) {
+// Our own windows by the class they were created with (all of them share one WM_CLASS); other
+// clients' windows by either part of their WM_CLASS.
+bool classMatches(Display* d, ::Window w, HWND hwnd, const std::string& wanted) {
+  if (WindowPtr own = FindWindowObject(hwnd)) return own->cls && platform::ToUtf8(own->cls->name) == wanted;
   XClassHint hint{};
   if (!XGetClassHint(d, w, &hint)) return false;
   bool match = (hint.res_class && wanted == hint.res_class) || (hint.res_name && wanted == hint.res_name);
@@ -63,7 +66,7 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
       started = MakeHwnd(tag, w) == childAfter;
       continue;
     }
-    if (!wantedClass.empty() && !classMatches(d, w, wantedClass)) continue;
+    if (!wantedClass.empty() && !classMatches(d, w, MakeHwnd(tag, w), wantedClass)) continue;
     if (windowName) {
       std::string title = platform::x11::ReadTextProperty(d, w, c->atoms().netWmName, c->atoms().utf8String);
       if (title.empty()) title = platform::x11::ReadTextProperty(d, w, XA_WM_NAME, c->atoms().utf8String);

@@ -10,6 +10,7 @@
 #include "platform/window/input.h"
 #include "platform/window/layered_picture.h"
 #include "platform/window/paint.h"
+#include "platform/window/window_identity.h"
 #include "platform/window/window_hints.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_picture.h"
@@ -23,15 +24,12 @@ constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | 
                             ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
                             FocusChangeMask;
 
-void setTopLevelProperties(platform::x11::Connection& c, ::Window xid, const std::wstring& className,
-                           HWND owner, DWORD style) {
+void setTopLevelProperties(platform::x11::Connection& c, ::Window xid, HWND owner, DWORD style) {
   Display* d = c.display();
   const auto& a = c.atoms();
   Atom protocols[] = {a.wmDeleteWindow};
   XSetWMProtocols(d, xid, protocols, 1);
-  std::string cls = platform::ToUtf8(className);
-  XClassHint hint{const_cast<char*>("qeld"), cls.data()};
-  XSetClassHint(d, xid, &hint);
+  SetWindowIdentity(c, xid);
   long pid = getpid();
   XChangeProperty(d, xid, a.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
   XWMHints hints{};
@@ -141,7 +139,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   w->enabled = (style & WS_DISABLED) == 0;
   w->gc = XCreateGC(d, xid, 0, nullptr);
   if (!child) {
-    setTopLevelProperties(*c, xid, cls->name, owner, style);
+    setTopLevelProperties(*c, xid, owner, style);
     setTitle(*c, xid, w->text);
   }
   if (!child && (exStyle & WS_EX_NOACTIVATE)) ApplyActivationHints(*w);
@@ -169,6 +167,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return nullptr;
   }
   if (!IsWindow(w->hwnd)) return nullptr;  // destroyed while being created
+  // The window manager is given the limits as the created window answers them: WM_CREATE may
+  // have set them (a skinned window reads its description there).
+  RefreshSizeLimits(w);
   RECT r;
   {
     std::lock_guard lock(w->mutex);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/menu_entry.h"
 #include "install/uninstall_registration.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/registry/registry.h"
@@ -47,6 +48,10 @@ TEST_F(SelfInstall, CopiesTheLauncherAndRegistersTheUninstallEntry) {
   EXPECT_EQ(uninstallValue("UninstallString"), copy + " -uninstall");  // unquoted, though it holds a space
   EXPECT_EQ(uninstallValue("DisplayName"), "Ormavel");
   EXPECT_EQ(uninstallValue("DisplayVersion"), "1");
+  // The menu entry runs the same command through its action.
+  const std::string entry = testing_support::ReadFile(install::MenuEntryPath());
+  EXPECT_NE(entry.find("\nExec=\"" + copy + "\" \"-uninstall\"\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nName=Ormavel\n"), std::string::npos) << entry;
 }
 
 TEST_F(SelfInstall, CopyingTheInstalledCopyOntoItselfStillLogs) {

@@ -6,9 +6,11 @@
 // then shares that port or the game channel's port 66.
 //
 // Each road is judged as the player sees it too: which launcher windows are mapped at the login
-// page and while the game runs. One first start runs as root, where the channel has port 66; one
-// runs as an ordinary user (privileges dropped when the test runs as root), where the channel
-// falls back to a port the system picks and the browser keeps its sandbox.
+// page and while the game runs, and what a task bar reads from every one of them (one WM_CLASS,
+// the application icon); the desktop shortcut and the menu entry as desktops accept them, and the
+// uninstall as the menu entry's action runs it. One first start runs as root, where the channel
+// has port 66; one runs as an ordinary user (privileges dropped when the test runs as root), where
+// the channel falls back to a port the system picks and the browser keeps its sandbox.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +38,7 @@
 #include "platform/registry/registry.h"
 #include "tests/e2e/program.h"
 #include "tests/platform/support/xvfb_server.h"
+#include "tests/support/desktop_file_check.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
@@ -196,6 +200,23 @@ BrowserSandbox LookAtBrowserSandbox(pid_t launcher) {
   return seen;
 }
 
+// The command of a desktop entry's group as a menu runs it: the Exec value unescaped and split by
+// GLib, the library desktops start entries with.
+Lines DesktopEntryCommand(const fs::path& entry, const std::string& group) {
+  Lines command;
+  GKeyFile* file = g_key_file_new();
+  gchar* exec = nullptr;
+  gchar** argv = nullptr;
+  if (g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr) &&
+      (exec = g_key_file_get_string(file, group.c_str(), "Exec", nullptr)) &&
+      g_shell_parse_argv(exec, nullptr, &argv, nullptr))
+    for (gchar** arg = argv; *arg; ++arg) command.push_back(*arg);
+  g_strfreev(argv);
+  g_free(exec);
+  g_key_file_free(file);
+  return command;
+}
+
 // The scratch world of one player: home and XDG folders, a mount table whose one fixed disk is a
 // scratch folder, the demo game's report.
 struct World {
@@ -207,6 +228,13 @@ struct World {
     std::ofstream(root / "mountinfo") << "30 1 8:0 / " + disk.string() + " rw - ext4 /dev/qeld rw\n";
     installFolder = disk / "qeld_vantu";
     gameExe = installFolder / "qeld" / "Game.exe";
+    installedCopy = installFolder / "Ashveiled.exe";
+    desktopShortcut = root / "home/Desktop/Ormavel.desktop";
+    menuEntry = root / "data/applications/qeld-launcher.desktop";
+    settings = root / "data/QELD_VANTU";
+    for (int size : kIconSizes)
+      icons.push_back(root / "data/icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps" /
+                      "qeld-launcher.png");
   }
 
   fs::path operator/(const std::string& name) const { return root / name; }
@@ -234,7 +262,12 @@ struct World {
     return env;
   }
 
+  static constexpr int kIconSizes[] = {32, 48, 64, 72, 96, 128, 192, 256};
+
   fs::path root, disk, installFolder, gameExe;
+  // What the first start installs for the player.
+  fs::path installedCopy, desktopShortcut, menuEntry, settings;
+  std::vector<fs::path> icons;
 };
 
 // One launcher run as the player lived it: what they saw, and how it ended.
@@ -243,6 +276,7 @@ struct Walk {
   Lines lines;           // the launcher's debug lines
   Lines atLoginPage;     // the launcher's mapped windows once the login page was asked for
   Lines whileGameRuns;   // ... once the game had connected (before it paid)
+  std::vector<testing_support::ShownWindow> shown;  // every window it mapped, as it was then
   bool reachedLoginPage = false;
   bool reachedGame = false;
   bool browserEndedWhileGameRuns = false;  // no browser process left before the game paid
@@ -300,11 +334,11 @@ class LauncherEndToEnd : public testing::Test {
   Walk play(const std::vector<std::string>& command, const World& world, const fs::path& log,
            const std::function<void(pid_t launcher)>& atLoginPage = {}) {
     Walk seen;
+    testing_support::MappedWindows windows(xvfb_->display());
+    EXPECT_TRUE(windows.ok());
     Program run(command, world.environment(xvfb_->display(), kGameScript), log);
     EXPECT_TRUE(run.started());
     if (!run.started()) return seen;
-    testing_support::MappedWindows windows(xvfb_->display());
-    EXPECT_TRUE(windows.ok());
     const auto ended = [&] { return run.wait(std::chrono::milliseconds(0)).has_value(); };
     testing_support::eventually(
         [&] {
@@ -325,15 +359,15 @@ class LauncherEndToEnd : public testing::Test {
     }
     seen.code = run.wait(kRunPatience);
     seen.lines = ReadLines(log);
+    seen.shown = windows.shownBy(run.pid());
     return seen;
   }
 
   // The first start on a fresh home, from `launcher` in `world`: download, unpack, self-install,
   // login, the game started with `channel` as its channel address, pay, game_exit.
   void expectFirstStart(const World& world, const fs::path& launcher, const Walk& run, const std::string& channel) {
-    const fs::path desktopEntry = world / "home/Desktop/Ormavel.desktop";
-    const fs::path installedCopy = world.installFolder / "Ashveiled.exe";
-    const fs::path settings = world / "data/QELD_VANTU";
+    const fs::path& installedCopy = world.installedCopy;
+    const fs::path& settings = world.settings;
     const Lines& lines = run.lines;
     ASSERT_EQ(run.code, 0) << "launcher did not end after game_exit:\n" << Joined(lines);
     // The windows as the player sees them: at the login page the login window alone (the main
@@ -343,6 +377,16 @@ class LauncherEndToEnd : public testing::Test {
     EXPECT_TRUE(run.reachedGame);
     EXPECT_EQ(run.whileGameRuns, Lines{});
     EXPECT_TRUE(run.browserEndedWhileGameRuns) << "browser processes ran on while the game ran without a web window";
+    // Every window the launcher showed (main, login, pay) carried the one WM_CLASS and the icon.
+    std::map<std::string, int> titles;
+    for (const auto& window : run.shown) {
+      ++titles[window.title];
+      EXPECT_EQ(window.wmClass, "qeld-launcher/qeld-launcher") << window.title << " " << window.size;
+      EXPECT_EQ(window.iconSizes, (std::vector<unsigned long>(std::begin(World::kIconSizes), std::end(World::kIconSizes))))
+          << window.title << " " << window.size;
+    }
+    EXPECT_GE(titles["QeldGameLauncherVantu"], 2);  // the main window, the login window
+    EXPECT_GE(titles["pay"], 1);
 
     const std::string archive = (world.installFolder / "qeld.cache").string();
     EXPECT_TRUE(InOrder(lines, {"Notify", "OnGetGameSuccCallback~~~", "gameFolder: " + world.installFolder.string(),
@@ -361,12 +405,21 @@ class LauncherEndToEnd : public testing::Test {
     // Self-install: the copy, the desktop entry that starts it, the uninstall values.
     ASSERT_TRUE(fs::is_regular_file(installedCopy));
     EXPECT_EQ(fs::file_size(installedCopy), fs::file_size(launcher));
-    ASSERT_TRUE(fs::is_regular_file(desktopEntry));
-    EXPECT_NE(ReadFile(desktopEntry).find(installedCopy.string()), std::string::npos) << ReadFile(desktopEntry);
+    ASSERT_TRUE(fs::is_regular_file(world.desktopShortcut));
+    EXPECT_NE(ReadFile(world.desktopShortcut).find(installedCopy.string()), std::string::npos)
+        << ReadFile(world.desktopShortcut);
     EXPECT_EQ(uninstallValue(world, "DisplayIcon"), installedCopy.string());
     EXPECT_EQ(uninstallValue(world, "UninstallString"), installedCopy.string() + " -uninstall");
     EXPECT_EQ(uninstallValue(world, "DisplayName"), "Ormavel");
     EXPECT_EQ(uninstallValue(world, "DisplayVersion"), "1");
+    // ... and for the desktop: the shortcut and the menu entry with its icon, as desktops accept them.
+    for (const fs::path& entry : {world.desktopShortcut, world.menuEntry}) {
+      const auto check = testing_support::ValidateDesktopFile(entry);
+      EXPECT_TRUE(check.valid) << entry << "\n" << check.report;
+      EXPECT_EQ(DesktopEntryCommand(entry, "Desktop Entry"), Lines{installedCopy.string()}) << ReadFile(entry);
+      EXPECT_NE(ReadFile(entry).find("\nIcon=qeld-launcher\n"), std::string::npos) << ReadFile(entry);
+    }
+    for (const fs::path& icon : world.icons) EXPECT_TRUE(fs::is_regular_file(icon)) << icon;
 
     // The login result, and the game's exact command line with the device identity of data.cof.
     auto uidLine = std::find_if(lines.begin(), lines.end(),
@@ -431,6 +484,41 @@ class LauncherEndToEnd : public testing::Test {
     return std::string(data);
   }
 
+  // The uninstall, as the menu entry's action "Uninstall" runs it (`asPlayer` put before its
+  // command): no pipeline; the values and the menu entry go, the script removes the install
+  // folder, the desktop shortcut and the icons, then itself. The settings folder stays.
+  void expectUninstallFromMenu(const World& world, const std::vector<std::string>& asPlayer) {
+    const std::size_t eventsBefore = publisherEventCount();
+    freshDisplay();
+    const fs::path log = world / "uninstall.log";
+    Lines command = DesktopEntryCommand(world.menuEntry, "Desktop Action Uninstall");
+    ASSERT_EQ(command, (Lines{world.installedCopy.string(), "-uninstall"})) << ReadFile(world.menuEntry);
+    command.insert(command.begin(), asPlayer.begin(), asPlayer.end());
+    Program run(command, world.environment(xvfb_->display(), ""), log);
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.wait(std::chrono::seconds(60)), 0) << ReadFile(log);
+    Lines lines = ReadLines(log);
+    EXPECT_TRUE(InOrder(lines, {"启动参数:" + world.installedCopy.string(), "启动参数:-uninstall",
+                                "由控制面板的卸载程序中启动该程序", world.installFolder.string()}))
+        << Joined(lines);
+    EXPECT_FALSE(Contains(lines, "OnGetGameSuccCallback~~~")) << Joined(lines);
+    EXPECT_TRUE(publisherEventsSince(eventsBefore).empty()) << Joined(publisherEventsSince(eventsBefore));
+    for (const char* name : {"DisplayIcon", "UninstallString", "DisplayName", "DisplayVersion"})
+      EXPECT_FALSE(uninstallValue(world, name).has_value()) << name;
+    EXPECT_FALSE(fs::exists(world.menuEntry));
+    const fs::path script = world.settings / "uninstall.sh";
+    EXPECT_TRUE(testing_support::eventually(
+        [&] {
+          return !fs::exists(world.installFolder) && !fs::exists(world.desktopShortcut) && !fs::exists(script) &&
+                 std::none_of(world.icons.begin(), world.icons.end(), [](const fs::path& icon) { return fs::exists(icon); });
+        },
+        std::chrono::seconds(30)))
+        << "left: " << fs::exists(world.installFolder) << fs::exists(world.desktopShortcut) << fs::exists(script)
+        << " " << Joined(FolderEntries(world.installFolder)) << Joined(FolderEntries(world / "data/icons"));
+    EXPECT_TRUE(fs::is_regular_file(world.settings / "data.cof"));
+    EXPECT_TRUE(fs::exists(world.disk));
+  }
+
   std::size_t publisherEventCount() const { return publisher_->events().size(); }
   Lines publisherEventsSince(std::size_t first) const {
     Lines all = publisher_->events();
@@ -448,9 +536,7 @@ class LauncherEndToEnd : public testing::Test {
 
 TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstall) {
   if (geteuid() != 0) GTEST_SKIP() << "the game channel's port 66 is only root's";
-  const fs::path desktopEntry = world_ / "home/Desktop/Ormavel.desktop";
-  const fs::path installedCopy = world_.installFolder / "Ashveiled.exe";
-  const fs::path settings = world_ / "data/QELD_VANTU";
+  const fs::path& settings = world_.settings;
 
   // First start on a fresh home: download, unpack, self-install, login, game, pay, game_exit.
   {
@@ -510,37 +596,14 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     ASSERT_TRUE(testing_support::eventually([&] { return ProcessesRunning(world_.gameExe).empty(); }));
   }
 
-  // The uninstall entry's command: no pipeline; the values go, the script removes the install
-  // folder and the desktop entry, then itself. The settings folder stays.
-  {
-    const std::size_t eventsBefore = publisherEventCount();
-    freshDisplay();
-    const fs::path log = world_ / "uninstall.log";
-    Program run({installedCopy.string(), "-uninstall"}, environment(""), log);
-    ASSERT_TRUE(run.started());
-    EXPECT_EQ(run.wait(std::chrono::seconds(60)), 0) << ReadFile(log);
-    Lines lines = ReadLines(log);
-    EXPECT_TRUE(InOrder(lines, {"启动参数:" + installedCopy.string(), "启动参数:-uninstall", "由控制面板的卸载程序中启动该程序",
-                                world_.installFolder.string()}))
-        << Joined(lines);
-    EXPECT_FALSE(Contains(lines, "OnGetGameSuccCallback~~~")) << Joined(lines);
-    EXPECT_TRUE(publisherEventsSince(eventsBefore).empty()) << Joined(publisherEventsSince(eventsBefore));
-    for (const char* name : {"DisplayIcon", "UninstallString", "DisplayName", "DisplayVersion"})
-      EXPECT_FALSE(uninstallValue(world_, name).has_value()) << name;
-    EXPECT_TRUE(testing_support::eventually(
-        [&] { return !fs::exists(world_.installFolder) && !fs::exists(desktopEntry) && !fs::exists(settings / "uninstall.sh"); },
-        std::chrono::seconds(30)))
-        << "left: " << fs::exists(world_.installFolder) << fs::exists(desktopEntry) << fs::exists(settings / "uninstall.sh")
-        << " " << Joined(FolderEntries(world_.installFolder));
-    EXPECT_TRUE(fs::is_regular_file(settings / "data.cof"));
-    EXPECT_TRUE(fs::exists(world_.disk));
-  }
+  // The uninstall from the menu.
+  expectUninstallFromMenu(world_, {});
 }
 
 // An ordinary user's first start, from the launcher they downloaded to game_exit: the game channel
 // falls back to a port the system picks and the game is told that port; the browser keeps its
-// sandbox; the player sees the same windows as anyone. As root, the test drops the launcher's
-// privileges to "nobody" in a world owned by that user.
+// sandbox; the player sees the same windows as anyone, and uninstalls from their own menu. As
+// root, the test drops the launcher's privileges to "nobody" in a world owned by that user.
 TEST_F(LauncherEndToEnd, AnOrdinaryUserWalksTheWholeRoad) {
   const bool asRoot = geteuid() == 0;
   constexpr uid_t kNobody = 65534;
@@ -551,13 +614,15 @@ TEST_F(LauncherEndToEnd, AnOrdinaryUserWalksTheWholeRoad) {
   const fs::path launcher = *player_ / "Downloads/qeld-launcher";
   fs::create_directories(launcher.parent_path());
   fs::copy_file(launcher_, launcher);
-  std::vector<std::string> command = {launcher.string()};
+  std::vector<std::string> asPlayer;  // what runs a command as the player
   if (asRoot) {
     for (const auto& entry : fs::recursive_directory_iterator(player_->root))
       ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
     ASSERT_EQ(lchown(player_->root.c_str(), kNobody, kNobody), 0);
-    command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    asPlayer = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   }
+  std::vector<std::string> command = asPlayer;
+  command.push_back(launcher.string());
 
   std::string runningAs;
   BrowserSandbox sandbox;
@@ -591,14 +656,23 @@ TEST_F(LauncherEndToEnd, AnOrdinaryUserWalksTheWholeRoad) {
     for (const auto& window : windows) text += (text.empty() ? "" : " ") + window;
     return text;
   };
-  std::printf("as uid %s: channel on port %s; launcher windows at the login page [%s], while the game ran [%s]\n%s",
+  Lines shown;
+  for (const auto& window : run.shown) shown.push_back(window.title + " " + window.size + " " + window.wmClass);
+  std::printf("as uid %s: channel on port %s; launcher windows at the login page [%s], while the game ran [%s]; "
+              "shown [%s]\n%s",
               id.c_str(), port.c_str(), listed(run.atLoginPage).c_str(), listed(run.whileGameRuns).c_str(),
-              sandbox.detail.c_str());
+              listed(shown).c_str(), sandbox.detail.c_str());
 
   // What the launcher wrote belongs to the player.
-  struct stat installed {};
-  ASSERT_EQ(stat((player_->installFolder / "Ashveiled.exe").c_str(), &installed), 0);
-  EXPECT_EQ(installed.st_uid, player);
+  for (const fs::path& file : {player_->installedCopy, player_->desktopShortcut, player_->menuEntry, player_->icons[0]}) {
+    struct stat installed {};
+    ASSERT_EQ(stat(file.c_str(), &installed), 0) << file;
+    EXPECT_EQ(installed.st_uid, player) << file;
+  }
+  if (HasFatalFailure()) return;
+
+  // The player's own menu entry takes it all away again.
+  expectUninstallFromMenu(*player_, asPlayer);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(UninstallScript, RemovesTheFolderTheShortcutAndItself) {
+TEST(UninstallScript, RemovesTheFolderTheShortcutTheIconsAndItself) {
   testing_support::ScratchDir scratch;
   // A path with a space and a quote must reach the shell unchanged.
   fs::path folder = scratch / "drive o'neil" / "qeld_vantu";
@@ -20,15 +20,19 @@ TEST(UninstallScript, RemovesTheFolderTheShortcutAndItself) {
   scratch.write("drive o'neil/qeld_vantu/Ashveiled.exe", "launcher");
   fs::path shortcut = scratch.write("Desktop/Ormavel.desktop", "[Desktop Entry]\n");
   fs::path other = scratch.write("Desktop/Other.desktop", "[Desktop Entry]\n");
+  fs::path icon = scratch.write("icons/hicolor/32x32/apps/qeld-launcher.png", "png");
+  fs::path otherIcon = scratch.write("icons/hicolor/32x32/apps/other.png", "png");
   fs::path script = scratch / "settings" / install::kUninstallScriptName;
-  scratch.write("settings/uninstall.sh",
-                install::UninstallScript(folder.string(), shortcut.string(), script.string(), true));
+  scratch.write("settings/uninstall.sh", install::UninstallScript(folder.string(), {shortcut.string(), "", icon.string()},
+                                                                  script.string(), true));
 
   ASSERT_EQ(std::system(("/bin/sh '" + script.string() + "'").c_str()), 0);
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(fs::exists(folder.parent_path()));
   EXPECT_FALSE(fs::exists(shortcut));
   EXPECT_TRUE(fs::exists(other));
+  EXPECT_FALSE(fs::exists(icon));
+  EXPECT_TRUE(fs::exists(otherIcon));
   EXPECT_FALSE(fs::exists(script));
 }
 
@@ -46,7 +50,7 @@ TEST(UninstallScript, OnlyAnInstallFolderMayBeRemoved) {
   };
   for (const auto& c : cases) EXPECT_EQ(install::IsRemovableInstallFolder(c.folder, "/home/p"), c.removable) << c.folder;
 
-  std::string kept = install::UninstallScript("/home/p", "/home/p/Desktop/Ormavel.desktop", "/s/uninstall.sh", false);
+  std::string kept = install::UninstallScript("/home/p", {"/home/p/Desktop/Ormavel.desktop"}, "/s/uninstall.sh", false);
   EXPECT_EQ(kept.find("rm -rf"), std::string::npos);
   EXPECT_NE(kept.find("rm -f -- '/home/p/Desktop/Ormavel.desktop'"), std::string::npos);
 }

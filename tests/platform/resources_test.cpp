@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/module.h"
@@ -104,6 +105,34 @@ TEST(Resources, FreedResourcesGiveBackTheirMemoryAndStayReadable) {
   EXPECT_EQ(FreeResource(loaded), FALSE);
   EXPECT_LE(ResidentKilobytesAround(bytes), before - static_cast<long>(expected.size() / 1024) + 8);
   EXPECT_EQ(std::string(bytes, expected.size()), expected);
+}
+
+struct NameWalk {
+  std::vector<WORD> names;
+  std::size_t stopAt;  // the callback answers FALSE for this many-th name
+};
+
+BOOL collectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+  auto& walk = *reinterpret_cast<NameWalk*>(param);
+  walk.names.push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
+  return walk.names.size() < walk.stopAt;
+}
+
+TEST(Resources, NamesOfATypeAreEnumerated) {
+  NameWalk all{{}, 10};
+  EXPECT_TRUE(EnumResourceNamesW(nullptr, L"emptyres", &collectName, reinterpret_cast<LONG_PTR>(&all)));
+  EXPECT_EQ(all.names, (std::vector<WORD>{103, 104}));
+
+  NameWalk first{{}, 1};
+  SetLastError(0);
+  EXPECT_FALSE(EnumResourceNamesW(nullptr, L"EMPTYRES", &collectName, reinterpret_cast<LONG_PTR>(&first)));
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_ENUM_USER_STOP);
+  EXPECT_EQ(first.names, (std::vector<WORD>{103}));
+
+  NameWalk none{{}, 10};
+  EXPECT_FALSE(EnumResourceNamesW(nullptr, L"ICON", &collectName, reinterpret_cast<LONG_PTR>(&none)));
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+  EXPECT_TRUE(none.names.empty());
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST(ShellLink, SavingWritesADesktopEntryOnTheDesktop) {
 
   EXPECT_EQ(testing_support::ReadFile(scratch / "Desktop" / "Ormavel.desktop"),
             "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Ormavel\nExec=\"" +
-                (scratch / "qeld vantu" / "Ashveiled.exe").string() + "\"\nTerminal=false\n");
+                (scratch / "qeld vantu" / "Ashveiled.exe").string() +
+                "\"\nTerminal=false\nIcon=qeld-launcher\nStartupWMClass=qeld-launcher\n");
 
   void* unknown = nullptr;
   EXPECT_EQ(platform::CreateShellLink(IID_IMalloc, &unknown), E_NOINTERFACE);
