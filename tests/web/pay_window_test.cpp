@@ -196,8 +196,9 @@ TEST_F(PayWindowTest, WindowManagerCloseEndsItLikeThePage) {
 // Each payment request gets a window of its own; the next one runs only after the previous one
 // has returned, and it works like the first.
 TEST_F(PayWindowTest, ASecondPayWindowWorksAfterTheFirstClosed) {
-  site_.Add("/pay/", "<script>window.addEventListener('load', function () { report(location.search);"
-                     "  window.external.close_window(); });</script>");
+  // The window's page ends with the window: the page closes it once its report has been sent.
+  site_.Add("/pay/", "<script>window.addEventListener('load', function () { report(location.search).then("
+                     "  function () { window.external.close_window(); }); });</script>");
   for (int i = 1; i <= 2; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(RunPayWindow("/pay/?n=" + std::to_string(i)), 1u);
