@@ -15,7 +15,7 @@ configure_clang_tree() {
   mkdir -p "$dir"  # the log lives inside the tree, which git ignores
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-    -DQELD_SANITIZE="$sanitizers" -DQELD_BUILD_BENCHMARKS=OFF "$@" > "$log" ||
+    -DQELD_SANITIZE="$sanitizers" -DQELD_BUILD_BENCHMARKS=OFF -DQELD_BUILD_SCREENSHOT_TOOLS=OFF "$@" > "$log" ||
     { cat "$log"; return 1; }
 }
 
