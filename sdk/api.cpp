@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "platform/json/parse_json.h"
 #include "platform/kernel/debug_output.h"
 #include "qeld_config.h"
 #include "sdk/get_vantu_game_package_request.h"
@@ -30,25 +31,13 @@ void Api::onGetPackageError(std::string message) {
   m_GetPackFailCallBack(std::move(message));
 }
 
-namespace {
-
-// The reader throws where an answer nests deeper than it goes; that is a failure to parse too.
-bool parseAnswer(const std::string& body, Json::Value& root) {
-  try {
-    return Json::Reader().parse(body, root, true);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-}  // namespace
-
 void Api::onGetPackageResponse(std::string body) {
-  Json::Value root;
-  if (!parseAnswer(body, root)) {
+  std::optional<Json::Value> answer = platform::ParseJson(body);
+  if (!answer) {
     if (m_GetPackFailCallBack) m_GetPackFailCallBack("解析服务器返回结果错误。");
     return;
   }
+  Json::Value& root = *answer;
 
   std::string versionName;
   std::string packageLink;

@@ -81,6 +81,7 @@ struct WebSocketServer::Endpoint {
   void accept(Listener& listener);
   void acceptAfterPause(Listener& listener, const std::error_code& error);
   void connectionEnded();
+  void stopListening();
 
   bool validate(websocketpp::connection_hdl hdl);
   void on_open(websocketpp::connection_hdl hdl);
@@ -90,6 +91,8 @@ struct WebSocketServer::Endpoint {
   WebSocketServer& owner;
   Server ws;
   std::vector<std::unique_ptr<Listener>> listeners;
+  // Closed listeners of runs that have ended: handlers queued for them may still name them.
+  std::vector<std::unique_ptr<Listener>> closedListeners;
   std::size_t connections = 0;           // accepted and not yet ended
   std::vector<Listener*> waitingForRoom;  // listeners that stopped accepting at the limit
 };
@@ -160,7 +163,9 @@ void WebSocketServer::Endpoint::accept(Listener& listener) {
   }
   Server::connection_ptr con = ws.get_connection();
   if (!con) return;
-  listener.acceptor.async_accept(con->get_raw_socket(), [this, &listener, con](const std::error_code& ec) {
+  listener.acceptor.async_accept(con->get_raw_socket(), [this, &listener, con](const std::error_code& accepted) {
+    // A listener closed when its run ended serves nothing more, whatever it accepted meanwhile.
+    const std::error_code ec = listener.acceptor.is_open() ? accepted : asio::error::operation_aborted;
     if (ec) {
       con->terminate(ec);
       if (ec != asio::error::operation_aborted) acceptAfterPause(listener, ec);
@@ -182,13 +187,28 @@ void WebSocketServer::Endpoint::acceptAfterPause(Listener& listener, const std::
   listener.pause = std::clamp(listener.pause * 2, kFirstAcceptPause, kLongestAcceptPause);
   listener.retry.expires_after(listener.pause);
   listener.retry.async_wait([this, &listener](const std::error_code& ec) {
-    if (!ec) accept(listener);
+    if (!ec && listener.acceptor.is_open()) accept(listener);
   });
 }
 
 void WebSocketServer::Endpoint::connectionEnded() {
   --connections;
   for (Listener* listener : std::exchange(waitingForRoom, {})) accept(*listener);
+}
+
+// Once run() has ended: the port is given back, and the I/O service may run again for the next
+// run(). Nothing runs here: what the closing cancels waits in the service, and finds its
+// listener closed when a later run() serves it.
+void WebSocketServer::Endpoint::stopListening() {
+  std::error_code ignored;
+  for (auto& listener : listeners) {
+    listener->acceptor.close(ignored);
+    listener->retry.cancel();
+    closedListeners.push_back(std::move(listener));
+  }
+  listeners.clear();
+  waitingForRoom.clear();
+  ws.get_io_service().restart();
 }
 
 // A page in the player's browser must not drive the channel: browsers name the page's origin in
@@ -240,6 +260,7 @@ void WebSocketServer::run(std::uint16_t port, const std::string& path) {
   if (listenCallback) listenCallback(listened);
   if (!listened) return;
   server->ws.run();
+  server->stopListening();
 }
 
 void WebSocketServer::stop() { server->ws.stop(); }

@@ -29,9 +29,12 @@ class WebSocketServer {
   // and serves until stop(). When 127.0.0.1:port cannot be listened on (taken, or below 1024
   // without the right), it listens on a loopback port the system picks instead, and a debug line
   // names that port; when nothing can be listened on, it writes a debug line and returns at once.
-  // Either way listenCallback learns the outcome before anything is served.
+  // Either way listenCallback learns the outcome before anything is served. When it ends, the
+  // listening sockets are closed; a later run() listens anew and serves, connections left open
+  // by an earlier run included.
   void run(std::uint16_t port, const std::string& path);
-  // Ends run() without closing the open connections; no handler runs afterwards.
+  // Ends run() without closing the open connections; no handler runs until a later run(). A
+  // stop() while no run() is serving makes the next run() return as soon as it listens.
   void stop();
 
   std::function<void(const std::string& message)> messageCallback;

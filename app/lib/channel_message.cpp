@@ -1,6 +1,6 @@
 #include "app/lib/channel_message.h"
 
-#include "app/lib/json_text.h"
+#include "platform/json/parse_json.h"
 
 namespace app {
 namespace {
@@ -17,7 +17,7 @@ std::optional<std::string> textMember(const Json::Value& object, const char* nam
 }  // namespace
 
 std::optional<ChannelCommand> ParseChannelMessage(const std::string& text) {
-  std::optional<Json::Value> parsed = ParseJsonText(text);
+  const std::optional<Json::Value> parsed = platform::ParseJson(text);
   if (!parsed) return std::nullopt;
   const Json::Value& root = *parsed;
   ChannelCommand command;

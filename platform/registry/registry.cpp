@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "platform/json/parse_json.h"
 #include "platform/kernel/atomic_file.h"
 #include "platform/shell/special_folders.h"
 
@@ -66,16 +66,13 @@ class StoreLock {
   int fd_ = -1;
 };
 
-// The store's JSON, or nothing when it cannot be read or parsed (the reader throws where the text
-// nests deeper than it goes).
+// The store's JSON, or nothing when it cannot be read or parsed.
 std::optional<Json::Value> readStore() {
   std::ifstream in(platform::RegistryStorePath(), std::ios::binary);
-  Json::Value root;
-  try {
-    if (in && Json::Reader().parse(in, root, false)) return root;
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return platform::ParseJson(text.str());
 }
 
 // The hive as stored: { "<key path>": { "<value name>": "<text>" } }. An unreadable store reads

@@ -210,9 +210,16 @@ void ThreadQueue::waitFor(const std::atomic<bool>& done) {
 }
 
 x11::Connection* ThreadQueue::display() {
-  if (!displayTried_ || (!display_ && std::getenv("DISPLAY"))) {
-    displayTried_ = true;
-    display_ = x11::Connection::Open([this] { postQuit(1); });
+  // A failed open is tried again only once DISPLAY names another display (a test points it at a
+  // server of its own): an attempt may take a second and makes Xlib write on standard error, and
+  // some callers ask on every turn of a loop.
+  if (!display_) {
+    const char* name = std::getenv("DISPLAY");
+    std::string wanted = name ? name : "";
+    if (displayTried_ != wanted) {
+      displayTried_ = std::move(wanted);
+      display_ = x11::Connection::Open([this] { postQuit(1); });
+    }
   }
   return display_ && !display_->lost() ? display_.get() : nullptr;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/window/message_queue.h"
@@ -76,7 +77,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool nextMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait);
   // Waits until `done` while serving sent messages.
   void waitFor(const std::atomic<bool>& done);
-  // The thread's display connection, opened on first use; null without a display.
+  // The thread's display connection, opened on first use; null without a display. After a failed
+  // open it is tried again when DISPLAY has changed.
   x11::Connection* display();
   x11::Connection* displayIfOpen() const { return display_.get(); }
   void pushInput(const MSG& msg);  // input translated from X, delivered in order
@@ -115,7 +117,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool quit_ = false;
   int quitCode_ = 0;
   DWORD lastTime_ = 0;
-  bool displayTried_ = false;
+  std::optional<std::string> displayTried_;  // the DISPLAY of the last open that was tried
   std::unique_ptr<x11::Connection> display_;
 };
 

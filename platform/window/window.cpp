@@ -169,6 +169,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return nullptr;
   }
   if (!IsWindow(w->hwnd)) return nullptr;  // destroyed while being created
+  // The window manager is given the limits as the created window answers them: WM_CREATE may
+  // have set them (a skinned window reads its description there).
+  RefreshSizeLimits(w);
   RECT r;
   {
     std::lock_guard lock(w->mutex);

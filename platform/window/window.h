@@ -75,6 +75,9 @@
 //   starts a move, and with HTLEFT ... HTBOTTOMRIGHT a resize from that border: through the window
 //   manager (_NET_WM_MOVERESIZE) when there is one, otherwise the window follows the pointer
 //   (within its WM_GETMINMAXINFO limits) until the button is released.
+// - A window manager enforces size limits it was given beforehand (WM_NORMAL_HINTS) instead of
+//   asking: WM_GETMINMAXINFO is sent once more right after WM_CREATE (where a window sets its
+//   limits up) and when a border drag starts, and its answer becomes those hints.
 // - WS_EX_NOACTIVATE: WM_HINTS input false and _NET_WM_USER_TIME 0, so a window manager gives the
 //   window no keyboard focus on clicks or when mapped; activating it never asks for X focus.
 // - SetLayeredWindowAttributes (LWA_ALPHA) sets _NET_WM_WINDOW_OPACITY; a layered window that has

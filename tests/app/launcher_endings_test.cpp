@@ -18,11 +18,12 @@
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/window/window.h"
-#include "tests/platform/support/xvfb_server.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/ui/skin_fixtures.h"
 #include "ui/skin/skin_source.h"
+// Last: it brings in Xlib.
+#include "tests/ui/on_private_display.h"
 
 struct LauncherTestAccess {
   static void SetGamePath(QeldGameLauncherVantu& launcher, const std::string& path) { launcher.mExePath = path; }
@@ -32,16 +33,15 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-class LauncherEndings : public testing::Test {
+class LauncherEndings : public skin_testing::OnPrivateDisplay {
  protected:
   static void SetUpTestSuite() {
     // The game start opens the channel on port 66: in a namespace of our own it cannot take that
     // port from a launcher running elsewhere on the machine.
     testing_support::EnterPrivateNetwork();
-    display_ = new testing_support::XvfbServer();
+    OnPrivateDisplay::SetUpTestSuite();
     skin_testing::OpenPackagedSkin();
   }
-  static void TearDownTestSuite() { delete display_; }
 
   // A hidden main window (no first paint, so no package query) as the entry makes it.
   QeldGameLauncherVantu& newLauncher() {
@@ -68,14 +68,11 @@ class LauncherEndings : public testing::Test {
     return quit;
   }
 
-  static testing_support::XvfbServer* display_;
   testing_support::ScratchDir scratch_;
   ScopedEnv home_{"HOME", (scratch_ / "home").string()};
   ScopedEnv data_{"XDG_DATA_HOME", (scratch_ / "data").string()};
   ScopedEnv config_{"XDG_CONFIG_HOME", (scratch_ / "config").string()};
 };
-
-testing_support::XvfbServer* LauncherEndings::display_ = nullptr;
 
 TEST_F(LauncherEndings, LoginResultThatCannotStartTheGameEndsTheLauncher) {
   for (const char* result : {"not json", "", R"(["uuid"])", R"({"uuid":[1],"login_token":"t"})",
@@ -117,9 +114,8 @@ TEST_F(LauncherEndings, GameThatEndsWithoutConnectingEndsTheLauncher) {
   EXPECT_FALSE(IsWindowVisible(launcher.GetHWND()));
 }
 
-// Port 66 held by another socket (as root; an ordinary user may not listen there at all, and an
-// earlier test's channel may hold it already): the channel listens on a port the system picks,
-// and that is the port the game's command line names.
+// Port 66 held by another socket (as root; an ordinary user may not listen there at all): the
+// channel listens on a port the system picks, and that is the port the game's command line names.
 TEST_F(LauncherEndings, TheGameIsGivenThePortTheChannelReallyListensOn) {
   const int holder = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

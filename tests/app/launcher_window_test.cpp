@@ -16,12 +16,13 @@
 #include "platform/window/window.h"
 #include "tests/support/waitable_log.h"
 #include "ui/control/button.h"
-#include "tests/platform/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/ui/skin_fixtures.h"
 #include "ui/control/label.h"
 #include "ui/control/progress.h"
 #include "ui/skin/skin_source.h"
+// Last: it brings in Xlib.
+#include "tests/ui/on_private_display.h"
 
 namespace {
 
@@ -39,22 +40,18 @@ int ServeQueue() {
   return progressMessages;
 }
 
-class LauncherMainWindow : public testing::Test {
+class LauncherMainWindow : public skin_testing::OnPrivateDisplay {
  protected:
   static void SetUpTestSuite() {
-    display_ = new testing_support::XvfbServer();
+    OnPrivateDisplay::SetUpTestSuite();
     skin_testing::OpenPackagedSkin();
   }
-  static void TearDownTestSuite() { delete display_; }
 
-  static testing_support::XvfbServer* display_;
   testing_support::ScratchDir scratch;
   ScopedEnv home{"HOME", (scratch / "home").string()};
   ScopedEnv data{"XDG_DATA_HOME", (scratch / "data").string()};
   ScopedEnv config{"XDG_CONFIG_HOME", (scratch / "config").string()};
 };
-
-testing_support::XvfbServer* LauncherMainWindow::display_ = nullptr;
 
 TEST_F(LauncherMainWindow, WorkerProgressReachesTheControlsCoalesced) {
   // Not shown: without a first paint the pipeline does not start.

@@ -82,7 +82,8 @@ TEST(LoginResult, MembersAreReadAsText) {
       {R"(["uuid"])", std::nullopt},
       {R"({"uuid":[1],"login_token":"abc"})", std::nullopt},
       {R"({"uuid":"u","login_token":{"t":1}})", std::nullopt},
-      {std::string(5000, '['), std::nullopt},  // deeper than the JSON reader goes: it throws
+      {std::string(5000, '['), std::nullopt},  // deeper than the JSON reader goes
+      {std::string(5000, '{') + R"("uuid":"u","login_token":"t")", std::nullopt},
   };
   for (const auto& c : cases) {
     auto parsed = app::ParseLoginResult(c.text);

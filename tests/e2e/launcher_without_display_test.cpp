@@ -2,21 +2,16 @@
 // one whose server refuses us, one that drops every connection. Each time it says so in one line
 // on standard error naming the display, ends at once with a non-zero status (a launcher left
 // waiting would hold the single-instance lock for ever) and writes nothing.
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/program.h"
+#include "tests/platform/support/dropping_display.h"
 #include "tests/platform/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
 
@@ -25,57 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A display number with no server behind it (no socket, no lock file).
-int UnusedDisplayNumber() {
-  for (int n = 150; n < 999; ++n)
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-      return n;
-  return -1;
-}
-
-// A "server" on an unused display number that accepts every connection and closes it at once, as
-// a server does while it resets.
-class DroppingServer {
- public:
-  DroppingServer() : number_(UnusedDisplayNumber()), path_("/tmp/.X11-unix/X" + std::to_string(number_)) {
-    fs::create_directories(path_.parent_path());
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path_.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 8) != 0) return;
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        const int client = accept(fd_, nullptr, nullptr);
-        if (client >= 0) close(client);
-      }
-    });
-  }
-  ~DroppingServer() {
-    stop_ = true;
-    shutdown(fd_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    close(fd_);
-    fs::remove(path_);
-  }
-  std::string display() const { return ":" + std::to_string(number_); }
-
- private:
-  int number_;
-  fs::path path_;
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 TEST(LauncherWithoutDisplay, SaysSoInOneLineEndsAtOnceAndWritesNothing) {
   testing_support::ScratchDir scratch;
   // A server that asks for a cookie the launcher does not have.
   const fs::path cookies = scratch.write("cookies", "");
   ASSERT_EQ(std::system(("xauth -q -f '" + cookies.string() + "' add :0 . 0123456789abcdef0123456789abcdef").c_str()), 0);
   testing_support::XvfbServer refusing("640x480x24", {"-auth", cookies.string()});
-  DroppingServer dropping;
-  const std::string missing = ":" + std::to_string(UnusedDisplayNumber());
+  testing_support::DroppingDisplay dropping;
+  const std::string missing = ":" + std::to_string(testing_support::UnusedDisplayNumber());
 
   struct Case {
     const char* name;

@@ -85,57 +85,49 @@ class FileReplacement : public testing::Test {
   ScopedEnv registry_;
 };
 
-// The child process may write no byte to any file: its first write raises SIGXFSZ, which ends it,
-// as a kill would at that moment.
-TEST_F(FileReplacement, AWriterKilledWhileWritingLeavesTheOldFileAndNoTemporary) {
-  for (const Writer& writer : writers()) {
-    SCOPED_TRACE(writer.name);
-    ASSERT_TRUE(writer.write(scratch_.path(), 0));
-    const std::string before = ReadFile(scratch_ / writer.target);
-    const std::set<std::string> entriesBefore = entries(scratch_.path());
-
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      rlimit noBytes{0, 0};
-      setrlimit(RLIMIT_FSIZE, &noBytes);
-      writer.write(scratch_.path(), 1);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the writer wrote nothing: " << status;
-
-    EXPECT_EQ(ReadFile(scratch_ / writer.target), before);
-    std::set<std::string> left = entries(scratch_.path());
-    if (!testing_support::SupportsUnnamedFiles(scratch_.path()))  // a hidden temporary may stay there
-      std::erase_if(left, [](const std::string& name) { return fs::path(name).filename().string().starts_with("."); });
-    EXPECT_EQ(left, entriesBefore);
+// Writes content 1 with `writer` in a child process whose files may not grow past `limit` bytes and
+// returns the child's wait status (-1 when it could not be had). With SIGXFSZ at its default the
+// first write past the limit ends the child, as a kill would at that moment; with it ignored the
+// write fails (EFBIG) and the writer has to clean up after itself.
+int writeInLimitedChild(const Writer& writer, const fs::path& folder, rlim_t limit, bool endedByTheLimit) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (!endedByTheLimit) signal(SIGXFSZ, SIG_IGN);
+    rlimit limits{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &limits);
+    _exit(writer.write(folder, 1) ? 1 : 0);  // the settings file says nothing: 1 as well
   }
+  int status = 0;
+  return waitpid(child, &status, 0) == child ? status : -1;
 }
 
-// The same with SIGXFSZ ignored: the write fails (EFBIG) and the writer cleans up after itself.
-TEST_F(FileReplacement, AFailedWriteLeavesTheOldFileAndNoTemporary) {
-  for (const Writer& writer : writers()) {
-    SCOPED_TRACE(writer.name);
-    ASSERT_TRUE(writer.write(scratch_.path(), 0));
-    const std::string before = ReadFile(scratch_ / writer.target);
-    const std::set<std::string> entriesBefore = entries(scratch_.path());
+TEST_F(FileReplacement, AWriterKilledOrFailingHalfWayLeavesTheOldFileAndNoTemporary) {
+  struct Interruption {
+    const char* name;
+    rlim_t limit;
+    bool killed;
+  };
+  for (const Interruption& cut : {Interruption{"killed at its first byte", 0, true},
+                                  Interruption{"a write fails after 100 bytes", 100, false}}) {
+    for (const Writer& writer : writers()) {
+      SCOPED_TRACE(std::string(writer.name) + ", " + cut.name);
+      ASSERT_TRUE(writer.write(scratch_.path(), 0));
+      const std::string before = ReadFile(scratch_ / writer.target);
+      const std::set<std::string> entriesBefore = entries(scratch_.path());
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit fewBytes{100, 100};
-      setrlimit(RLIMIT_FSIZE, &fewBytes);
-      _exit(writer.write(scratch_.path(), 1) ? 1 : 0);  // the settings file says nothing: 1 as well
+      const int status = writeInLimitedChild(writer, scratch_.path(), cut.limit, cut.killed);
+      if (cut.killed)
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the writer wrote nothing: " << status;
+      else
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+
+      EXPECT_EQ(ReadFile(scratch_ / writer.target), before);
+      std::set<std::string> left = entries(scratch_.path());
+      if (cut.killed && !testing_support::SupportsUnnamedFiles(scratch_.path()))  // a hidden temporary may stay
+        std::erase_if(left, [](const std::string& name) { return fs::path(name).filename().string().starts_with("."); });
+      EXPECT_EQ(left, entriesBefore);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-
-    EXPECT_EQ(ReadFile(scratch_ / writer.target), before);
-    EXPECT_EQ(entries(scratch_.path()), entriesBefore);
   }
 }
 

@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "platform/kernel/debug_output.h"
+#include "platform/window/monitor.h"
 #include "platform/window/window.h"
+#include "tests/platform/support/dropping_display.h"
 #include "tests/platform/support/test_window.h"
 #include "tests/platform/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
@@ -39,6 +41,24 @@ TEST(DisplayConnection, NoDisplayMeansNoConnection) {
   EXPECT_EQ(platform::x11::Connection::Open(nullptr), nullptr);
   testing_support::ScopedEnv unreachable("DISPLAY", ":4095");
   EXPECT_EQ(platform::x11::Connection::Open(nullptr), nullptr);
+}
+
+// A thread whose display cannot be opened asks again only once DISPLAY names another display:
+// callers that ask on every turn of a loop must not connect (and wait) each time.
+TEST(DisplayConnection, AFailedOpenIsTriedAgainOnlyForAnotherDisplay) {
+  testing_support::XvfbServer server;
+  testing_support::DroppingDisplay dropping;
+  testing_support::ScopedEnv display("DISPLAY", dropping.display());
+  std::async(std::launch::async, [&] {
+    EXPECT_EQ(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONULL), nullptr);
+    const int tried = dropping.connections();
+    EXPECT_GT(tried, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONULL), nullptr);
+    EXPECT_EQ(dropping.connections(), tried);
+
+    setenv("DISPLAY", server.display().c_str(), 1);
+    EXPECT_NE(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONULL), nullptr);
+  }).get();
 }
 
 }  // namespace

@@ -102,10 +102,14 @@ TEST_F(Registry, ConcurrentWritersFromSeveralProcessesLoseNothing) {
 }
 
 TEST_F(Registry, AnUnreadableStoreReadsAsEmptyAndIsReplacedOnWrite) {
-  scratch.write("qeld/registry.json", "{ not json");
-  EXPECT_EQ(get(kUninstallKey, "DisplayName"), std::nullopt);
-  ASSERT_EQ(set("DisplayName", "Ormavel"), ERROR_SUCCESS);
-  EXPECT_EQ(get(kUninstallKey, "DisplayName"), "Ormavel");
+  // Broken text, and text nested deeper than the JSON reader goes.
+  for (const std::string& store : {std::string("{ not json"), std::string(5000, '[')}) {
+    SCOPED_TRACE(store.substr(0, 10));
+    scratch.write("qeld/registry.json", store);
+    EXPECT_EQ(get(kUninstallKey, "DisplayName"), std::nullopt);
+    ASSERT_EQ(set("DisplayName", "Ormavel"), ERROR_SUCCESS);
+    EXPECT_EQ(get(kUninstallKey, "DisplayName"), "Ormavel");
+  }
 }
 
 // Valid JSON of the wrong shape: a key that is no object, values that are no text. Reading finds

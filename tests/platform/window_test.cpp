@@ -74,8 +74,9 @@ TEST_F(WindowTest, CreationSendsItsMessagesInOrderAndCloseDestroysByDefault) {
   HWND hwnd = create(WS_POPUP, nullptr, {10, 20, 110, 70}, 0, &param);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_EQ(seenParam, &param);
+  // The size limits are asked for again once WM_CREATE has run, for the window manager.
   EXPECT_EQ(recorder().messages(hwnd), (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
-                                                          WM_SIZE, WM_MOVE}));
+                                                          WM_GETMINMAXINFO, WM_SIZE, WM_MOVE}));
   auto sizes = recorder().of(WM_SIZE);
   EXPECT_EQ(GET_X_LPARAM(sizes[0].lParam), 100);
   EXPECT_EQ(GET_Y_LPARAM(sizes[0].lParam), 50);
@@ -167,23 +168,9 @@ TEST_F(WindowTest, WindowLongsStylesAndSubclassing) {
 }
 
 TEST_F(WindowTest, NoActivateWindowsAskForNoFocusThroughTheirHints) {
-  const auto accepted = [this](HWND hwnd) {
-    XSync(display_, False);
-    XWMHints* hints = XGetWMHints(display_, testing_support::XidOf(hwnd));
-    const bool input = hints && (hints->flags & InputHint) && hints->input;
-    if (hints) XFree(hints);
-    return input;
-  };
+  const auto accepted = [this](HWND hwnd) { return testing_support::AsksForInputFocus(display_, hwnd); };
   const auto userTime = [this](HWND hwnd) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display_, testing_support::XidOf(hwnd), XInternAtom(display_, "_NET_WM_USER_TIME", False), 0,
-                       1, False, AnyPropertyType, &type, &format, &count, &after, &data);
-    const long time = data && count == 1 ? *reinterpret_cast<long*>(data) : -1;
-    if (data) XFree(data);
-    return time;
+    return testing_support::CardinalProperty(display_, hwnd, "_NET_WM_USER_TIME");
   };
   HWND quiet = create(WS_POPUP, nullptr, {0, 0, 50, 50}, WS_EX_NOACTIVATE);
   HWND normal = create(WS_POPUP);

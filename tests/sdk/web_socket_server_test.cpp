@@ -419,6 +419,26 @@ TEST_F(WebSocketServerTest, AfterStopRunReturnsAndNoHandlerRuns) {
   EXPECT_EQ(debug.lines().size(), linesAtStop);
 }
 
+// A run that has ended gives its port back, and the next run() of the same server listens and
+// serves again.
+TEST_F(WebSocketServerTest, AfterStopThePortIsFreeAndRunServesAgain) {
+  server.stop();
+  ASSERT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+  EXPECT_FALSE(connectsToLoopback(port));
+  Fd taken = bindLoopback(AF_INET, port, AddressReuse::On);  // reuse: past ended connections, not listeners
+  EXPECT_GE(taken.fd, 0) << "the port is still held";
+  EXPECT_EQ(::listen(taken.fd, 1), 0);
+  ::close(std::exchange(taken.fd, -1));
+
+  runner = startServer(server, port);
+  auto connection = client.open(uri(kPath));
+  ASSERT_TRUE(connection) << "the second run serves nothing";
+  client.send(*connection, "again");
+  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& e) { return e.messages.size() == 1; }));
+  EXPECT_EQ(recorder.events().messages, std::vector<std::string>{"again"});
+  EXPECT_EQ(debug.count("WebSocketServer run~~~"), 2u);
+}
+
 TEST_F(WebSocketServerTest, ListensOnLoopbackOnly) {
   ifaddrs* interfaces = nullptr;
   ASSERT_EQ(::getifaddrs(&interfaces), 0);

@@ -18,7 +18,6 @@
 #include "tests/platform/support/server_pixels.h"
 #include "tests/ui/on_private_display.h"
 
-#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -51,27 +50,8 @@ class WindowAttributes : public skin_testing::OnPrivateDisplay {
   }
   bool InShape(HWND hwnd, int x, int y) { return testing_support::InsideShape(x_, hwnd, x, y); }
 
-  // A CARDINAL property of the window, or -1 when it has none.
-  long Cardinal(HWND hwnd, const char* name) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long value = -1;
-    if (XGetWindowProperty(x_, testing_support::XidOf(hwnd), XInternAtom(x_, name, False), 0, 1, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) == Success &&
-        data && count == 1)
-      value = static_cast<long>(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul);  // 32 bits, held in a long
-    if (data) XFree(data);
-    return value;
-  }
-  // Whether the window's input hint asks for keyboard focus (true when it has no hint).
-  bool AcceptsInput(HWND hwnd) {
-    XWMHints* hints = XGetWMHints(x_, testing_support::XidOf(hwnd));
-    const bool input = !hints || !(hints->flags & InputHint) || hints->input;
-    if (hints) XFree(hints);
-    return input;
-  }
+  long Cardinal(HWND hwnd, const char* name) { return testing_support::CardinalProperty(x_, hwnd, name); }
+  bool AcceptsInput(HWND hwnd) { return testing_support::AsksForInputFocus(x_, hwnd); }
   // Presses the left button at a screen point, moves it by (dx, dy) and releases it, serving the
   // window's messages in between as a player's drag would be served.
   void Drag(POINT from, int dx, int dy) {
@@ -148,6 +128,12 @@ TEST_F(WindowAttributes, RoundCornersShapeTheWindowTogetherWithTheLayeredPicture
 
 TEST_F(WindowAttributes, SizeBoxBordersResizeTheWindowWithinItsLimits) {
   const HWND keys = Open(L"keys.xml").GetHWND();  // at 100,100; 320 x 250; borders of 6; 200 x 150 to 640 x 480
+  // A window manager learns the description's limits when the window is shown, before any drag.
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(x_, testing_support::XidOf(keys), &hints, &supplied));
+  EXPECT_EQ((std::vector<int>{hints.min_width, hints.min_height, hints.max_width, hints.max_height}),
+            (std::vector<int>{200, 150, 640, 480}));
   const auto rect = [keys] {
     RECT rc;
     GetWindowRect(keys, &rc);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -39,6 +40,30 @@ inline bool InsideShape(Display* d, HWND hwnd, int x, int y) {
     inside = x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y && y < rects[i].y + rects[i].height;
   if (rects) XFree(rects);
   return inside;
+}
+
+// Whether the window's WM_HINTS ask for the keyboard focus: an input hint that says so.
+inline bool AsksForInputFocus(Display* d, HWND hwnd) {
+  XSync(d, False);
+  XWMHints* hints = XGetWMHints(d, XidOf(hwnd));
+  const bool input = hints && (hints->flags & InputHint) && hints->input;
+  if (hints) XFree(hints);
+  return input;
+}
+
+// A 32-bit CARDINAL property of the window, or -1 when it has none (or one of another type).
+inline long CardinalProperty(Display* d, HWND hwnd, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long value = -1;
+  if (XGetWindowProperty(d, XidOf(hwnd), XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && count == 1)
+    value = static_cast<long>(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul);  // 32 bits, held in a long
+  if (data) XFree(data);
+  return value;
 }
 
 }  // namespace testing_support
