@@ -5,6 +5,11 @@
 # service's and the game channel's); they take one lock so that ctest never runs two of them at once
 # when the machine gives them no network namespace of their own.
 set(QELD_FIXED_PORT_TESTS launcher_e2e_test launcher_endings_test)
+# Test suites named *WithoutDescriptors take every free descriptor of their process for a while.
+# UndefinedBehaviorSanitizer's vptr check cannot work then (the reason is in
+# tools/sanitizers/ubsan_no_free_descriptors.supp), so under it those suites, and only they, run
+# with that file's suppressions instead of ubsan.supp's.
+set(QELD_NO_FREE_DESCRIPTOR_SUITES "*WithoutDescriptors*.*")
 function(qeld_add_tests dir)
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -18,7 +23,16 @@ function(qeld_add_tests dir)
     if(test_name IN_LIST QELD_FIXED_PORT_TESTS)
       set(lock RESOURCE_LOCK launcher_fixed_ports)
     endif()
-    gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+    set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
       PROPERTIES ENVIRONMENT "QELD_TEST_TMP=${PROJECT_BINARY_DIR}/test-scratch" ${lock})
+    file(READ ${test_source} text)
+    if(QELD_SANITIZE MATCHES "undefined" AND text MATCHES "WithoutDescriptors")
+      gtest_discover_tests(${test_name} TEST_FILTER "-${QELD_NO_FREE_DESCRIPTOR_SUITES}" ${discovery})
+      # The options' later suppressions= wins.
+      gtest_discover_tests(${test_name} TEST_FILTER "${QELD_NO_FREE_DESCRIPTOR_SUITES}" ${discovery}
+        ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/ubsan_no_free_descriptors.supp")
+    else()
+      gtest_discover_tests(${test_name} ${discovery})
+    endif()
   endforeach()
 endfunction()

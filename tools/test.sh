@@ -15,9 +15,9 @@ cd build
 xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp -noreset" \
   ctest --output-on-failure --timeout 600 -j "$(nproc)"
 
-# The suite again under AddressSanitizer + UndefinedBehaviorSanitizer, and every fuzz target for
-# 30 s on its committed seeds (the sanitizer tree has built them). The ThreadSanitizer build of the
-# threaded parts (tools/sanitize.sh --tsan-only) is a third build, beyond CI's time: run it by hand.
+# The suite again under AddressSanitizer + UndefinedBehaviorSanitizer, the tests of the threaded
+# parts under ThreadSanitizer, and every fuzz target for 30 s on its committed seeds (the ASan tree
+# has built them).
 cd ..
-bash tools/sanitize.sh --asan-only
+bash tools/sanitize.sh
 bash tools/fuzz.sh --no-build --time 30

@@ -483,7 +483,9 @@ TEST_F(WebSocketServerTest, IndependentClientThatExitsWithoutClosing) {
 }
 
 // Holds every free descriptor number below a lowered limit, so that the process cannot open one
-// more; the limit and the descriptors are given back when the object dies.
+// more; the limit and the descriptors are given back when the object dies. Tests that use it belong
+// to a suite named *WithoutDescriptors: the sanitizer build runs those without the vptr check, which
+// needs a descriptor of its own (cmake/QeldTests.cmake).
 class NoFreeDescriptors {
  public:
   NoFreeDescriptors() {
@@ -509,7 +511,9 @@ class NoFreeDescriptors {
 // A connection arrives while the process has no descriptor left: the server waits before it
 // tries to accept again instead of failing as fast as it can, and serves once descriptors are
 // free again.
-TEST_F(WebSocketServerTest, AcceptFailuresBackOffAndTheServerRecovers) {
+class WebSocketServerWithoutDescriptorsTest : public WebSocketServerTest {};
+
+TEST_F(WebSocketServerWithoutDescriptorsTest, AcceptFailuresBackOffAndTheServerRecovers) {
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   pid_t child = ::fork();
@@ -617,7 +621,7 @@ TEST(WebSocketServer, ListensOnTheAskedPortOrOnOneTheSystemPicks) {
 }
 
 // Without a socket to be had (here: no descriptor left), run tells the owner 0 and returns at once.
-TEST(WebSocketServer, NothingToListenOnEndsRunAtOnceAndTellsTheOwner) {
+TEST(WebSocketServerWithoutDescriptors, NothingToListenOnEndsRunAtOnceAndTellsTheOwner) {
   platform::DebugCapture debug;
   HobraSdk::WebSocketServer server;
   std::optional<std::uint16_t> listened;

@@ -11,11 +11,12 @@ tsan_tree=build-tsan
 configure_clang_tree() {
   local dir=$1 sanitizers=$2
   shift 2
-  local flags="-O1 -gline-tables-only -DNDEBUG"
+  local flags="-O1 -gline-tables-only -DNDEBUG" log=$dir/configure.log
+  mkdir -p "$dir"  # the log lives inside the tree, which git ignores
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-    -DQELD_SANITIZE="$sanitizers" -DQELD_BUILD_BENCHMARKS=OFF "$@" > "$dir.configure.log" ||
-    { cat "$dir.configure.log"; return 1; }
+    -DQELD_SANITIZE="$sanitizers" -DQELD_BUILD_BENCHMARKS=OFF -DQELD_BUILD_SCREENSHOT_TOOLS=OFF "$@" > "$log" ||
+    { cat "$log"; return 1; }
 }
 
 supp=$(pwd)/tools/sanitizers
