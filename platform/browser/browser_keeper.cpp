@@ -72,6 +72,12 @@ void BrowserKeeper::Release(const std::shared_ptr<Browser>& browser) {
     std::lock_guard lock(mutex_);
     if (browser != current_ || --users_ > 0) return;
     generation = ++generation_;
+    // A browser that died has nothing to keep for a grace period: it goes with its last user, whose
+    // copy ends it (and joins its reader) at once.
+    if (!browser->alive()) {
+      current_.reset();
+      return;
+    }
   }
   std::thread([weak = weak_from_this(), generation, grace = settings_.grace] {
     std::this_thread::sleep_for(grace);
