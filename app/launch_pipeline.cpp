@@ -63,7 +63,7 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
   if (decision.createFolders) MakeDirs(gameFolder + platform::kPathSeparator);
   HobraSdk::Api::downloadFile(
       decision.link, zipFileName,
-      [this](std::int32_t local, std::int32_t total) { OnDownloadStart(local, total); },
+      [this](std::int64_t local, std::int64_t total) { OnDownloadStart(local, total); },
       [this](double percent, double total, double done, double speed) {
         OnDownloadProgress(percent, total, done, speed);
       },
@@ -72,7 +72,7 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
   OutputDebugStringA(updatePackageLink.c_str());
 }
 
-void QeldGameLauncherVantu::OnDownloadStart(std::int32_t localFileLength, std::int32_t fileTotalLength) {
+void QeldGameLauncherVantu::OnDownloadStart(std::int64_t localFileLength, std::int64_t fileTotalLength) {
   OutputDebugStringA(("OnDownloadStart, localFileLength = " + std::to_string(localFileLength) +
                       ", fileTotalLength = " + std::to_string(fileTotalLength))
                          .c_str());

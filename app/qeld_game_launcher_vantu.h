@@ -49,7 +49,7 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   void OnGetGameSuccCallback(std::string versionName, bool isAllowUpdate, std::string packageLink,
                              std::string updatePackageLink);
   void OnGetGameFailCallback(std::string message);
-  void OnDownloadStart(std::int32_t localFileLength, std::int32_t fileTotalLength);
+  void OnDownloadStart(std::int64_t localFileLength, std::int64_t fileTotalLength);
   void OnDownloadProgress(double percent, double totalBytes, double doneBytes, double bytesPerSecond);
   void OnDownloadSucc(std::string path);
   void OnUnzipProgress(double fraction);

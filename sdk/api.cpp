@@ -73,11 +73,13 @@ void Api::onGetPackageResponse(std::string body) {
 }
 
 void Api::downloadFile(std::string url, std::string savePath, DownloadStartCallback startCallback,
-                       DownloadProgressCallback progressCallback, DownloadDoneCallback doneCallback) {
+                       DownloadProgressCallback progressCallback, DownloadDoneCallback doneCallback,
+                       DownloadFailCallback failCallback) {
   DownloadTool tool;
   tool.startCallback = std::move(startCallback);
   tool.progressCallback = std::move(progressCallback);
   tool.doneCallback = std::move(doneCallback);
+  tool.failCallback = std::move(failCallback);
   tool.start(std::move(url), std::move(savePath));
 }
 

@@ -31,8 +31,10 @@ class Api {
   void onGetPackageError(std::string message);
 
   // Downloads url to savePath on a worker thread of its own, resuming what the file holds.
+  // failCallback hears of every failure the downloader goes on to retry by itself.
   static void downloadFile(std::string url, std::string savePath, DownloadStartCallback startCallback,
-                           DownloadProgressCallback progressCallback, DownloadDoneCallback doneCallback);
+                           DownloadProgressCallback progressCallback, DownloadDoneCallback doneCallback,
+                           DownloadFailCallback failCallback = {});
 
   GetPackSuccCallBack m_GetPackSuccCallBack;
   GetPackFailCallBack m_GetPackFailCallBack;

@@ -164,7 +164,7 @@ void DownloadTool::run(const std::string& url, const std::string& savePath) {
   if (doneCallback) doneCallback(savePath);
 }
 
-bool DownloadTool::downloadOnce(std::int32_t total, long timeoutSeconds, const std::string& url,
+bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const std::string& url,
                                 const std::string& savePath) {
   const LocalFile file(savePath);  // created when missing, appended to when present
   const int fd = file.fd();
@@ -179,7 +179,7 @@ bool DownloadTool::downloadOnce(std::int32_t total, long timeoutSeconds, const s
     local = fileSize(fd);
   }
   OutputDebugStringA(("本地已下载文件大小：" + std::to_string(local)).c_str());
-  if (startCallback) startCallback(static_cast<std::int32_t>(local), total);
+  if (startCallback) startCallback(local, total);
   if (local == total) return true;
 
   CurlEasy handle = makeCurlEasy();
@@ -198,7 +198,7 @@ bool DownloadTool::downloadOnce(std::int32_t total, long timeoutSeconds, const s
   curl_easy_setopt(handle.get(), CURLOPT_XFERINFODATA, this);
 
   curl = handle.get();
-  localSize = static_cast<std::int32_t>(local);
+  localSize = local;
   totalSize = total;
   const CURLcode result = curl_easy_perform(handle.get());
   curl = nullptr;

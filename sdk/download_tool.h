@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,9 +19,29 @@ namespace HobraSdk {
 using DownloadProgressCallback =
     std::function<void(double percent, double totalBytes, double doneBytes, double bytesPerSecond)>;
 // Size of the local file when an attempt begins, and the archive's size.
-using DownloadStartCallback = std::function<void(std::int32_t localSize, std::int32_t totalSize)>;
+using DownloadStartCallback = std::function<void(std::int64_t localSize, std::int64_t totalSize)>;
 // The complete file's path.
 using DownloadDoneCallback = std::function<void(std::string savePath)>;
+
+// Why the download is not moving, as the player is told it.
+enum class DownloadProblem {
+  SizeUnknown,     // the server gave no usable size for the archive
+  ServerRefused,   // the server answered with an error status (httpStatus says which)
+  Certificate,     // the server's certificate could not be verified
+  Unreachable,     // no connection: the name does not resolve, refused, timed out, dropped
+  BadRedirect,     // a redirect to something other than http or https, or too many of them
+  DiskFull,        // the disk (or the player's quota) has no room for the next bytes
+  FileUnwritable,  // the local file cannot be opened or written for another reason
+};
+
+struct DownloadFailure {
+  DownloadProblem problem;
+  long httpStatus = 0;             // the answer's status, when there was one
+  std::string detail;              // libcurl's or the system's text, for the debug output
+  std::chrono::seconds retryIn{};  // when the downloader tries again by itself
+};
+// A failure the downloader will retry by itself after failure.retryIn; the download goes on.
+using DownloadFailCallback = std::function<void(const DownloadFailure& failure)>;
 
 class DownloadTool {
  public:
@@ -39,7 +60,7 @@ class DownloadTool {
   // One attempt: reports the sizes, then transfers from the local file's end, writing each piece
   // straight to the file; it ends at the first write the file refuses, with a debug line naming
   // the error. True when the file holds the whole archive afterwards.
-  bool downloadOnce(std::int32_t totalSize, long timeoutSeconds, const std::string& url, const std::string& savePath);
+  bool downloadOnce(std::int64_t totalSize, long timeoutSeconds, const std::string& url, const std::string& savePath);
 
   // libcurl's transfer-information function; clientp is the DownloadTool.
   static int onProgress(void* clientp, curl_off_t expectedNow, curl_off_t receivedNow, curl_off_t uploadTotal,
@@ -48,11 +69,12 @@ class DownloadTool {
   DownloadProgressCallback progressCallback;
   DownloadStartCallback startCallback;
   DownloadDoneCallback doneCallback;
+  DownloadFailCallback failCallback;
 
  private:
   CURL* curl = nullptr;  // the attempt in progress (owned by downloadOnce), read by onProgress
-  std::int32_t totalSize = 0;
-  std::int32_t localSize = 0;
+  std::int64_t totalSize = 0;
+  std::int64_t localSize = 0;
   std::int64_t stored = 0;  // bytes the attempt in progress wrote into the file, read by onProgress
   long attemptTimeoutSeconds_;
 };

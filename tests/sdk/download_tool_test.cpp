@@ -28,7 +28,7 @@ using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WaitableLog;
 
-using Sizes = std::pair<std::int32_t, std::int32_t>;  // what startCallback received
+using Sizes = std::pair<std::int64_t, std::int64_t>;  // what startCallback received
 
 struct Progress {
   double percent, total, done, speed;
@@ -92,7 +92,7 @@ class DownloadToolTest : public testing::Test {
 
   HobraSdk::DownloadTool recordingTool(long attemptTimeoutSeconds = HobraSdk::DownloadTool::kAttemptTimeoutSeconds) {
     HobraSdk::DownloadTool tool(attemptTimeoutSeconds);
-    tool.startCallback = [events = events](std::int32_t local, std::int32_t total) {
+    tool.startCallback = [events = events](std::int64_t local, std::int64_t total) {
       events->starts.add({local, total});
     };
     tool.progressCallback = [events = events](double percent, double total, double done, double speed) {
@@ -123,7 +123,7 @@ class DownloadToolTest : public testing::Test {
 
 TEST_F(DownloadToolTest, FreshDownloadFetchesTheWholeArchiveInOneRequest) {
   serveArchive(3 * 1024 * 1024 + 17);
-  const auto total = static_cast<std::int32_t>(archive.size());
+  const auto total = static_cast<std::int64_t>(archive.size());
   platform::DebugCapture capture;
 
   downloadToEnd(recordingTool());
@@ -276,7 +276,7 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
     if (c.localFile == "foreign") folder.write("qeld.cache", foreignBytes.substr(0, c.localBytes));
     auto caseEvents = std::make_shared<Events>();
     HobraSdk::DownloadTool tool;
-    tool.startCallback = [caseEvents](std::int32_t local, std::int32_t total) { caseEvents->starts.add({local, total}); };
+    tool.startCallback = [caseEvents](std::int64_t local, std::int64_t total) { caseEvents->starts.add({local, total}); };
     tool.doneCallback = [caseEvents](std::string path) { caseEvents->done.add(std::move(path)); };
     platform::DebugCapture capture;
 
@@ -333,7 +333,7 @@ TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   auto events = std::make_shared<Events>();
   auto overcounted = std::make_shared<std::atomic<int>>(0);
   HobraSdk::DownloadTool tool;
-  tool.startCallback = [events](std::int32_t local, std::int32_t total) { events->starts.add({local, total}); };
+  tool.startCallback = [events](std::int64_t local, std::int64_t total) { events->starts.add({local, total}); };
   tool.progressCallback = [events, overcounted, target](double percent, double total, double done, double speed) {
     events->progress.add({percent, total, done, speed});
     std::error_code error;
@@ -349,7 +349,7 @@ TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   const auto starts = events->starts.values();
   const std::size_t stored = std::filesystem::file_size(target);
   EXPECT_LT(stored, archive.size());
-  for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i].first, static_cast<std::int32_t>(stored));
+  for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i].first, static_cast<std::int64_t>(stored));
   EXPECT_LE(capture.count(failure), starts.size());
   EXPECT_EQ(*overcounted, 0) << "the progress counted bytes that the disk did not take";
 
@@ -365,7 +365,7 @@ TEST_F(DownloadToolTest, DownloadFileRunsOnAWorkerAndReportsThroughAllThreeCallb
 
   HobraSdk::Api::downloadFile(
       url(), target(),
-      [threads, events = events](std::int32_t local, std::int32_t total) {
+      [threads, events = events](std::int64_t local, std::int64_t total) {
         threads->add(std::this_thread::get_id());
         events->starts.add({local, total});
       },
