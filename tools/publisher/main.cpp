@@ -1,7 +1,7 @@
 // qeld-publisher: runs the bundled local publisher until it is stopped (SIGINT or SIGTERM).
 //
 //   qeld-publisher [--port N] [--game PATH] [--work DIR] [--version-name V] [--throttle-kibps N] [--no-update]
-//                 [--demo-login SECONDS]
+//                 [--demo-login SECONDS] [--package-redirect ORIGIN]
 #include <unistd.h>
 
 #include <csignal>
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     else if (arg == "--throttle-kibps") config.throttleKiBps = std::stoi(value());
     else if (arg == "--no-update") config.allowUpdate = false;
     else if (arg == "--demo-login") config.demoLoginSeconds = std::stoi(value());
+    else if (arg == "--package-redirect") config.packageRedirect = value();
     else {
       std::cerr << "unknown argument: " << arg << "\n";
       return 2;

@@ -112,6 +112,10 @@ void LocalPublisher::installRoutes() {
   server_->Get(R"(/packages/(full|update)\.7z)", [this](const httplib::Request& req, httplib::Response& res) {
     std::string range = req.has_header("Range") ? " " + req.get_header_value("Range") : "";
     record(req.method + " " + req.path + range);
+    if (!config_.packageRedirect.empty()) {
+      res.set_redirect(config_.packageRedirect + "/" + req.matches[1].str() + ".7z", 302);
+      return;
+    }
     serveFile(config_.workDir / (req.matches[1].str() + ".7z"), config_.throttleKiBps, res);
   });
 

@@ -2,7 +2,8 @@
 //
 //   POST /api/Package/getVantuPackage  the package service (checks the request's signature)
 //   GET|HEAD /packages/full.7z          the full game package (byte ranges supported)
-//   GET|HEAD /packages/update.7z        the update package
+//   GET|HEAD /packages/update.7z        the update package (both answer 302 to packageRedirect + "/full.7z"
+//                                       or "/update.7z" when that is set: a portal in front of a CDN)
 //   GET /web-sdk/                       the login page
 //   GET /pay/  /checkout/  /community/  the payment, checkout and community pages
 //
@@ -33,6 +34,8 @@ struct PublisherConfig {
   int throttleKiBps = 0;                      // 0: packages are served at full speed
   bool echoEvents = false;                    // also print each event on standard output
   int demoLoginSeconds = 0;                   // > 0: the login page logs in by itself (LoginPage)
+  std::string packageRedirect;                // not empty: the packages are fetched from this origin (a CDN
+                                              // serving workDir), the links here only redirect there
 };
 
 class LocalPublisher {
