@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/http_test_server.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_certificates.h"
 
@@ -101,16 +102,8 @@ class NginxServer {
 
  private:
   static int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      throw std::runtime_error("cannot bind a loopback port");
-    ::close(fd);
-    return ntohs(address.sin_port);
+    const std::string url = closedLoopbackUrl("");  // "http://127.0.0.1:<port>"
+    return std::stoi(url.substr(url.rfind(':') + 1));
   }
 
   bool accepts() const {
