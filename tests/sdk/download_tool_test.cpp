@@ -431,6 +431,26 @@ TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   EXPECT_TRUE(sha256(ReadFile(target)) == sha256(archive)) << "the downloaded file differs from the archive";
 }
 
+// The local file cannot be made (its folder is missing): reported as unwritable, tried again after
+// 2 s, and finished by itself once the folder is there.
+TEST_F(DownloadToolTest, AFileThatCannotBeOpenedIsReportedAndTriedAgain) {
+  serveArchive(1000);
+  const std::string savePath = (scratch / "install" / "qeld.cache").string();
+  platform::DebugCapture capture;
+
+  recordingTool().start(url(), savePath);
+  ASSERT_TRUE(events->failures.waitForCount(1));
+  const auto failure = events->failures.values().front();
+  EXPECT_EQ(failure.problem, HobraSdk::DownloadProblem::FileUnwritable);
+  EXPECT_EQ(failure.retryIn.count(), 2);
+  EXPECT_NE(failure.detail.find("No such file or directory"), std::string::npos) << failure.detail;
+  EXPECT_TRUE(capture.contains("无法访问文件：" + savePath));
+  std::filesystem::create_directories(scratch / "install");
+
+  ASSERT_TRUE(events->done.waitForCount(1)) << "the download did not go on by itself";
+  EXPECT_TRUE(ReadFile(savePath) == archive) << "the downloaded file differs from the archive";
+}
+
 // 5 GiB of the archive are here already (a sparse file: zeros, as the served archive's first
 // 5,000,000,000 bytes are): the tail comes by range, counted on top of what is held.
 TEST_F(DownloadToolTest, AFiveGibArchiveResumesByRangeFromFiveBillionBytes) {
