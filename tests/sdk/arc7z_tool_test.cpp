@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -485,6 +486,11 @@ TEST(Arc7zToolWriteFailure, RemovesThePartialFile) {
 // last is 1. The unpacked file is removed at once.
 TEST(Arc7zToolLargeArchive, UnpacksPastFourGibWithFractionsOfTheWholeTotal) {
   constexpr std::uintmax_t kSize = 4'400'000'000;  // past 2^32, which a 32-bit total would wrap to 105 MB
+  // The unpacked zeros go to memory where the machine has a memory disk, not to a disk that may
+  // lack 4.4 GB.
+  std::optional<testing_support::ScopedEnv> inMemory;
+  if (fs::is_directory("/dev/shm") && fs::space("/dev/shm").available > 2 * kSize)
+    inMemory.emplace("QELD_TEST_TMP", "/dev/shm");
   Scene scene;
   scene.useRealLibrary();
   fs::create_directories(scene.source);
@@ -504,7 +510,9 @@ TEST(Arc7zToolLargeArchive, UnpacksPastFourGibWithFractionsOfTheWholeTotal) {
   for (std::size_t i = 0; i < outcome.progress.size(); ++i) {
     EXPECT_GE(outcome.progress[i], 0.0);
     EXPECT_LE(outcome.progress[i], 1.0);
-    if (i > 0) EXPECT_GE(outcome.progress[i], outcome.progress[i - 1]);
+    if (i > 0) {
+      EXPECT_GE(outcome.progress[i], outcome.progress[i - 1]);
+    }
   }
   EXPECT_DOUBLE_EQ(outcome.progress.back(), 1.0);
   // A fraction past the 4 GiB mark was reported: the count of bytes done did not wrap either.
