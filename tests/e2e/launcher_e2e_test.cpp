@@ -39,8 +39,10 @@
 #include "tests/e2e/program.h"
 #include "tests/platform/support/xvfb_server.h"
 #include "tests/support/desktop_file_check.h"
+#include "tests/support/nginx_server.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/waitable_log.h"
 #include "tools/publisher/publisher.h"
 // Last: Xlib's macros.
@@ -297,14 +299,18 @@ class LauncherEndToEnd : public testing::Test {
       std::printf("no network namespace of our own: using the machine's ports %d and 66\n", QELD_PUBLISHER_PORT);
     xvfb_.emplace("1920x1080x24");
 
+    publisher_.emplace(publisherConfig());
+    publisher_->Start();
+  }
+
+  publisher::PublisherConfig publisherConfig() const {
     publisher::PublisherConfig config;
     config.port = QELD_PUBLISHER_PORT;
     config.gameExecutable = QELD_GAME_PATH;
     config.workDir = scratch_ / "publisher";
     config.versionName = QELD_DEMO_GAME_VERSION;
     config.demoLoginSeconds = 2;  // the login page logs in by itself
-    publisher_.emplace(config);
-    publisher_->Start();
+    return config;
   }
 
   void TearDown() override {
@@ -673,6 +679,72 @@ TEST_F(LauncherEndToEnd, AnOrdinaryUserWalksTheWholeRoad) {
 
   // The player's own menu entry takes it all away again.
   expectUninstallFromMenu(*player_, asPlayer);
+}
+
+// A first start whose package link, on the publisher's http portal, redirects to an https CDN
+// (HTTP/2, a certificate from an authority the player's SSL_CERT_FILE trusts) that goes down in
+// the middle of the download: the player is told, the download resumes by range once the CDN is
+// back, the package unpacks whole and the login window opens.
+TEST_F(LauncherEndToEnd, ThePackageComesFromAnHttpsCdnThatIsRestartedMidDownload) {
+  const testing_support::TestCertificateAuthority authority(scratch_ / "authority");
+  // Slow enough that the download is caught in its middle.
+  testing_support::NginxServer cdn(scratch_ / "cdn", {scratch_ / "publisher", authority.issue("cdn"), "limit_rate 1m;"});
+  publisher::PublisherConfig config = publisherConfig();
+  config.packageRedirect = cdn.url("");
+  publisher_->Stop();
+  publisher_.emplace(config);
+  publisher_->Start();
+
+  const fs::path log = world_ / "cdn.log";
+  const fs::path archive = world_.installFolder / "qeld.cache";
+  testing_support::MappedWindows windows(xvfb_->display());
+  auto env = environment("");
+  env["SSL_CERT_FILE"] = authority.caFile().string();
+  Program run({launcher_.string()}, env, log);
+  ASSERT_TRUE(run.started());
+  const auto ended = [&] { return run.wait(std::chrono::milliseconds(0)).has_value(); };
+
+  const auto held = [&] {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(archive, error);
+    return error ? 0 : size;
+  };
+  ASSERT_TRUE(testing_support::eventually([&] { return held() > 0 || ended(); }, kRunPatience)) << ReadFile(log);
+  ASSERT_FALSE(ended()) << ReadFile(log);
+  cdn.stop();
+  const std::uintmax_t heldWhileDown = held();
+  ASSERT_TRUE(testing_support::eventually([&] { return AnyStartsWith(ReadLines(log), "shown: "); }, kRunPatience))
+      << "the player was not told that the CDN is gone:\n" << ReadFile(log);
+  EXPECT_EQ(held(), heldWhileDown);  // nothing of a failed attempt was kept
+  ASSERT_TRUE(cdn.start());
+
+  const bool reachedLoginPage = testing_support::eventually(
+      [&] {
+        return (AnyStartsWith(publisher_->events(), "GET /web-sdk/") && Contains(windows.of(run.pid()), kLoginWindowSize)) ||
+               ended();
+      },
+      kRunPatience);
+  const Lines lines = ReadLines(log);
+  ASSERT_TRUE(reachedLoginPage && !ended()) << Joined(lines);
+  EXPECT_TRUE(InOrder(lines, {"exe version info is empty. start download game", "OnDownloadSucc, " + archive.string(),
+                              "解压缩成功！", "删除压缩文件成功！"}))
+      << Joined(lines);
+  // Every attempt went on from the bytes held before it: nothing was thrown away.
+  std::vector<unsigned long long> starts;
+  for (const auto& line : lines) {
+    const std::string prefix = "OnDownloadStart, localFileLength = ";
+    if (line.rfind(prefix, 0) == 0) starts.push_back(std::stoull(line.substr(prefix.size())));
+  }
+  EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end())) << Joined(lines);
+  EXPECT_GT(starts.size(), 2u) << Joined(lines);
+  // The unpacked game is the publisher's, byte for byte: the archive was whole.
+  EXPECT_EQ(ReadFile(world_.gameExe), ReadFile(QELD_GAME_PATH));
+  // The portal was asked at every attempt; the CDN answered over HTTP/2, the resumption by range.
+  EXPECT_TRUE(AnyStartsWith(publisher_->events(), "GET /packages/full.7z")) << Joined(publisher_->events());
+  const Lines served = cdn.accessLog();
+  EXPECT_TRUE(std::any_of(served.begin(), served.end(), [](const std::string& line) {
+    return line.rfind("GET /full.7z HTTP/2.0 range=bytes=", 0) == 0 && line.ends_with(" 206");
+  })) << Joined(served);
 }
 
 }  // namespace
