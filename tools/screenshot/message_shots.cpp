@@ -1,0 +1,97 @@
+// Screenshots of the main window showing each message the player may read, into a folder:
+//
+//   env HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d) XDG_CONFIG_HOME=$(mktemp -d) unshare -n \
+//       xvfb-run -a -s "-screen 0 1280x720x24" build/tools/screenshot/message-shots docs/screenshots
+//   (one command; the scratch folders keep the launcher's settings out of the real home, and the
+//   network namespace of its own keeps its retried package queries from reaching a real service)
+//
+// Each message reaches the window as in the launcher: a pipeline callback on a worker thread, the
+// window's own thread showing it. The bar stands at 37 % (a download start with 37 % of the file
+// held), as a failure finds it. Every picture is the window's rectangle of the screen, saved with
+// ImageMagick's `import` as message-<name>.png. Exit code 0 when every picture was saved.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/qeld_game_launcher_vantu.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/module.h"
+#include "ui/core/window_manager.h"
+
+namespace {
+
+using HobraSdk::DownloadFailure;
+using HobraSdk::DownloadProblem;
+
+// Serves the thread's messages for `duration`.
+void Pump(std::chrono::milliseconds duration) {
+  const auto deadline = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < deadline) {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    SkinUI::CWindowManagerUI::DispatchLoopMessage(msg);
+  }
+}
+
+bool Shoot(HWND window, const std::string& file) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  const std::string command = "import -window root -crop " + std::to_string(rect.right - rect.left) + "x" +
+                              std::to_string(rect.bottom - rect.top) + "+" + std::to_string(rect.left) + "+" +
+                              std::to_string(rect.top) + " +repage '" + file + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+DownloadFailure Failure(DownloadProblem problem, long status = 0) {
+  return DownloadFailure{problem, status, "", std::chrono::seconds(10)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  SkinUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
+  auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+  launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
+  launcher->CenterWindow();
+  ShowWindow(launcher->GetHWND(), SW_SHOW);
+  std::thread([&] { launcher->OnDownloadStart(370, 1000); }).join();
+  Pump(std::chrono::milliseconds(500));
+
+  const std::pair<const char*, std::function<void()>> shots[] = {
+      {"unreachable", [&] { launcher->OnGetGameFailCallback("请求后端服务失败。"); }},
+      {"unreadable-answer", [&] { launcher->OnGetGameFailCallback("解析服务器返回结果错误。"); }},
+      {"service-refused", [&] { launcher->OnGetGameFailCallback("游戏不存在"); }},
+      {"size-unknown", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::SizeUnknown)); }},
+      {"server-refused-404", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::ServerRefused, 404)); }},
+      {"certificate", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::Certificate)); }},
+      {"bad-redirect", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::BadRedirect)); }},
+      {"disk-full", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::DiskFull)); }},
+      {"file-unwritable", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::FileUnwritable)); }},
+      {"download-unreachable", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::Unreachable)); }},
+      {"unpack-failed", [&] { launcher->OnUnzipFail(L"/nonexistent/qeld.cache", ""); }},
+      {"damaged", [&] {
+         launcher->OnUnzipFail(L"/nonexistent/qeld.cache", "");
+         launcher->OnUnzipFail(L"/nonexistent/qeld.cache", "");
+       }},
+  };
+  int failed = 0;
+  for (const auto& [name, report] : shots) {
+    std::thread(report).join();
+    Pump(std::chrono::milliseconds(700));
+    const std::string file = folder + "/message-" + name + ".png";
+    if (!Shoot(launcher->GetHWND(), file)) ++failed;
+    std::printf("%s\n", file.c_str());
+  }
+  return failed == 0 ? 0 : 1;
+}
