@@ -10,43 +10,66 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include "platform/kernel/debug_output.h"
 #include "sdk/curl_handle.h"
+#include "sdk/download_failure.h"
 #include "sdk/download_speed.h"
 
 namespace HobraSdk {
 namespace {
 
 constexpr auto kRetryPause = std::chrono::milliseconds(500);
+// Large pieces from libcurl: one write to the file and one progress report per piece, not one
+// per 16 KiB.
+constexpr long kReceiveBufferBytes = 512 * 1024;
 
-// The archive's size from the headers of a GET whose body is not read, or -1 when there is no
-// usable size: a failed request, no length, an error status (its length is an error page's),
-// or 2 GiB and more.
-std::int32_t probeArchiveSize(const std::string& url) {
+// What the last transfer of a handle did: its final answer's status and libcurl's words for the
+// result.
+DownloadFailure failureOf(CURL* handle, CURLcode result, const char* errorText) {
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return {classifyTransfer(result, status), status, *errorText ? errorText : curl_easy_strerror(result)};
+}
+
+struct ProbedSize {
+  std::int64_t size = -1;
+  std::optional<DownloadFailure> failure;  // set when size is not usable
+};
+
+// The archive's size from the headers of a GET whose body is not read, following redirects.
+// No usable size: a failed request, an error status (its length is an error page's), no length
+// or a length of 0.
+ProbedSize probeArchiveSize(const std::string& url) {
   CurlEasy curl = makeCurlEasy();
   if (!curl) {
     OutputDebugStringA(curl_easy_strerror(CURLE_FAILED_INIT));
-    return -1;
+    return {-1, DownloadFailure{DownloadProblem::Unreachable, 0, curl_easy_strerror(CURLE_FAILED_INIT)}};
   }
+  char errorText[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, "GET");
   curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);
+  followRedirects(curl.get());
   const CURLcode result = curl_easy_perform(curl.get());
   OutputDebugStringA(curl_easy_strerror(result));
-  if (result != CURLE_OK) return -1;
 
+  DownloadFailure failure = failureOf(curl.get(), result, errorText);
+  if (result != CURLE_OK) return {-1, failure};
+  if (failure.httpStatus < 200 || failure.httpStatus > 299) return {-1, failure};
   curl_off_t length = -1;
-  long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299) return -1;
-  if (length > std::numeric_limits<std::int32_t>::max()) return -1;
-  return static_cast<std::int32_t>(length);
+  if (length <= 0) {
+    failure.problem = DownloadProblem::SizeUnknown;
+    failure.detail = length == 0 ? "Content-Length: 0" : "no Content-Length";
+    return {length, failure};  // the debug line shows what the server said: 0, or -1 for nothing
+
+  }
+  return {length, std::nullopt};
 }
 
 // The local file, open for appending while an attempt runs.
@@ -156,20 +179,40 @@ void DownloadTool::start(std::string url, std::string savePath) {
 }
 
 void DownloadTool::run(const std::string& url, const std::string& savePath) {
-  const std::int32_t size = probeArchiveSize(url);
-  OutputDebugStringA(("需要下载文件总大小：" + std::to_string(size)).c_str());
-  if (size <= 0) return;
-
-  while (!downloadOnce(size, attemptTimeoutSeconds_, url, savePath)) std::this_thread::sleep_for(kRetryPause);
+  const std::int64_t size = probeUntilKnown(url);
+  while (!downloadOnce(size, attemptTimeoutSeconds_, url, savePath)) {
+    // Bytes stored: the download moves (a long archive comes as a chain of timed attempts).
+    if (lastAttempt_.storedBytes > 0) backoff_.reset();
+    if (lastAttempt_.failure) reportAndWait(*lastAttempt_.failure);
+    else std::this_thread::sleep_for(kRetryPause);
+  }
   if (doneCallback) doneCallback(savePath);
+}
+
+std::int64_t DownloadTool::probeUntilKnown(const std::string& url) {
+  for (;;) {
+    ProbedSize probed = probeArchiveSize(url);
+    OutputDebugStringA(("需要下载文件总大小：" + std::to_string(probed.size)).c_str());
+    if (!probed.failure) return probed.size;
+    reportAndWait(std::move(*probed.failure));
+  }
+}
+
+void DownloadTool::reportAndWait(DownloadFailure failure) {
+  failure.retryIn = backoff_.next();
+  if (failCallback) failCallback(failure);
+  std::this_thread::sleep_for(failure.retryIn);
 }
 
 bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const std::string& url,
                                 const std::string& savePath) {
+  lastAttempt_ = {};
   const LocalFile file(savePath);  // created when missing, appended to when present
   const int fd = file.fd();
   if (fd < 0) {
+    const int error = errno;
     OutputDebugStringA(("无法访问文件：" + savePath).c_str());
+    lastAttempt_.failure = DownloadFailure{classifyWriteError(error), 0, savePath + ": " + std::strerror(error)};
     return false;
   }
 
@@ -183,8 +226,12 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   if (local == total) return true;
 
   CurlEasy handle = makeCurlEasy();
-  if (!handle) return false;
+  if (!handle) {
+    lastAttempt_.failure = DownloadFailure{DownloadProblem::Unreachable, 0, curl_easy_strerror(CURLE_FAILED_INIT)};
+    return false;
+  }
   stored = 0;
+  char errorText[CURL_ERROR_SIZE] = "";
   AttemptSink sink{fd, handle.get(), local, std::nullopt, AttemptSink::Verdict::Unchecked, stored};
   curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeoutSeconds);
@@ -192,30 +239,42 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &sink);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeToFile);
   curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(handle.get(), CURLOPT_RESUME_FROM, static_cast<long>(local > 0 ? local : 0));
+  curl_easy_setopt(handle.get(), CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(local > 0 ? local : 0));
   curl_easy_setopt(handle.get(), CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(handle.get(), CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, errorText);
+  followRedirects(handle.get());
 
   curl = handle.get();
   localSize = local;
   totalSize = total;
   const CURLcode result = curl_easy_perform(handle.get());
   curl = nullptr;
+  lastAttempt_.storedBytes = stored;
 
-  if (sink.writeError != 0)
+  if (sink.writeError != 0) {
     OutputDebugStringA(("写入文件失败：" + savePath + "：" + std::strerror(sink.writeError)).c_str());
+    lastAttempt_.failure =
+        DownloadFailure{classifyWriteError(sink.writeError), 0, savePath + ": " + std::strerror(sink.writeError)};
+  }
   // A server that answers a range with the whole file, with another range (libcurl then stops
   // before the body) or with a range error cannot continue this file: start it again from zero
   // rather than asking for the same range for ever. Other errors keep the file for the next
   // attempt.
   long status = 0;
   curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (local > 0 && (status == 200 || status == 416 || (status == 206 && sink.rangeStart != local)))
+  if (local > 0 && (status == 200 || status == 416 || (status == 206 && sink.rangeStart != local))) {
     discardContents(fd, savePath);
+    return false;  // the next attempt, from zero, is the retry: nothing to report
+  }
 
   // A transfer that ended cleanly but short (or long) of the announced size is not complete.
-  return result == CURLE_OK && fileSize(fd) == total;
+  const bool complete = result == CURLE_OK && fileSize(fd) == total;
+  // Nothing stored and no disk to blame: the connection or the server is why.
+  if (!complete && stored == 0 && !lastAttempt_.failure) lastAttempt_.failure = failureOf(handle.get(), result, errorText);
+  return complete;
 }
 
 int DownloadTool::onProgress(void* clientp, curl_off_t expectedNow, curl_off_t, curl_off_t, curl_off_t) {

@@ -7,10 +7,12 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "sdk/download_failure.h"
 
 namespace HobraSdk {
 
@@ -23,23 +25,6 @@ using DownloadStartCallback = std::function<void(std::int64_t localSize, std::in
 // The complete file's path.
 using DownloadDoneCallback = std::function<void(std::string savePath)>;
 
-// Why the download is not moving, as the player is told it.
-enum class DownloadProblem {
-  SizeUnknown,     // the server gave no usable size for the archive
-  ServerRefused,   // the server answered with an error status (httpStatus says which)
-  Certificate,     // the server's certificate could not be verified
-  Unreachable,     // no connection: the name does not resolve, refused, timed out, dropped
-  BadRedirect,     // a redirect to something other than http or https, or too many of them
-  DiskFull,        // the disk (or the player's quota) has no room for the next bytes
-  FileUnwritable,  // the local file cannot be opened or written for another reason
-};
-
-struct DownloadFailure {
-  DownloadProblem problem;
-  long httpStatus = 0;             // the answer's status, when there was one
-  std::string detail;              // libcurl's or the system's text, for the debug output
-  std::chrono::seconds retryIn{};  // when the downloader tries again by itself
-};
 // A failure the downloader will retry by itself after failure.retryIn; the download goes on.
 using DownloadFailCallback = std::function<void(const DownloadFailure& failure)>;
 
@@ -53,14 +38,28 @@ class DownloadTool {
   // Runs run() on a detached worker thread that owns copies of the tool, url and savePath.
   void start(std::string url, std::string savePath);
 
-  // Probes the archive's size, then repeats downloadOnce (500 ms apart) until the local file is
-  // complete and calls doneCallback. Returns without any callback when the size is unusable.
+  // Probes the archive's size until the server gives a usable one, then repeats downloadOnce
+  // until the local file is complete and calls doneCallback. Never returns before that: every
+  // failure is reported through failCallback and retried after failure.retryIn (backing off
+  // from 2 s to 60 s while it repeats); an attempt that stored bytes before it ended is retried
+  // after 500 ms without a report, and starts the backoff afresh.
   void run(const std::string& url, const std::string& savePath);
 
-  // One attempt: reports the sizes, then transfers from the local file's end, writing each piece
-  // straight to the file; it ends at the first write the file refuses, with a debug line naming
-  // the error. True when the file holds the whole archive afterwards.
+  // One attempt: reports the sizes, then transfers from the local file's end (following
+  // redirects from url), writing each piece straight to the file; it ends at the first write the
+  // file refuses, with a debug line naming the error, and never writes an answer that does not
+  // continue the file. True when the file holds the whole archive afterwards; otherwise
+  // lastAttempt() tells what happened.
   bool downloadOnce(std::int64_t totalSize, long timeoutSeconds, const std::string& url, const std::string& savePath);
+
+  // What the last downloadOnce that returned false stored, and why it stopped short: no failure
+  // when it stored bytes and only ran out of time or connection, or when it emptied a file that
+  // could not be resumed so that the next attempt starts from zero.
+  struct AttemptOutcome {
+    std::int64_t storedBytes = 0;
+    std::optional<DownloadFailure> failure;
+  };
+  const AttemptOutcome& lastAttempt() const { return lastAttempt_; }
 
   // libcurl's transfer-information function; clientp is the DownloadTool.
   static int onProgress(void* clientp, curl_off_t expectedNow, curl_off_t receivedNow, curl_off_t uploadTotal,
@@ -72,11 +71,18 @@ class DownloadTool {
   DownloadFailCallback failCallback;
 
  private:
+  // The archive's size, asking again (after a report and a pause) until the server gives one.
+  std::int64_t probeUntilKnown(const std::string& url);
+  // Tells failCallback and waits for the retry.
+  void reportAndWait(DownloadFailure failure);
+
   CURL* curl = nullptr;  // the attempt in progress (owned by downloadOnce), read by onProgress
   std::int64_t totalSize = 0;
   std::int64_t localSize = 0;
   std::int64_t stored = 0;  // bytes the attempt in progress wrote into the file, read by onProgress
   long attemptTimeoutSeconds_;
+  AttemptOutcome lastAttempt_;
+  RetryBackoff backoff_;
 };
 
 }  // namespace HobraSdk

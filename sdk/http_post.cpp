@@ -1,5 +1,6 @@
 #include "sdk/http_post.h"
 
+#include <algorithm>
 #include <new>
 #include <thread>
 
@@ -24,7 +25,7 @@ size_t appendToString(char* data, size_t size, size_t count, void* userdata) {
 }
 
 void postOnThisThread(const std::string& url, const std::string& content, const HttpResultCallback& onSuccess,
-                      const HttpResultCallback& onFailure) {
+                      const HttpResultCallback& onFailure, std::chrono::seconds timeout) {
   CurlEasy curl = makeCurlEasy();
   if (!curl) {
     if (onFailure) onFailure("curl初始化失败。");
@@ -39,7 +40,8 @@ void postOnThisThread(const std::string& url, const std::string& content, const 
   // libcurl reads the body up to its terminating zero; the worker's own copy of the body is that
   // buffer, sized to the body, so a body of any length goes out whole.
   curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, content.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10000L);
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::min(kQueryConnectTimeout, timeout).count()));
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendToString);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);
 
@@ -55,8 +57,9 @@ void postOnThisThread(const std::string& url, const std::string& content, const 
 
 }  // namespace
 
-void httpPost(std::string url, std::string content, HttpResultCallback onSuccess, HttpResultCallback onFailure) {
-  std::thread(postOnThisThread, std::move(url), std::move(content), std::move(onSuccess), std::move(onFailure))
+void httpPost(std::string url, std::string content, HttpResultCallback onSuccess, HttpResultCallback onFailure,
+              std::chrono::seconds timeout) {
+  std::thread(postOnThisThread, std::move(url), std::move(content), std::move(onSuccess), std::move(onFailure), timeout)
       .detach();
 }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <memory>
 
 #include "platform/kernel/debug_output.h"
@@ -30,6 +36,55 @@ HobraSdk::HttpResultCallback recordInto(const std::shared_ptr<OutcomeLog>& log, 
 
 void post(const std::string& url, const std::string& content, const std::shared_ptr<OutcomeLog>& log) {
   HobraSdk::httpPost(url, content, recordInto(log, true), recordInto(log, false));
+}
+
+// A loopback port whose connections the kernel accepts and nobody ever reads or answers: a
+// service that hangs.
+class SilentListener {
+ public:
+  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("cannot listen on a loopback port");
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// The launcher's query gives up within half a minute; the test lets it give up after a second.
+static_assert(HobraSdk::kQueryTimeout <= std::chrono::seconds(30));
+static_assert(HobraSdk::kQueryConnectTimeout < HobraSdk::kQueryTimeout);
+
+TEST(HttpPost, AServiceThatNeverAnswersFailsTheQueryAtItsTimeout) {
+  SilentListener silent;
+  platform::DebugCapture capture;
+  auto log = std::make_shared<OutcomeLog>();
+  HobraSdk::httpPost(silent.url("/api"), "a=1", recordInto(log, true), recordInto(log, false), std::chrono::seconds(1));
+  ASSERT_TRUE(log->waitForCount(1)) << "the query still waits for an answer";
+  EXPECT_EQ(log->values(), (std::vector<Outcome>{{false, "请求后端服务失败。"}}));
+  EXPECT_EQ(capture.lines(), std::vector<std::string>{"res != CURLE_OK\n"});
+}
+
+// The query's handle speaks http and https only: an address of another scheme is a failure, and
+// nothing of the local file reaches the success callback.
+TEST(HttpPost, AnAddressOfAnotherSchemeFails) {
+  for (const std::string url : {"file:///etc/passwd", "dict://127.0.0.1:1/x"}) {
+    auto log = std::make_shared<OutcomeLog>();
+    post(url, "a=1", log);
+    ASSERT_TRUE(log->waitForCount(1)) << url;
+    EXPECT_EQ(log->values(), (std::vector<Outcome>{{false, "请求后端服务失败。"}})) << url;
+  }
 }
 
 TEST(HttpPost, UnreachableHostReportsTheTransportFailureOnly) {
