@@ -19,7 +19,7 @@
 #include "app/lib/latest_value.h"
 #include "app/lib/player_messages.h"
 #include "app/lib/progress_relay.h"
-#include "app/lib/retry_backoff.h"
+#include "sdk/download_failure.h"
 #include "sdk/api.h"
 #include "ui/core/window_impl_base.h"
 
@@ -142,7 +142,7 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   std::wstring mProgressLblText;
   app::PlayerNotice mNotice;
   std::chrono::steady_clock::time_point mRetryAt;
-  app::RetryBackoff mQueryBackoff;
+  HobraSdk::RetryBackoff mQueryBackoff;
   // Set once the game has opened the channel.
   std::atomic<bool> mGameConnected{false};
 };
