@@ -53,12 +53,13 @@ bool NoRoomToUnpack(const std::wstring& archivePath) {
 
 void QeldGameLauncherVantu::OnGetGameFailCallback(std::string message) {
   OutputDebugStringA(message.c_str());
-  ReportNotice(app::QueryFailureNotice(message));
+  ReportNotice(app::QueryFailureNotice(message, mQueryBackoff.next()));
 }
 
 void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool isAllowUpdate, std::string packageLink,
                                                   std::string updatePackageLink) {
   OutputDebugStringA("OnGetGameSuccCallback~~~");
+  mQueryBackoff.reset();
   ReportMovingOn();
   const std::string gameFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
   const std::string zipFileName = JoinPath(gameFolder, std::string(app::kGameFolderStem) + ".cache");
@@ -130,6 +131,7 @@ void QeldGameLauncherVantu::OnUnzipProgress(double fraction) { ReportProgress(ap
 void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
   OutputDebugStringA("解压缩成功！");
   mUnpackFailures = 0;
+  mRoomBackoff.reset();
   DeleteArchive(archivePath);
   CopyLauncher();
   CreateDesktopShortcut();
@@ -145,14 +147,14 @@ void QeldGameLauncherVantu::OnUnzipFail(std::wstring archivePath, std::string) {
   const bool noRoom = NoRoomToUnpack(archivePath);
   DeleteArchive(archivePath);
   if (noRoom) {
-    ReportNotice(app::UnpackFailureNotice(true));
+    ReportNotice(app::NoRoomToUnpackNotice(mRoomBackoff.next()));
     return;
   }
   if (++mUnpackFailures >= kUnpackAttempts) {
     ReportNotice(app::DamagedPackageNotice());
     return;
   }
-  ReportNotice(app::UnpackFailureNotice(false));
+  ReportNotice(app::UnpackFailureNotice());
   mApi.getVantuGamePackage();
 }
 

@@ -127,17 +127,13 @@ void QeldGameLauncherVantu::ShowNotice(app::PlayerNotice notice) {
   KillTimer(mHwnd, kCountdownTimer);
   mNotice = std::move(notice);
   if (mNotice.what.empty()) {
-    // Going on again: the next failed query waits the shortest time again.
-    mQueryBackoff.reset();
     SetStatusText(mProgressLblText, "");
     return;
   }
-  using Retry = app::PlayerNotice::Retry;
-  const std::chrono::seconds wait = mNotice.retry == Retry::ByLauncher ? mQueryBackoff.next() : mNotice.retryIn;
-  mRetryAt = std::chrono::steady_clock::now() + wait;
-  OutputDebugStringA(("shown: " + app::ShownText(mNotice, wait)).c_str());
-  SetStatusText(platform::FromUtf8(mNotice.what), app::RetryText(mNotice, wait));
-  if (mNotice.retry != Retry::None) SetTimer(mHwnd, kCountdownTimer, 1000, nullptr);
+  mRetryAt = std::chrono::steady_clock::now() + mNotice.retryIn;
+  OutputDebugStringA(("shown: " + app::ShownText(mNotice, mNotice.retryIn)).c_str());
+  SetStatusText(platform::FromUtf8(mNotice.what), app::RetryText(mNotice, mNotice.retryIn));
+  if (mNotice.retry != app::PlayerNotice::Retry::None) SetTimer(mHwnd, kCountdownTimer, 1000, nullptr);
 }
 
 void QeldGameLauncherVantu::TickNotice() {

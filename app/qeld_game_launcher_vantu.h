@@ -138,11 +138,15 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   std::atomic<std::int64_t> mAttemptStartBytes{0};
   // Failed unpackings since the last one that worked.
   std::atomic<int> mUnpackFailures{0};
-  // Main thread: the label's own text, the message shown, when it tries again, the query's waits.
+  // The launcher's waits before it asks for the package again, each growing while its failure
+  // repeats: the query's until a query is answered, a full disk's until a package unpacks. Used
+  // by the pipeline's steps, which follow one another.
+  HobraSdk::RetryBackoff mQueryBackoff;
+  HobraSdk::RetryBackoff mRoomBackoff;
+  // Main thread: the label's own text, the message shown, and when it tries again.
   std::wstring mProgressLblText;
   app::PlayerNotice mNotice;
   std::chrono::steady_clock::time_point mRetryAt;
-  HobraSdk::RetryBackoff mQueryBackoff;
   // Set once the game has opened the channel.
   std::atomic<bool> mGameConnected{false};
 };

@@ -31,12 +31,17 @@ bool IsJsonReaderText(std::string_view message) {
 
 }  // namespace
 
-PlayerNotice QueryFailureNotice(const std::string& message) {
-  if (message == kTransportFailed || message == kCurlInitFailed) return {kUnreachable, Retry::ByLauncher};
-  if (message == kAnswerNotJson || IsJsonReaderText(message)) return {kUnreadableAnswer, Retry::ByLauncher};
-  // The service answered and said no, in its own words.
-  if (message.empty()) return {"서버가 요청을 거절했습니다.", Retry::ByLauncher};
-  return {"서버 오류: " + message, Retry::ByLauncher};
+PlayerNotice QueryFailureNotice(const std::string& message, std::chrono::seconds wait) {
+  std::string what;
+  if (message == kTransportFailed || message == kCurlInitFailed)
+    what = kUnreachable;
+  else if (message == kAnswerNotJson || IsJsonReaderText(message))
+    what = kUnreadableAnswer;
+  else if (message.empty())  // the service said no, in no words
+    what = "서버가 요청을 거절했습니다.";
+  else  // the service said no, in its own words
+    what = "서버 오류: " + message;
+  return {what, Retry::ByLauncher, wait};
 }
 
 PlayerNotice DownloadFailureNotice(const HobraSdk::DownloadFailure& failure) {
@@ -56,10 +61,9 @@ PlayerNotice DownloadFailureNotice(const HobraSdk::DownloadFailure& failure) {
   return {what, Retry::ByDownloader, failure.retryIn};
 }
 
-PlayerNotice UnpackFailureNotice(bool diskFull) {
-  if (diskFull) return {kDiskFull, Retry::ByLauncher};
-  return {"게임 패키지를 풀 수 없어 다시 받습니다."};
-}
+PlayerNotice UnpackFailureNotice() { return {"게임 패키지를 풀 수 없어 다시 받습니다."}; }
+
+PlayerNotice NoRoomToUnpackNotice(std::chrono::seconds wait) { return {kDiskFull, Retry::ByLauncher, wait}; }
 
 PlayerNotice DamagedPackageNotice() { return {"게임 패키지가 손상되었습니다. 런처를 다시 시작해 주세요."}; }
 

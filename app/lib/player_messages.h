@@ -16,27 +16,28 @@ struct PlayerNotice {
   enum class Retry {
     None,          // nothing happens by itself (or it happens at once)
     ByDownloader,  // the downloader tries again after `retryIn`
-    ByLauncher,    // the launcher asks for the package again after its own back-off delay
+    ByLauncher,    // the launcher asks for the package again after `retryIn`
   };
   std::string what;  // what happened, in a few words
   Retry retry = Retry::None;
-  std::chrono::seconds retryIn{};  // ByDownloader only
+  std::chrono::seconds retryIn{};
 
   bool operator==(const PlayerNotice&) const = default;
 };
 
 // The package query failed with `message`: the transport's "请求后端服务失败。", "解析服务器返回结果错误。"
 // or the JSON reader's text for an answer that cannot be read, or the service's own "msg" for an
-// answer whose "code" is not 0. The launcher asks again.
-PlayerNotice QueryFailureNotice(const std::string& message);
+// answer whose "code" is not 0. The launcher asks again after `wait`.
+PlayerNotice QueryFailureNotice(const std::string& message, std::chrono::seconds wait);
 
 // The downloader met `failure` and tries again by itself.
 PlayerNotice DownloadFailureNotice(const HobraSdk::DownloadFailure& failure);
 
-// The package did not unpack. `diskFull`: the disk it unpacks onto has no room for it; the launcher
-// then asks again after a delay (the player can make room). Otherwise it fetches the package again
-// at once.
-PlayerNotice UnpackFailureNotice(bool diskFull);
+// The package did not unpack: the launcher fetches it again at once.
+PlayerNotice UnpackFailureNotice();
+// The disk the package unpacks onto has no room for it: the launcher asks again after `wait` (the
+// player can make room meanwhile).
+PlayerNotice NoRoomToUnpackNotice(std::chrono::seconds wait);
 
 // The package failed to unpack too often: the launcher stops and says so.
 PlayerNotice DamagedPackageNotice();

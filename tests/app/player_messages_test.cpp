@@ -35,9 +35,8 @@ TEST(PlayerMessages, FailedPackageQueries) {
       {"", "서버가 요청을 거절했습니다."},
   };
   for (const auto& c : cases) {
-    const PlayerNotice notice = app::QueryFailureNotice(c.message);
-    EXPECT_EQ(notice.what, c.shown) << c.message;
-    EXPECT_EQ(notice.retry, Retry::ByLauncher) << c.message;
+    const PlayerNotice notice = app::QueryFailureNotice(c.message, seconds(4));
+    EXPECT_EQ(notice, (PlayerNotice{c.shown, Retry::ByLauncher, seconds(4)})) << c.message;
   }
 }
 
@@ -64,8 +63,9 @@ TEST(PlayerMessages, DownloadFailuresAreRetriedByTheDownloader) {
 }
 
 TEST(PlayerMessages, UnpackingFailures) {
-  EXPECT_EQ(app::UnpackFailureNotice(false), (PlayerNotice{"게임 패키지를 풀 수 없어 다시 받습니다.", Retry::None}));
-  EXPECT_EQ(app::UnpackFailureNotice(true), (PlayerNotice{"디스크 공간이 부족합니다.", Retry::ByLauncher}));
+  EXPECT_EQ(app::UnpackFailureNotice(), (PlayerNotice{"게임 패키지를 풀 수 없어 다시 받습니다.", Retry::None}));
+  EXPECT_EQ(app::NoRoomToUnpackNotice(seconds(8)),
+            (PlayerNotice{"디스크 공간이 부족합니다.", Retry::ByLauncher, seconds(8)}));
   EXPECT_EQ(app::DamagedPackageNotice(),
             (PlayerNotice{"게임 패키지가 손상되었습니다. 런처를 다시 시작해 주세요.", Retry::None}));
   // Sizes past 4 GiB compare as they are.
@@ -75,7 +75,7 @@ TEST(PlayerMessages, UnpackingFailures) {
 }
 
 TEST(PlayerMessages, TheCountdownEndsInTryingAgain) {
-  const PlayerNotice query = app::QueryFailureNotice("请求后端服务失败。");
+  const PlayerNotice query = app::QueryFailureNotice("请求后端服务失败。", seconds(60));
   EXPECT_EQ(app::RetryText(query, seconds(60)), "60초 후 다시 시도합니다.");
   EXPECT_EQ(app::RetryText(query, seconds(1)), "1초 후 다시 시도합니다.");
   EXPECT_EQ(app::RetryText(query, seconds(0)), "다시 시도하는 중입니다.");

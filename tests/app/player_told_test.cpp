@@ -5,120 +5,19 @@
 // the bytes the file really holds through a failure, and the message goes once bytes flow again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <set>
-#include <thread>
 
-#include "app/qeld_game_launcher_vantu.h"
-#include "platform/codepage/codepage.h"
-#include "platform/kernel/debug_output.h"
 #include "tests/support/http_test_server.h"
-#include "tests/support/scratch_dir.h"
 #include "tests/support/small_disk.h"
-#include "tests/support/waitable_log.h"
-#include "tests/ui/skin_fixtures.h"
-#include "ui/control/label.h"
-#include "ui/control/progress.h"
-#include "ui/skin/skin_source.h"
 // Last: it brings in Xlib.
-#include "tests/ui/on_private_display.h"
-
-struct LauncherTestAccess {
-  static void UseService(QeldGameLauncherVantu& launcher, const std::string& url) { launcher.mApi = HobraSdk::Api(url); }
-};
+#include "tests/app/on_main_window.h"
 
 namespace {
 
-using testing_support::ScopedEnv;
-
-constexpr const char* kNormalText = "다운로드 중, 잠시만 기다려주세요. ";
-
-std::string PackageAnswer(const std::string& link) {
-  return R"({"code":0,"msg":"","data":{"package_link":")" + link + R"(","update_package_link":")" + link +
-         R"(","version":"3","version_name":"1.0.3","is_allow_update":"0"}})";
-}
-
-class PlayerTold : public skin_testing::OnPrivateDisplay {
- protected:
-  static void SetUpTestSuite() {
-    OnPrivateDisplay::SetUpTestSuite();
-    skin_testing::OpenPackagedSkin();
-  }
-
-  // The install folder goes onto `disk` (the only drive the launcher sees).
-  void useDisk(const std::filesystem::path& disk) {
-    std::filesystem::create_directories(disk);
-    mounts_.emplace("QELD_MOUNTINFO",
-                    scratch_.write("mountinfo", "30 1 8:0 / " + disk.string() + " rw - ext4 /dev/q rw\n").string());
-  }
-
-  // A main window asking `service` for the package from its first paint on, as the entry shows it.
-  QeldGameLauncherVantu& start(const std::string& service) {
-    auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
-    EXPECT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
-    LauncherTestAccess::UseService(*launcher, service);
-    message_ = label(*launcher, L"progress_lbl");
-    retry_ = label(*launcher, L"retry_lbl");
-    percent_ = label(*launcher, L"progress_val_lbl");
-    bar_ = dynamic_cast<SkinUI::CProgressUI*>(launcher->GetManager().FindControl(L"Progress"));
-    EXPECT_TRUE(message_ && retry_ && percent_ && bar_);
-    ShowWindow(launcher->GetHWND(), SW_SHOW);
-    return *launcher;
-  }
-
-  static SkinUI::CLabelUI* label(QeldGameLauncherVantu& launcher, const wchar_t* name) {
-    return dynamic_cast<SkinUI::CLabelUI*>(launcher.GetManager().FindControl(name));
-  }
-
-  // What the two labels say: the message, and when it tries again.
-  std::string message() const { return platform::ToUtf8(message_->GetText()); }
-  std::string retry() const { return platform::ToUtf8(retry_->GetText()); }
-
-  // Serves this thread's windows until `done` holds, noting every retry line they showed.
-  template <typename Done>
-  bool serveUntil(Done done, std::chrono::seconds patience = testing_support::kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      MSG msg;
-      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
-      DispatchMessageW(&msg);
-      if (retry_) retriesSeen_.insert(retry());
-      if (message_) messagesSeen_.push_back(message());
-    }
-    return true;
-  }
-
-  bool shows(const std::string& what, const std::string& retry) {
-    return serveUntil([&] { return message() == what && this->retry() == retry; });
-  }
-
-  // How many package queries the launcher started.
-  int queries() const {
-    const std::vector<std::string> lines = capture_.lines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-      return line.rfind("Api::getVantuGamePackage, postUrl = ", 0) == 0;
-    }));
-  }
-
-  testing_support::ScratchDir scratch_;
-  ScopedEnv home_{"HOME", (scratch_ / "home").string()};
-  ScopedEnv data_{"XDG_DATA_HOME", (scratch_ / "data").string()};
-  ScopedEnv config_{"XDG_CONFIG_HOME", (scratch_ / "config").string()};
-  std::optional<ScopedEnv> mounts_;
-  platform::DebugCapture capture_;
-  SkinUI::CLabelUI* message_ = nullptr;
-  SkinUI::CLabelUI* retry_ = nullptr;
-  SkinUI::CLabelUI* percent_ = nullptr;
-  SkinUI::CProgressUI* bar_ = nullptr;
-  std::set<std::string> retriesSeen_;
-  std::vector<std::string> messagesSeen_;
-};
+using told_testing::kNormalText;
+using told_testing::PackageAnswer;
+using PlayerTold = told_testing::OnMainWindow;
 
 TEST_F(PlayerTold, UnreachableServiceIsAskedAgainAfterLongerWaits) {
   useDisk(scratch_ / "disk");
