@@ -62,6 +62,7 @@ class OnMainWindow : public skin_testing::OnPrivateDisplay {
     auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
     EXPECT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
     LauncherTestAccess::UseService(*launcher, service);
+    service_ = service;
     message_ = label(*launcher, L"progress_lbl");
     retry_ = label(*launcher, L"retry_lbl");
     percent_ = label(*launcher, L"progress_val_lbl");
@@ -101,19 +102,23 @@ class OnMainWindow : public skin_testing::OnPrivateDisplay {
     return serveUntil([&] { return message() == what && this->retry() == retry; });
   }
 
-  // How many package queries the launcher started.
-  int queries() const {
+  // Debug lines that begin with `start`.
+  int linesStarting(const std::string& start) const {
     const std::vector<std::string> lines = capture_.lines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-      return line.rfind("Api::getVantuGamePackage, postUrl = ", 0) == 0;
-    }));
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
   }
+
+  // How many package queries the launcher started (launchers of earlier tests in this process
+  // may still be asking services of their own).
+  int queries() const { return linesStarting("Api::getVantuGamePackage, postUrl = " + service_ + "/"); }
 
   testing_support::ScratchDir scratch_;
   ScopedEnv home_{"HOME", (scratch_ / "home").string()};
   ScopedEnv data_{"XDG_DATA_HOME", (scratch_ / "data").string()};
   ScopedEnv config_{"XDG_CONFIG_HOME", (scratch_ / "config").string()};
   std::optional<ScopedEnv> mounts_;
+  std::string service_;
   platform::DebugCapture capture_;
   SkinUI::CLabelUI* message_ = nullptr;
   SkinUI::CLabelUI* retry_ = nullptr;

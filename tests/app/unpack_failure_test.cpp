@@ -54,13 +54,6 @@ TEST(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
 
 using UnpackOnMainWindow = told_testing::OnMainWindow;
 
-// Lines of the debug output that begin with `start`.
-int CountLines(const platform::DebugCapture& capture, const std::string& start) {
-  int count = 0;
-  for (const auto& line : capture.lines()) count += line.rfind(start, 0) == 0;
-  return count;
-}
-
 // A package service whose package is `archive`, counting the queries.
 struct PackageService {
   explicit PackageService(std::string archive) : bytes(std::move(archive)) {
@@ -80,17 +73,18 @@ struct PackageService {
 
 TEST_F(UnpackOnMainWindow, APackageThatNeverUnpacksIsFetchedThreeTimesThenCalledDamaged) {
   useDisk(scratch_ / "disk");
+  const std::string archive = (scratch_ / "disk/qeld_vantu/qeld.cache").string();
   PackageService service(std::string(4096, 'x'));
   start(service.server.url(""));
 
   ASSERT_TRUE(shows("게임 패키지가 손상되었습니다. 런처를 다시 시작해 주세요.", "")) << message();
   EXPECT_TRUE(capture_.contains("shown: 게임 패키지가 손상되었습니다. 런처를 다시 시작해 주세요."));
   // The damage is decided where a fourth query would have started: none did.
-  EXPECT_EQ(CountLines(capture_, "解压缩失败！"), 3);
-  EXPECT_EQ(CountLines(capture_, "OnDownloadSucc, "), 3);
+  EXPECT_EQ(linesStarting("解压缩失败！" + archive), 3);
+  EXPECT_EQ(linesStarting("OnDownloadSucc, " + archive), 3);
   EXPECT_EQ(queries(), 3);
   EXPECT_EQ(service.queries, 3);
-  EXPECT_FALSE(std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld.cache"));
+  EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
 TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingIsToldAndAskedAgainLater) {
@@ -109,15 +103,16 @@ TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingIsToldAndAskedAgainLater) {
                               "' Game.exe > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   PackageService service(testing_support::ReadFile(archive));
+  const std::string downloaded = (scratch_ / "disk/qeld_vantu/qeld.cache").string();
   start(service.server.url(""));
 
   ASSERT_TRUE(shows("디스크 공간이 부족합니다.", "2초 후 다시 시도합니다.")) << message();
   EXPECT_TRUE(capture_.contains("shown: 디스크 공간이 부족합니다. 2초 후 다시 시도합니다."));
-  EXPECT_EQ(CountLines(capture_, "解压缩失败！"), 1);
+  EXPECT_EQ(linesStarting("解压缩失败！" + downloaded), 1);
   EXPECT_EQ(queries(), 1);  // the launcher waits before it asks again
   // Asked again after the wait: the same happens, and it waits longer; a full disk is no damage.
   ASSERT_TRUE(shows("디스크 공간이 부족합니다.", "4초 후 다시 시도합니다.")) << message();
-  EXPECT_EQ(CountLines(capture_, "解压缩失败！"), 2);
+  EXPECT_EQ(linesStarting("解压缩失败！" + downloaded), 2);
   EXPECT_EQ(queries(), 2);
 }
 
