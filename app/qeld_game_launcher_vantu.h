@@ -18,9 +18,8 @@
 
 #include "app/lib/latest_value.h"
 #include "app/lib/player_messages.h"
-#include "app/lib/progress_relay.h"
-#include "sdk/download_failure.h"
 #include "sdk/api.h"
+#include "sdk/download_failure.h"
 #include "ui/core/window_impl_base.h"
 
 namespace SkinUI {
@@ -34,7 +33,7 @@ class LoginWindow;
 
 class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
  public:
-  // Posted to mHwnd when a worker has a new progress percentage waiting (see progress_relay.h).
+  // Posted to mHwnd when a worker has a new progress percentage waiting (see latest_value.h).
   // The first number the toolkit leaves to its windows (window_manager.h).
   static constexpr UINT kProgressMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE;
   // Posted to mHwnd when a worker has a new message for the player waiting.
@@ -130,7 +129,7 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   std::string mModulePath;
 
   // Percentages on their way from the download and extraction threads to the main thread.
-  app::ProgressRelay mProgressRelay;
+  app::LatestValue<int> mProgressRelay;
   // Messages for the player on their way to the main thread; set while one is up (workers' view).
   app::LatestValue<app::PlayerNotice> mNotices;
   std::atomic<bool> mNoticeUp{false};

@@ -18,8 +18,9 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
 // Last: Xlib's macros.
+#include "tests/platform/support/x_stacking.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -56,7 +57,7 @@ class SecondStart : public ::testing::Test {
 
   // The mapped top-level window whose _NET_WM_PID is `pid`, or 0.
   ::Window shownBy(pid_t pid) {
-    for (::Window w : stacking()) {
+    for (::Window w : testing_support::StackingOrder(display_)) {
       XWindowAttributes attributes{};
       if (pidOf(w) == pid && XGetWindowAttributes(display_, w, &attributes) && attributes.map_state == IsViewable)
         return w;
@@ -64,21 +65,7 @@ class SecondStart : public ::testing::Test {
     return 0;
   }
 
-  // The root's children from bottom to top.
-  std::vector<::Window> stacking() {
-    XSync(display_, False);
-    ::Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    std::vector<::Window> order(children, children + count);
-    if (children) XFree(children);
-    return order;
-  }
-
-  bool stackedAbove(::Window upper, ::Window lower) {
-    const auto order = stacking();
-    return std::find(order.begin(), order.end(), upper) > std::find(order.begin(), order.end(), lower);
-  }
+  bool stackedAbove(::Window upper, ::Window lower) { return testing_support::StackedAbove(display_, upper, lower); }
 
   pid_t pidOf(::Window w) {
     Atom type;
@@ -92,13 +79,6 @@ class SecondStart : public ::testing::Test {
       pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
     return pid;
-  }
-
-  ::Window focus() {
-    ::Window focused = 0;
-    int revert = 0;
-    XGetInputFocus(display_, &focused, &revert);
-    return focused;
   }
 
   testing_support::XvfbServer server_{"1280x1024x24"};
@@ -131,7 +111,7 @@ TEST_F(SecondStart, BringsTheRunningLaunchersWindowToTheFront) {
   EXPECT_EQ(said.find("OnClose"), std::string::npos) << said;  // it opened no window of its own
 
   EXPECT_TRUE(testing_support::eventually([&] { return stackedAbove(main, cover); }));
-  EXPECT_TRUE(testing_support::eventually([&] { return focus() == main; }));
+  EXPECT_TRUE(testing_support::eventually([&] { return testing_support::FocusedWindow(display_) == main; }));
   EXPECT_FALSE(first.wait(0ms).has_value());  // the running launcher goes on
   XDestroyWindow(display_, cover);
 }

@@ -3,76 +3,44 @@
 // announces _NET_ACTIVE_WINDOW, the request goes to it instead, as a task bar sends it. And
 // another client's minimised window is told by its WM_STATE.
 #include <gtest/gtest.h>
-// After gtest: Xlib defines None.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
-#include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "platform/window/window.h"
-#include "tests/platform/support/xvfb_server.h"
 #include "tests/support/waitable_log.h"
+// Last: they bring in Xlib.
+#include "tests/platform/support/x_stacking.h"
+#include "tests/ui/on_private_display.h"
+
+#include <X11/Xatom.h>
 
 namespace {
 
-class PrivateServer : public ::testing::Environment {
- public:
-  void SetUp() override { server_ = std::make_unique<testing_support::XvfbServer>(); }
-  void TearDown() override { server_.reset(); }
-
- private:
-  std::unique_ptr<testing_support::XvfbServer> server_;
-};
-const auto* const kServer = ::testing::AddGlobalTestEnvironment(new PrivateServer);
+using testing_support::FocusedWindow;
 
 ::Window xidOf(HWND hwnd) { return static_cast<::Window>(reinterpret_cast<std::uintptr_t>(hwnd) & 0xFFFFFFFFu); }
 
-// Windows of another program: a client of the test's own, not the platform layer's.
-class OtherClient : public ::testing::Test {
+// Windows of another program: made through a client of the test's own, not the platform layer's.
+class OtherClient : public skin_testing::OnPrivateDisplay {
  protected:
-  void SetUp() override {
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
-  }
   void TearDown() override {
-    for (::Window w : windows_) XDestroyWindow(display_, w);
-    XDeleteProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_SUPPORTED", False));
-    XCloseDisplay(display_);
+    for (::Window w : windows_) XDestroyWindow(x_, w);
+    XDeleteProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_SUPPORTED", False));
+    OnPrivateDisplay::TearDown();
   }
 
   ::Window map(const char* wmClass, int x) {
-    ::Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, 10, 200, 150, 0, 0, 0xFFFFFF);
+    ::Window w = XCreateSimpleWindow(x_, DefaultRootWindow(x_), x, 10, 200, 150, 0, 0, 0xFFFFFF);
     XClassHint hint{const_cast<char*>(wmClass), const_cast<char*>(wmClass)};
-    XSetClassHint(display_, w, &hint);
-    XMapWindow(display_, w);
-    XSync(display_, False);
+    XSetClassHint(x_, w, &hint);
+    XMapWindow(x_, w);
+    XSync(x_, False);
     windows_.push_back(w);
     return w;
   }
 
-  // The root's children from bottom to top: where `lower` comes before `upper`.
-  bool stackedAbove(::Window upper, ::Window lower) {
-    XSync(display_, False);
-    ::Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    std::vector<::Window> order(children, children + count);
-    if (children) XFree(children);
-    auto at = [&](::Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
-    return at(upper) > at(lower);
-  }
+  bool stackedAbove(::Window upper, ::Window lower) { return testing_support::StackedAbove(x_, upper, lower); }
 
-  ::Window focus() {
-    ::Window focused = 0;
-    int revert = 0;
-    XGetInputFocus(display_, &focused, &revert);
-    return focused;
-  }
-
-  Display* display_ = nullptr;
   std::vector<::Window> windows_;
 };
 
@@ -85,15 +53,15 @@ TEST_F(OtherClient, WithoutWindowManagerTheWindowIsRaisedAndFocused) {
   ASSERT_EQ(xidOf(found), wanted);
   EXPECT_TRUE(SetForegroundWindow(found));
   EXPECT_TRUE(testing_support::eventually([&] { return stackedAbove(wanted, cover); }));
-  EXPECT_TRUE(testing_support::eventually([&] { return focus() == wanted; }));
+  EXPECT_TRUE(testing_support::eventually([&] { return FocusedWindow(x_) == wanted; }));
 }
 
 TEST_F(OtherClient, WithWindowManagerItIsAskedToActivateTheWindow) {
   // A window manager's announcement, and its ear on the root window.
-  const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-  XChangeProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32,
+  const Atom active = XInternAtom(x_, "_NET_ACTIVE_WINDOW", False);
+  XChangeProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_SUPPORTED", False), XA_ATOM, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&active), 1);
-  XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
   const ::Window wanted = map("wanted-program", 10);
   const ::Window cover = map("covering-program", 50);
 
@@ -101,7 +69,7 @@ TEST_F(OtherClient, WithWindowManagerItIsAskedToActivateTheWindow) {
   XEvent event{};
   bool asked = false;
   ASSERT_TRUE(testing_support::eventually([&] {
-    while (!asked && XCheckTypedEvent(display_, ClientMessage, &event)) asked = event.xclient.message_type == active;
+    while (!asked && XCheckTypedEvent(x_, ClientMessage, &event)) asked = event.xclient.message_type == active;
     return asked;
   }));
   EXPECT_EQ(event.xclient.window, wanted);
@@ -116,11 +84,11 @@ TEST_F(OtherClient, MinimisedIsReadFromWmState) {
   HWND hwnd = FindWindowExW(nullptr, nullptr, L"wanted-program", nullptr);
   ASSERT_EQ(xidOf(hwnd), w);
   EXPECT_FALSE(IsIconic(hwnd));  // no state at all: as a program without window manager has it
-  const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+  const Atom wmState = XInternAtom(x_, "WM_STATE", False);
   for (long state : {static_cast<long>(IconicState), static_cast<long>(NormalState)}) {
     const long value[2] = {state, 0};
-    XChangeProperty(display_, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value), 2);
-    XSync(display_, False);
+    XChangeProperty(x_, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value), 2);
+    XSync(x_, False);
     EXPECT_EQ(IsIconic(hwnd), state == IconicState) << state;
   }
 }

@@ -26,34 +26,12 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/module.h"
 #include "qeld_config.h"
-#include "ui/core/window_manager.h"
+#include "tools/screenshot/window_picture.h"
 
 namespace {
 
 using HobraSdk::DownloadFailure;
 using HobraSdk::DownloadProblem;
-
-// Serves the thread's messages for `duration`.
-void Pump(std::chrono::milliseconds duration) {
-  const auto deadline = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < deadline) {
-    MSG msg;
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      continue;
-    }
-    SkinUI::CWindowManagerUI::DispatchLoopMessage(msg);
-  }
-}
-
-bool Shoot(HWND window, const std::string& file) {
-  RECT rect;
-  GetWindowRect(window, &rect);
-  const std::string command = "import -window root -crop " + std::to_string(rect.right - rect.left) + "x" +
-                              std::to_string(rect.bottom - rect.top) + "+" + std::to_string(rect.left) + "+" +
-                              std::to_string(rect.top) + " +repage '" + file + "'";
-  return std::system(command.c_str()) == 0;
-}
 
 // Listens on the compiled-in package service's loopback port without ever answering; -1 when the
 // port cannot be had.
@@ -91,7 +69,7 @@ int main(int argc, char** argv) {
   launcher->CenterWindow();
   ShowWindow(launcher->GetHWND(), SW_SHOW);
   std::thread([&] { launcher->OnDownloadStart(370, 1000); }).join();
-  Pump(std::chrono::milliseconds(500));
+  screenshot::Pump(std::chrono::milliseconds(500));
 
   const std::pair<const char*, std::function<void()>> shots[] = {
       {"unreachable", [&] { launcher->OnGetGameFailCallback("请求后端服务失败。"); }},
@@ -113,9 +91,9 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (const auto& [name, report] : shots) {
     std::thread(report).join();
-    Pump(std::chrono::milliseconds(700));
+    screenshot::Pump(std::chrono::milliseconds(700));
     const std::string file = folder + "/message-" + name + ".png";
-    if (!Shoot(launcher->GetHWND(), file)) ++failed;
+    if (!screenshot::SaveWindowPicture(launcher->GetHWND(), file)) ++failed;
     std::printf("%s\n", file.c_str());
   }
   return failed == 0 ? 0 : 1;
