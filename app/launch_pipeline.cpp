@@ -42,10 +42,10 @@ void DeleteArchive(const std::wstring& archivePath) {
 // asked before the archive is deleted.
 bool NoRoomToUnpack(const std::wstring& archivePath) {
   std::error_code error;
-  const std::filesystem::path archive(archivePath);
-  const std::uintmax_t archiveBytes = std::filesystem::file_size(archive, error);
+  const std::uintmax_t archiveBytes = std::filesystem::file_size(ToAnsi(archivePath), error);
+  const std::wstring folder = archivePath.substr(0, archivePath.find_last_of(platform::kWidePathSeparator));
   ULARGE_INTEGER free;
-  if (error || !GetDiskFreeSpaceExW(archive.parent_path().wstring().c_str(), &free, nullptr, nullptr)) return false;
+  if (error || !GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) return false;
   return app::UnpackFailedForRoom(free.QuadPart, archiveBytes);
 }
 

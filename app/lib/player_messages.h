@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sdk/download_tool.h"
+#include "sdk/download_failure.h"
 
 namespace app {
 
@@ -43,7 +43,8 @@ PlayerNotice NoRoomToUnpackNotice(std::chrono::seconds wait);
 PlayerNotice DamagedPackageNotice();
 
 // Whether a failed unpacking is put down to a full disk: the disk has less room left than the
-// archive itself takes (a package never unpacks to less than its compressed size).
+// archive itself takes (a package unpacks to at least its compressed size). The extraction's own
+// error text does not say why a write failed.
 bool UnpackFailedForRoom(std::uint64_t freeBytes, std::uint64_t archiveBytes);
 
 // When `notice` tries again, with `secondsLeft` until then: "10초 후 다시 시도합니다." while that is
