@@ -6,9 +6,9 @@
 // callbacks run on the threads of the components that report them (package query, download,
 // extraction, login window, channel server, game-window finder); they never touch the main
 // window's controls: progress values and the messages for the player travel to the main thread
-// in posted messages. mRunning and
-// mGameHwnd are atomics; every other member shared between threads is written once, before the
-// threads that read it exist. The one object lives until the process ends.
+// in posted messages. mRunning and mGameHwnd are atomics; every other member shared between
+// threads is written once, before the threads that read it exist, or used by the pipeline's
+// steps, each started by the one before. The one object lives until the process ends.
 #pragma once
 
 #include <atomic>

@@ -97,36 +97,32 @@ namespace {
 // own action (starting the program again), which is the task bar's standing, so a window manager
 // that keeps programs from taking the focus lets it through. Without a window manager it is
 // raised and given the input focus directly.
-BOOL ActivateForeignWindow(HWND hwnd) {
-  return WithForeignWindow(hwnd, [](platform::x11::Connection& c, ::Window xid) {
-           Display* d = c.display();
-           if (c.windowManagerSupports(c.atoms().netActiveWindow)) {
-             constexpr long kSourceTaskBar = 2;
-             XEvent event{};
-             event.xclient.type = ClientMessage;
-             event.xclient.window = xid;
-             event.xclient.message_type = c.atoms().netActiveWindow;
-             event.xclient.format = 32;
-             event.xclient.data.l[0] = kSourceTaskBar;
-             event.xclient.data.l[1] = CurrentTime;
-             XSendEvent(d, c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-           } else {
-             XRaiseWindow(d, xid);
-             XWindowAttributes attributes{};
-             if (XGetWindowAttributes(d, xid, &attributes) && attributes.map_state == IsViewable)
-               XSetInputFocus(d, xid, RevertToParent, CurrentTime);
-           }
-           XSync(d, False);  // done before the caller goes on, which may be to end the process
-         })
-             ? TRUE
-             : FALSE;
+void ActivateForeignWindow(platform::x11::Connection& c, ::Window xid) {
+  Display* d = c.display();
+  if (c.windowManagerSupports(c.atoms().netActiveWindow)) {
+    constexpr long kSourceTaskBar = 2;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = c.atoms().netActiveWindow;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = kSourceTaskBar;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  } else {
+    XRaiseWindow(d, xid);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, xid, &attributes) && attributes.map_state == IsViewable)
+      XSetInputFocus(d, xid, RevertToParent, CurrentTime);
+  }
+  XSync(d, False);  // done before the caller goes on, which may be to end the process
 }
 
 }  // namespace
 
 BOOL SetForegroundWindow(HWND hwnd) {
   WindowPtr w = FindWindowObject(hwnd);
-  if (!w) return ActivateForeignWindow(hwnd);
+  if (!w) return WithForeignWindow(hwnd, ActivateForeignWindow) ? TRUE : FALSE;
   BringWindowToTop(hwnd);
   return static_cast<BOOL>(RunOnOwner(w, [w]() -> LRESULT {
     ChangeActive(ThreadQueue::Current(), TopLevelOf(w)->hwnd, true);
