@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "app/lib/launcher_constants.h"
 #include "app/lib/package_decision.h"
@@ -18,6 +19,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/path_separator.h"
+#include "platform/kernel/volumes.h"
 #include "sdk/arc7z_tool.h"
 
 namespace {
@@ -36,13 +38,29 @@ void DeleteArchive(const std::wstring& archivePath) {
     OutputDebugStringA(std::strerror(errno));
 }
 
+// Whether the disk the archive was unpacked beside has less room left than the archive takes;
+// asked before the archive is deleted.
+bool NoRoomToUnpack(const std::wstring& archivePath) {
+  std::error_code error;
+  const std::uintmax_t archiveBytes = std::filesystem::file_size(ToAnsi(archivePath), error);
+  const std::wstring folder = archivePath.substr(0, archivePath.find_last_of(platform::kWidePathSeparator));
+  ULARGE_INTEGER free;
+  if (error || !GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) return false;
+  return app::UnpackFailedForRoom(free.QuadPart, archiveBytes);
+}
+
 }  // namespace
 
-void QeldGameLauncherVantu::OnGetGameFailCallback(std::string message) { OutputDebugStringA(message.c_str()); }
+void QeldGameLauncherVantu::OnGetGameFailCallback(std::string message) {
+  OutputDebugStringA(message.c_str());
+  ReportNotice(app::QueryFailureNotice(message, mQueryBackoff.next()));
+}
 
 void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool isAllowUpdate, std::string packageLink,
                                                   std::string updatePackageLink) {
   OutputDebugStringA("OnGetGameSuccCallback~~~");
+  mQueryBackoff.reset();
+  ReportMovingOn();
   const std::string gameFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
   const std::string zipFileName = JoinPath(gameFolder, std::string(app::kGameFolderStem) + ".cache");
   mExePath = JoinPath(JoinPath(gameFolder, app::kGameFolderStem), app::kGameExeName);
@@ -67,7 +85,8 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
       [this](double percent, double total, double done, double speed) {
         OnDownloadProgress(percent, total, done, speed);
       },
-      [this](std::string path) { OnDownloadSucc(std::move(path)); });
+      [this](std::string path) { OnDownloadSucc(std::move(path)); },
+      [this](const HobraSdk::DownloadFailure& failure) { OnDownloadFail(failure); });
   OutputDebugStringA(packageLink.c_str());
   OutputDebugStringA(updatePackageLink.c_str());
 }
@@ -76,14 +95,23 @@ void QeldGameLauncherVantu::OnDownloadStart(std::int64_t localFileLength, std::i
   OutputDebugStringA(("OnDownloadStart, localFileLength = " + std::to_string(localFileLength) +
                       ", fileTotalLength = " + std::to_string(fileTotalLength))
                          .c_str());
+  // The bar shows what the file really holds from the start of every attempt on.
+  mAttemptStartBytes = localFileLength;
+  ReportProgress(app::HeldPercent(localFileLength, fileTotalLength));
 }
 
-void QeldGameLauncherVantu::OnDownloadProgress(double percent, double, double, double) {
+void QeldGameLauncherVantu::OnDownloadProgress(double percent, double, double doneBytes, double) {
   ReportProgress(app::DownloadPercent(percent));
+  if (doneBytes > static_cast<double>(mAttemptStartBytes.load())) ReportMovingOn();  // bytes flow again
+}
+
+void QeldGameLauncherVantu::OnDownloadFail(const HobraSdk::DownloadFailure& failure) {
+  ReportNotice(app::DownloadFailureNotice(failure));
 }
 
 void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
   OutputDebugStringA(("OnDownloadSucc, " + path).c_str());
+  ReportMovingOn();
   const std::string unpackFolder = JoinPath(GetInstallPath(mHwnd, app::kInstallFolderName), app::kGameFolderStem);
   const std::string library = JoinPath(GetAppDataFolder(mHwnd), kExtractionLibraryName);
   ExtractResource(L"Dll7zxa", platform::FromCodePage(CP_ACP, library));
@@ -102,6 +130,8 @@ void QeldGameLauncherVantu::OnUnzipProgress(double fraction) { ReportProgress(ap
 
 void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
   OutputDebugStringA("解压缩成功！");
+  mUnpackFailures = 0;
+  mRoomBackoff.reset();
   DeleteArchive(archivePath);
   CopyLauncher();
   CreateDesktopShortcut();
@@ -109,9 +139,22 @@ void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
   OpenLoginWindow();
 }
 
+// A package that does not unpack is fetched again, at once, a few times; then the launcher stops
+// and says the package is damaged (the next launcher start tries again). A full disk is no fault of
+// the package: the launcher asks again after a wait, for as long as it runs.
 void QeldGameLauncherVantu::OnUnzipFail(std::wstring archivePath, std::string) {
   OutputDebugStringA(("解压缩失败！" + ToAnsi(archivePath)).c_str());
+  const bool noRoom = NoRoomToUnpack(archivePath);
   DeleteArchive(archivePath);
+  if (noRoom) {
+    ReportNotice(app::NoRoomToUnpackNotice(mRoomBackoff.next()));
+    return;
+  }
+  if (++mUnpackFailures >= kUnpackAttempts) {
+    ReportNotice(app::DamagedPackageNotice());
+    return;
+  }
+  ReportNotice(app::UnpackFailureNotice());
   mApi.getVantuGamePackage();
 }
 

@@ -1,12 +1,14 @@
 // The launcher's process entry: one launcher at a time, the main window and its message loop.
 #include <malloc.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "app/lib/launcher_constants.h"
+#include "app/lib/running_launcher.h"
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/com/com_runtime.h"
 #include "platform/kernel/command_line.h"
@@ -32,10 +34,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The lock is held until the process ends; the handle is never closed.
+  // The lock is held until the process ends; the handle is never closed. Started again while it
+  // is held, the launcher shows the player the running one instead of vanishing.
   HANDLE mutex = CreateMutexW(nullptr, FALSE, app::kSingleInstanceMutex);
   if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
     OutputDebugStringA("微端正在运行");
+    app::BringRunningLauncherToFront(std::chrono::seconds(5));
     return 0;
   }
   SkinUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));

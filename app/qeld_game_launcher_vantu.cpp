@@ -1,5 +1,8 @@
-// The main window's own behaviour: skin, set-up, notifications, closing and the progress display.
+// The main window's own behaviour: skin, set-up, notifications, closing, the progress display and
+// the messages for the player.
 #include "app/qeld_game_launcher_vantu.h"
+
+#include <cmath>
 
 #include "app/lib/launcher_constants.h"
 #include "app/lib/module_path.h"
@@ -27,6 +30,9 @@ LPCWSTR QeldGameLauncherVantu::GetResourceID() const { return MAKEINTRESOURCEW(1
 void QeldGameLauncherVantu::InitWindow() {
   mRunning = true;
   mProgressValLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"progress_val_lbl"));
+  mProgressLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"progress_lbl"));
+  if (mProgressLbl) mProgressLblText = mProgressLbl->GetText();
+  mRetryLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"retry_lbl"));
   mProgress = dynamic_cast<SkinUI::CProgressUI*>(m_pm.FindControl(L"Progress"));
   mFacebookBtn = m_pm.FindControl(L"facebook_btn");
   mGroupBtn = dynamic_cast<SkinUI::CButtonUI*>(m_pm.FindControl(L"group_btn"));
@@ -70,6 +76,7 @@ void QeldGameLauncherVantu::Notify(SkinUI::TNotifyUI& msg) {
 
 LRESULT QeldGameLauncherVantu::OnClose(UINT, WPARAM, LPARAM, bool& bHandled) {
   OutputDebugStringA("QeldGameLauncherVantu OnClose!!!");
+  KillTimer(mHwnd, kCountdownTimer);
   mGameHwnd = nullptr;
   mRunning = false;
   HobraSdk::gWebSocketServer.stop();
@@ -85,13 +92,17 @@ void QeldGameLauncherVantu::ReportProgress(int percent) {
   if (mProgressRelay.offer(percent)) PostMessageW(mHwnd, kProgressMessage, 0, 0);
 }
 
-LRESULT QeldGameLauncherVantu::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, bool& bHandled) {
-  if (uMsg != kProgressMessage) {
-    bHandled = false;
-    return 0;
-  }
-  if (std::optional<int> percent = mProgressRelay.take()) ShowProgress(*percent);
+LRESULT QeldGameLauncherVantu::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {
   bHandled = true;
+  if (uMsg == kProgressMessage) {
+    if (std::optional<int> percent = mProgressRelay.take()) ShowProgress(*percent);
+  } else if (uMsg == kNoticeMessage) {
+    if (std::optional<app::PlayerNotice> notice = mNotices.take()) ShowNotice(std::move(*notice));
+  } else if (uMsg == WM_TIMER && wParam == kCountdownTimer) {
+    TickNotice();
+  } else {
+    bHandled = false;
+  }
   return 0;
 }
 
@@ -101,4 +112,41 @@ void QeldGameLauncherVantu::ShowProgress(int percent) {
     mProgress->SetMaxValue(100);
     mProgress->SetValue(percent);
   }
+}
+
+void QeldGameLauncherVantu::ReportNotice(app::PlayerNotice notice) {
+  mNoticeUp = !notice.what.empty();
+  if (mNotices.offer(std::move(notice))) PostMessageW(mHwnd, kNoticeMessage, 0, 0);
+}
+
+void QeldGameLauncherVantu::ReportMovingOn() {
+  if (mNoticeUp.exchange(false)) ReportNotice({});
+}
+
+void QeldGameLauncherVantu::ShowNotice(app::PlayerNotice notice) {
+  KillTimer(mHwnd, kCountdownTimer);
+  mNotice = std::move(notice);
+  if (mNotice.what.empty()) {
+    SetStatusText(mProgressLblText, "");
+    return;
+  }
+  mRetryAt = std::chrono::steady_clock::now() + mNotice.retryIn;
+  OutputDebugStringA(("shown: " + app::ShownText(mNotice, mNotice.retryIn)).c_str());
+  SetStatusText(platform::FromUtf8(mNotice.what), app::RetryText(mNotice, mNotice.retryIn));
+  if (mNotice.retry != app::PlayerNotice::Retry::None) SetTimer(mHwnd, kCountdownTimer, 1000, nullptr);
+}
+
+void QeldGameLauncherVantu::TickNotice() {
+  // Rounded: ticks come a second apart, give or take a little.
+  const std::chrono::duration<double> left = mRetryAt - std::chrono::steady_clock::now();
+  const std::chrono::seconds shown{std::max<long long>(0, std::llround(left.count()))};
+  if (mRetryLbl) mRetryLbl->SetText(platform::FromUtf8(app::RetryText(mNotice, shown)));
+  if (shown.count() > 0) return;
+  KillTimer(mHwnd, kCountdownTimer);
+  if (mNotice.retry == app::PlayerNotice::Retry::ByLauncher) mApi.getVantuGamePackage();
+}
+
+void QeldGameLauncherVantu::SetStatusText(const std::wstring& what, const std::string& retry) {
+  if (mProgressLbl) mProgressLbl->SetText(what);
+  if (mRetryLbl) mRetryLbl->SetText(platform::FromUtf8(retry));
 }

@@ -5,16 +5,21 @@
 // Threading: the window, InitWindow, Notify and OnClose belong to the main thread. The pipeline
 // callbacks run on the threads of the components that report them (package query, download,
 // extraction, login window, channel server, game-window finder); they never touch the main
-// window's controls: progress values travel to the main thread in a posted message. mRunning and
-// mGameHwnd are atomics; every other member shared between threads is written once, before the
-// threads that read it exist. The one object lives until the process ends.
+// window's controls: progress values and the messages for the player travel to the main thread
+// in posted messages. mRunning and mGameHwnd are atomics; every other member shared between
+// threads is written once, before the threads that read it exist, or used by the pipeline's
+// steps, each started by the one before. The one object lives until the process ends.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 
-#include "app/lib/progress_relay.h"
+#include "app/lib/latest_value.h"
+#include "app/lib/player_messages.h"
 #include "sdk/api.h"
+#include "sdk/download_failure.h"
 #include "ui/core/window_impl_base.h"
 
 namespace SkinUI {
@@ -28,9 +33,15 @@ class LoginWindow;
 
 class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
  public:
-  // Posted to mHwnd when a worker has a new progress percentage waiting (see progress_relay.h).
+  // Posted to mHwnd when a worker has a new progress percentage waiting (see latest_value.h).
   // The first number the toolkit leaves to its windows (window_manager.h).
   static constexpr UINT kProgressMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE;
+  // Posted to mHwnd when a worker has a new message for the player waiting.
+  static constexpr UINT kNoticeMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE + 1;
+  // Ticks each second while a message counts down to its next try (below the toolkit's ids).
+  static constexpr UINT_PTR kCountdownTimer = 0x1000;
+  // A package that fails to unpack this many times in a row is not fetched again.
+  static constexpr int kUnpackAttempts = 3;
 
   QeldGameLauncherVantu();
   ~QeldGameLauncherVantu() override;
@@ -52,6 +63,7 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   void OnDownloadStart(std::int64_t localFileLength, std::int64_t fileTotalLength);
   void OnDownloadProgress(double percent, double totalBytes, double doneBytes, double bytesPerSecond);
   void OnDownloadSucc(std::string path);
+  void OnDownloadFail(const HobraSdk::DownloadFailure& failure);
   void OnUnzipProgress(double fraction);
   void OnUnzipSucc(std::wstring archivePath);
   void OnUnzipFail(std::wstring archivePath, std::string message);
@@ -84,12 +96,25 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   // Hands a percentage from a worker thread to the main thread; a burst keeps only the latest.
   void ReportProgress(int percent);
   void ShowProgress(int percent);
+  // Hands a message for the player from a worker thread to the main thread; an empty one gives
+  // the label its own text back.
+  void ReportNotice(app::PlayerNotice notice);
+  // The player's message goes, once the pipeline moves on (worker threads).
+  void ReportMovingOn();
+  // Main thread: shows a message and starts its countdown; each tick counts down and, at zero,
+  // asks for the package again where the launcher is the one to try again.
+  void ShowNotice(app::PlayerNotice notice);
+  void TickNotice();
+  // The message on the label above the bar's right end, when it tries again on the line below.
+  void SetStatusText(const std::wstring& what, const std::string& retry);
   // Waits for the game process; a game that ends without ever opening the channel ends the
   // launcher too, which would otherwise wait hidden for a channel that never comes.
   void WatchGameProcess(HANDLE process);
 
   HobraSdk::Api mApi;
   SkinUI::CLabelUI* mProgressValLbl = nullptr;
+  SkinUI::CLabelUI* mProgressLbl = nullptr;
+  SkinUI::CLabelUI* mRetryLbl = nullptr;
   SkinUI::CProgressUI* mProgress = nullptr;
   SkinUI::CControlUI* mFacebookBtn = nullptr;
   SkinUI::CButtonUI* mGroupBtn = nullptr;
@@ -104,7 +129,23 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   std::string mModulePath;
 
   // Percentages on their way from the download and extraction threads to the main thread.
-  app::ProgressRelay mProgressRelay;
+  app::LatestValue<int> mProgressRelay;
+  // Messages for the player on their way to the main thread; set while one is up (workers' view).
+  app::LatestValue<app::PlayerNotice> mNotices;
+  std::atomic<bool> mNoticeUp{false};
+  // The bytes the file held when the current download attempt began: more than that is progress.
+  std::atomic<std::int64_t> mAttemptStartBytes{0};
+  // Failed unpackings since the last one that worked.
+  std::atomic<int> mUnpackFailures{0};
+  // The launcher's waits before it asks for the package again, each growing while its failure
+  // repeats: the query's until a query is answered, a full disk's until a package unpacks. Used
+  // by the pipeline's steps, which follow one another.
+  HobraSdk::RetryBackoff mQueryBackoff;
+  HobraSdk::RetryBackoff mRoomBackoff;
+  // Main thread: the label's own text, the message shown, and when it tries again.
+  std::wstring mProgressLblText;
+  app::PlayerNotice mNotice;
+  std::chrono::steady_clock::time_point mRetryAt;
   // Set once the game has opened the channel.
   std::atomic<bool> mGameConnected{false};
 };

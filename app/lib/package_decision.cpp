@@ -29,4 +29,10 @@ int UnzipPercent(double fraction) {
   return static_cast<int>(fraction * 100.0);
 }
 
+int HeldPercent(std::int64_t held, std::int64_t total) {
+  if (total <= 0 || held <= 0) return 0;
+  if (held >= total) return 100;
+  return static_cast<int>(static_cast<__int128>(held) * 100 / total);
+}
+
 }  // namespace app

@@ -2,6 +2,7 @@
 // or the update package.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,8 @@ PackageDecision DecidePackage(const std::string& localVersion, const std::string
 // unpacking (a fraction from 0 to 1); both are cut toward zero.
 int DownloadPercent(double percent);
 int UnzipPercent(double fraction);
+// The percentage of the archive a file of `held` bytes holds (0 to 100, cut toward zero; 0 for an
+// unknown total), exact for sizes of any length.
+int HeldPercent(std::int64_t held, std::int64_t total);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "platform/window/window.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/window_object.h"
 #include "platform/x11/connection.h"
 
 using namespace platform::win;
@@ -89,9 +90,39 @@ BOOL BringWindowToTop(HWND hwnd) {
   }));
 }
 
+namespace {
+
+// Another client's top-level window: the window manager is asked to activate it (raising it and
+// showing it again if it is minimised), as a task bar asks; the request comes from the player's
+// own action (starting the program again), which is the task bar's standing, so a window manager
+// that keeps programs from taking the focus lets it through. Without a window manager it is
+// raised and given the input focus directly.
+void ActivateForeignWindow(platform::x11::Connection& c, ::Window xid) {
+  Display* d = c.display();
+  if (c.windowManagerSupports(c.atoms().netActiveWindow)) {
+    constexpr long kSourceTaskBar = 2;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = c.atoms().netActiveWindow;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = kSourceTaskBar;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  } else {
+    XRaiseWindow(d, xid);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, xid, &attributes) && attributes.map_state == IsViewable)
+      XSetInputFocus(d, xid, RevertToParent, CurrentTime);
+  }
+  XSync(d, False);  // done before the caller goes on, which may be to end the process
+}
+
+}  // namespace
+
 BOOL SetForegroundWindow(HWND hwnd) {
   WindowPtr w = FindWindowObject(hwnd);
-  if (!w) return FALSE;
+  if (!w) return WithForeignWindow(hwnd, ActivateForeignWindow) ? TRUE : FALSE;
   BringWindowToTop(hwnd);
   return static_cast<BOOL>(RunOnOwner(w, [w]() -> LRESULT {
     ChangeActive(ThreadQueue::Current(), TopLevelOf(w)->hwnd, true);

@@ -69,8 +69,10 @@
 // - DispatchMessageW validates a window whose procedure answered WM_PAINT without painting, so
 //   a forgotten BeginPaint cannot make WM_PAINT come forever.
 // - WM_CHAR comes from the key's X symbol (ASCII, Latin-1 and Unicode symbols; no input method).
-// - Another client's window (a handle from FindWindowExW) answers the query calls and can be an
-//   owner, but SendMessageW/PostMessageW to it fail and EnableWindow has no effect on it.
+// - Another client's window (a handle from FindWindowExW) answers the query calls (IsIconic from
+//   its WM_STATE) and can be an owner, but SendMessageW/PostMessageW to it fail and EnableWindow
+//   has no effect on it. SetForegroundWindow on it asks the window manager to activate it
+//   (_NET_ACTIVE_WINDOW, as a task bar does) or, without one, raises it and gives it the focus.
 // - WM_NCLBUTTONDOWN with HTCAPTION (from a press the window procedure hit-tests as caption)
 //   starts a move, and with HTLEFT ... HTBOTTOMRIGHT a resize from that border: through the window
 //   manager (_NET_WM_MOVERESIZE) when there is one, otherwise the window follows the pointer

@@ -209,7 +209,22 @@ BOOL IsWindowVisible(HWND hwnd) {
 
 BOOL IsIconic(HWND hwnd) {
   WindowPtr w = FindWindowObject(hwnd);
-  if (!w) return FALSE;
+  if (!w) {
+    // Another client's window: minimised when its window manager says so (WM_STATE).
+    bool iconic = false;
+    WithForeignWindow(hwnd, [&](x11::Connection& c, ::Window xid) {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(c.display(), xid, c.atoms().wmState, 0, 2, False, c.atoms().wmState, &type, &format,
+                             &count, &after, &data) == Success &&
+          data && format == 32 && count >= 1)
+        iconic = *reinterpret_cast<unsigned long*>(data) == IconicState;
+      if (data) XFree(data);
+    });
+    return iconic ? TRUE : FALSE;
+  }
   std::lock_guard lock(w->mutex);
   return w->minimized ? TRUE : FALSE;
 }

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/lib/channel_message.h"
-#include "app/lib/progress_relay.h"
+#include "app/lib/latest_value.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(ChannelMessage, EveryShapeOfMessageIsReadWithoutFailing) {
 }
 
 TEST(ProgressRelay, BurstWakesOnceAndKeepsTheNewestValue) {
-  app::ProgressRelay relay;
+  app::LatestValue<int> relay;
   EXPECT_FALSE(relay.take().has_value());
   int wakeups = 0;
   for (int i = 0; i <= 100; ++i) wakeups += relay.offer(i) ? 1 : 0;
@@ -63,7 +63,7 @@ TEST(ProgressRelay, BurstWakesOnceAndKeepsTheNewestValue) {
 // A producer thread reports as fast as it can while a consumer serves its wake-ups the way the main
 // thread serves posted messages: never more than one wake-up waits, and the last value arrives.
 TEST(ProgressRelay, FastProducerNeverQueuesMoreThanOneWakeUp) {
-  app::ProgressRelay relay;
+  app::LatestValue<int> relay;
   std::atomic<int> queued{0};
   std::atomic<int> mostQueued{0};
   std::atomic<bool> producing{true};

@@ -49,6 +49,23 @@ TEST(PackageDecision, ShownPercentagesAreCutTowardZero) {
   EXPECT_EQ(app::UnzipPercent(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
+// The bytes a file holds when a download attempt starts, as the bar shows them.
+TEST(PackageDecision, HeldPercentOfFilesOfAnySize) {
+  constexpr std::int64_t k5GiB = 5ll << 30;
+  EXPECT_EQ(app::HeldPercent(0, 1000), 0);
+  EXPECT_EQ(app::HeldPercent(370, 1000), 37);
+  EXPECT_EQ(app::HeldPercent(999, 1000), 99);
+  EXPECT_EQ(app::HeldPercent(1000, 1000), 100);
+  EXPECT_EQ(app::HeldPercent(5'000'000'000, k5GiB), 93);  // past 2^31 and 2^32
+  EXPECT_EQ(app::HeldPercent(k5GiB - 1, k5GiB), 99);      // a byte short is not all
+  const std::int64_t huge = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(app::HeldPercent(huge - 1, huge), 99);  // held * 100 would overflow 64 bits
+  EXPECT_EQ(app::HeldPercent(huge / 2, huge), 49);
+  // No usable total: nothing to show yet.
+  EXPECT_EQ(app::HeldPercent(10, 0), 0);
+  EXPECT_EQ(app::HeldPercent(10, -1), 0);
+}
+
 TEST(PayAddress, EveryJoinedSubParameterIsEscaped) {
   EXPECT_EQ(app::RewritePayAddress("http://h/pay?a=1&sub=2&b=3&sub=4"), "http://h/pay?a=1%26sub%3D2&b=3%26sub%3D4");
   EXPECT_EQ(app::RewritePayAddress("http://h/pay?a=1"), "http://h/pay?a=1");

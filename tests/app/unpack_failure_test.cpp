@@ -1,15 +1,25 @@
 // A downloaded archive that does not unpack (a partial file of another package, say) is deleted
 // and the package is asked for again, with the real extraction library written from the
-// executable's resources.
+// executable's resources. One that never unpacks is fetched three times, then called damaged; a
+// disk too small to unpack onto is told and asked again after a wait (main window on a private X
+// server, real package service and archives made by 7z).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/process_lifetime.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/waitable_log.h"
+// Last: it brings in Xlib.
+#include "tests/app/on_main_window.h"
 
 namespace {
 
@@ -40,6 +50,70 @@ TEST(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
     return false;
   }));
   EXPECT_FALSE(std::filesystem::exists(scratch / "disk/qeld_vantu/qeld/Game.exe"));
+}
+
+using UnpackOnMainWindow = told_testing::OnMainWindow;
+
+// A package service whose package is `archive`, counting the queries.
+struct PackageService {
+  explicit PackageService(std::string archive) : bytes(std::move(archive)) {
+    server.Post("/api/Package/getVantuPackage", [this](const httplib::Request&, httplib::Response& response) {
+      ++queries;
+      response.set_content(told_testing::PackageAnswer(server.url("/full.7z")), "application/json");
+    });
+    server.Get("/full.7z", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content(bytes, "application/octet-stream");
+    });
+    server.start();
+  }
+  std::string bytes;
+  std::atomic<int> queries{0};
+  testing_support::HttpTestServer server;
+};
+
+TEST_F(UnpackOnMainWindow, APackageThatNeverUnpacksIsFetchedThreeTimesThenCalledDamaged) {
+  useDisk(scratch_ / "disk");
+  const std::string archive = (scratch_ / "disk/qeld_vantu/qeld.cache").string();
+  PackageService service(std::string(4096, 'x'));
+  start(service.server.url(""));
+
+  ASSERT_TRUE(shows("게임 패키지가 손상되었습니다. 런처를 다시 시작해 주세요.", "")) << message();
+  EXPECT_TRUE(capture_.contains("shown: 게임 패키지가 손상되었습니다. 런처를 다시 시작해 주세요."));
+  // The damage is decided where a fourth query would have started: none did.
+  EXPECT_EQ(linesStarting("解压缩失败！" + archive), 3);
+  EXPECT_EQ(linesStarting("OnDownloadSucc, " + archive), 3);
+  EXPECT_EQ(queries(), 3);
+  EXPECT_EQ(service.queries, 3);
+  EXPECT_FALSE(std::filesystem::exists(archive));
+}
+
+TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingIsToldAndAskedAgainLater) {
+  // 1.5 MB that do not compress, in an archive of about that size, on a 2 MiB disk: the archive
+  // fits, the unpacked file beside it does not.
+  testing_support::SmallDisk disk;
+  std::string why;
+  if (!disk.mount(scratch_ / "disk", 2 * 1024 * 1024, why)) GTEST_SKIP() << why;
+  useDisk(scratch_ / "disk");
+  std::string content(1'500'000, '\0');
+  std::mt19937 random(7);
+  for (char& c : content) c = static_cast<char>(random());
+  scratch_.write("content/Game.exe", content);
+  const auto archive = scratch_ / "package.7z";
+  const std::string command = "cd '" + (scratch_ / "content").string() + "' && 7z a -bd -y '" + archive.string() +
+                              "' Game.exe > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  PackageService service(testing_support::ReadFile(archive));
+  const std::string downloaded = (scratch_ / "disk/qeld_vantu/qeld.cache").string();
+  start(service.server.url(""));
+
+  ASSERT_TRUE(shows("디스크 공간이 부족합니다.", "2초 후 다시 시도합니다.")) << message();
+  EXPECT_TRUE(capture_.contains("shown: 디스크 공간이 부족합니다. 2초 후 다시 시도합니다."));
+  EXPECT_EQ(linesStarting("解压缩失败！" + downloaded), 1);
+  EXPECT_EQ(queries(), 1);  // the launcher waits before it asks again
+  // Asked again after the wait: the same happens, and it waits longer; a full disk is no damage.
+  ASSERT_TRUE(shows("디스크 공간이 부족합니다.", "4초 후 다시 시도합니다.")) << message();
+  EXPECT_EQ(linesStarting("解压缩失败！" + downloaded), 2);
+  EXPECT_EQ(queries(), 2);
 }
 
 }  // namespace

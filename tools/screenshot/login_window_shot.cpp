@@ -18,6 +18,7 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/module.h"
 #include "tools/publisher/pages.h"
+#include "tools/screenshot/window_picture.h"
 #include "ui/core/window_manager.h"
 #include "web/login_window.h"
 
@@ -69,12 +70,7 @@ int main(int argc, char** argv) {
 
   int status = 1;
   if (loaded) {
-    RECT rect;
-    GetWindowRect(window.GetHWND(), &rect);
-    const std::string command = "import -window root -crop " + std::to_string(rect.right - rect.left) + "x" +
-                                std::to_string(rect.bottom - rect.top) + "+" + std::to_string(rect.left) + "+" +
-                                std::to_string(rect.top) + " +repage '" + argv[1] + "'";
-    status = std::system(command.c_str()) == 0 ? 0 : 1;
+    status = screenshot::SaveWindowPicture(window.GetHWND(), argv[1]) ? 0 : 1;
   } else {
     std::fprintf(stderr, "the login page did not load\n");
   }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/kernel/module.h"
+#include "tools/screenshot/window_picture.h"
 #include "ui/control/text.h"
 #include "ui/core/window_impl_base.h"
 #include "ui/skin/skin_source.h"
@@ -26,19 +27,6 @@ class KeysWindow : public SkinUI::WindowImplBase {
   std::wstring GetSkinFolder() override { return L""; }
   std::wstring GetSkinFile() override { return L"keys.xml"; }
 };
-
-// Serves the thread's messages for a while.
-void Pump(std::chrono::milliseconds duration) {
-  const auto deadline = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < deadline) {
-    MSG msg;
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      continue;
-    }
-    SkinUI::CWindowManagerUI::DispatchLoopMessage(msg);
-  }
-}
 
 }  // namespace
 
@@ -56,21 +44,16 @@ int main(int argc, char** argv) {
   }
   window.GetManager().SetHSL(true, 300, 100, 100);
   window.ShowWindow(true, false);
-  Pump(std::chrono::milliseconds(300));
+  screenshot::Pump(std::chrono::milliseconds(300));
 
   auto* links = dynamic_cast<SkinUI::CTextUI*>(window.GetManager().FindControl(L"links"));
   if (links) {
     const RECT two = links->GetLinkRect(1);
     SendMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM((two.left + two.right) / 2, (two.top + two.bottom) / 2));
   }
-  Pump(std::chrono::milliseconds(300));
+  screenshot::Pump(std::chrono::milliseconds(300));
 
-  RECT rect;
-  GetWindowRect(window.GetHWND(), &rect);
-  const std::string command = "import -window root -crop " + std::to_string(rect.right - rect.left) + "x" +
-                              std::to_string(rect.bottom - rect.top) + "+" + std::to_string(rect.left) + "+" +
-                              std::to_string(rect.top) + " +repage '" + argv[1] + "'";
-  const int status = std::system(command.c_str()) == 0 ? 0 : 1;
+  const int status = screenshot::SaveWindowPicture(window.GetHWND(), argv[1]) ? 0 : 1;
   DestroyWindow(window.GetHWND());
   return status;
 }

@@ -1,0 +1,100 @@
+// Screenshots of the main window showing each message the player may read, into a folder:
+//
+//   env HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d) XDG_CONFIG_HOME=$(mktemp -d) unshare -n \
+//       xvfb-run -a -s "-screen 0 1280x720x24" build/tools/screenshot/message-shots docs/screenshots
+//   (one command; the scratch folders keep the launcher's settings out of the real home, and the
+//   network namespace of its own keeps its retried package queries from reaching a real service)
+//
+// Each message reaches the window as in the launcher: a pipeline callback on a worker thread, the
+// window's own thread showing it. The package service's port listens but never answers, so a
+// query the launcher starts (after a failed unpacking, or when a wait has run out) is still on its
+// way when the picture is taken, as it is for a slow service. The bar stands at 37 % (a download start with 37 % of the file
+// held), as a failure finds it. Every picture is the window's rectangle of the screen, saved with
+// ImageMagick's `import` as message-<name>.png. Exit code 0 when every picture was saved.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/qeld_game_launcher_vantu.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/module.h"
+#include "qeld_config.h"
+#include "tools/screenshot/window_picture.h"
+
+namespace {
+
+using HobraSdk::DownloadFailure;
+using HobraSdk::DownloadProblem;
+
+// Listens on the compiled-in package service's loopback port without ever answering; -1 when the
+// port cannot be had.
+int SilentService() {
+  const std::string url = QELD_PACKAGE_SERVICE_URL;
+  const int port = std::stoi(url.substr(url.rfind(':') + 1));
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) return -1;
+  return fd;
+}
+
+DownloadFailure Failure(DownloadProblem problem, long status = 0) {
+  return DownloadFailure{problem, status, "", std::chrono::seconds(10)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  if (SilentService() < 0) {
+    std::fprintf(stderr, "the package service's port is taken: run in a network namespace of its own\n");
+    return 1;
+  }
+  SkinUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
+  auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+  launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
+  launcher->CenterWindow();
+  ShowWindow(launcher->GetHWND(), SW_SHOW);
+  std::thread([&] { launcher->OnDownloadStart(370, 1000); }).join();
+  screenshot::Pump(std::chrono::milliseconds(500));
+
+  const std::pair<const char*, std::function<void()>> shots[] = {
+      {"unreachable", [&] { launcher->OnGetGameFailCallback("请求后端服务失败。"); }},
+      {"unreadable-answer", [&] { launcher->OnGetGameFailCallback("解析服务器返回结果错误。"); }},
+      {"service-refused", [&] { launcher->OnGetGameFailCallback("游戏不存在"); }},
+      {"size-unknown", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::SizeUnknown)); }},
+      {"server-refused-404", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::ServerRefused, 404)); }},
+      {"certificate", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::Certificate)); }},
+      {"bad-redirect", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::BadRedirect)); }},
+      {"disk-full", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::DiskFull)); }},
+      {"file-unwritable", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::FileUnwritable)); }},
+      {"download-unreachable", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::Unreachable)); }},
+      {"unpack-failed", [&] { launcher->OnUnzipFail(L"/nonexistent/qeld.cache", ""); }},
+      {"damaged", [&] {
+         launcher->OnUnzipFail(L"/nonexistent/qeld.cache", "");
+         launcher->OnUnzipFail(L"/nonexistent/qeld.cache", "");
+       }},
+  };
+  int failed = 0;
+  for (const auto& [name, report] : shots) {
+    std::thread(report).join();
+    screenshot::Pump(std::chrono::milliseconds(700));
+    const std::string file = folder + "/message-" + name + ".png";
+    if (!screenshot::SaveWindowPicture(launcher->GetHWND(), file)) ++failed;
+    std::printf("%s\n", file.c_str());
+  }
+  return failed == 0 ? 0 : 1;
+}
