@@ -35,6 +35,9 @@ class SecondStart : public ::testing::Test {
   static void SetUpTestSuite() { testing_support::EnterPrivateNetwork(); }
 
   void SetUp() override {
+    // A window may go while the test looks at it (the window manager's own come and go): its error
+    // must not end the test, which would leave the programs it started running.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display_ = XOpenDisplay(server_.display().c_str());
     ASSERT_NE(display_, nullptr);
     for (const char* folder : {"home", "data", "config", "cache", "runtime", "disk"})
@@ -107,17 +110,36 @@ class SecondStart : public ::testing::Test {
   }
 
   // The first launcher shows its main window; another program's window over the whole screen then
-  // hides it and takes the focus. The main window, or 0.
+  // hides it and takes the focus. The main window, or 0 when that did not come about.
   ::Window coveredLauncher(testing_support::Program& first, ::Window& cover) {
     if (!first.started()) return 0;
     ::Window main = 0;
     if (!testing_support::eventually([&] { return (main = shownBy(first.pid())) != 0; })) return 0;
+    const bool managed = !windowList("_NET_CLIENT_LIST").empty();
     cover = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1280, 1024, 0, 0, 0x336699);
     XMapWindow(display_, cover);
     XSync(display_, False);
-    testing_support::eventually([&] { return frameOf(cover) != cover || windowList("_NET_CLIENT_LIST").empty(); });
-    XSetInputFocus(display_, cover, RevertToParent, CurrentTime);
+    if (!managed) {
+      XSetInputFocus(display_, cover, RevertToParent, CurrentTime);
+      XSync(display_, False);
+      return main;
+    }
+    // The window manager activates the cover as a click on its task bar button would have it.
+    if (!testing_support::eventually([&] {
+          const auto clients = windowList("_NET_CLIENT_LIST");
+          return std::find(clients.begin(), clients.end(), cover) != clients.end();
+        }))
+      return 0;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = cover;
+    request.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 2;  // from a task bar
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
     XSync(display_, False);
+    if (!testing_support::eventually([&] { return windowList("_NET_ACTIVE_WINDOW") == std::vector{cover}; })) return 0;
     return main;
   }
 
@@ -161,8 +183,7 @@ TEST_F(SecondStart, HasTheWindowManagerActivateTheRunningLaunchersWindow) {
   ::Window cover = 0;
   const ::Window main = coveredLauncher(first, cover);
   ASSERT_NE(main, 0u) << testing_support::ReadFile(scratch_ / "first.txt");
-  ASSERT_TRUE(testing_support::eventually([&] { return windowList("_NET_ACTIVE_WINDOW") == std::vector{cover}; }));
-  ASSERT_TRUE(stackedAbove(frameOf(cover), frameOf(main)));
+  ASSERT_TRUE(testing_support::eventually([&] { return stackedAbove(frameOf(cover), frameOf(main)); }));
 
   startAgain();
   EXPECT_TRUE(testing_support::eventually([&] { return windowList("_NET_ACTIVE_WINDOW") == std::vector{main}; }));
