@@ -59,15 +59,13 @@ ProbedSize probeArchiveSize(const std::string& url) {
   OutputDebugStringA(curl_easy_strerror(result));
 
   DownloadFailure failure = failureOf(curl.get(), result, errorText);
-  if (result != CURLE_OK) return {-1, failure};
-  if (failure.httpStatus < 200 || failure.httpStatus > 299) return {-1, failure};
+  if (result != CURLE_OK || failure.httpStatus < 200 || failure.httpStatus > 299) return {-1, failure};
   curl_off_t length = -1;
   curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   if (length <= 0) {
     failure.problem = DownloadProblem::SizeUnknown;
     failure.detail = length == 0 ? "Content-Length: 0" : "no Content-Length";
     return {length, failure};  // the debug line shows what the server said: 0, or -1 for nothing
-
   }
   return {length, std::nullopt};
 }
@@ -267,7 +265,7 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
   if (local > 0 && (status == 200 || status == 416 || (status == 206 && sink.rangeStart != local))) {
     discardContents(fd, savePath);
-    return false;  // the next attempt, from zero, is the retry: nothing to report
+    return false;  // the next attempt, from zero, is the remedy: only a failed write is reported
   }
 
   // A transfer that ended cleanly but short (or long) of the announced size is not complete.

@@ -48,18 +48,8 @@ class DownloadTool {
   // One attempt: reports the sizes, then transfers from the local file's end (following
   // redirects from url), writing each piece straight to the file; it ends at the first write the
   // file refuses, with a debug line naming the error, and never writes an answer that does not
-  // continue the file. True when the file holds the whole archive afterwards; otherwise
-  // lastAttempt() tells what happened.
+  // continue the file. True when the file holds the whole archive afterwards.
   bool downloadOnce(std::int64_t totalSize, long timeoutSeconds, const std::string& url, const std::string& savePath);
-
-  // What the last downloadOnce that returned false stored, and why it stopped short: no failure
-  // when it stored bytes and only ran out of time or connection, or when it emptied a file that
-  // could not be resumed so that the next attempt starts from zero.
-  struct AttemptOutcome {
-    std::int64_t storedBytes = 0;
-    std::optional<DownloadFailure> failure;
-  };
-  const AttemptOutcome& lastAttempt() const { return lastAttempt_; }
 
   // libcurl's transfer-information function; clientp is the DownloadTool.
   static int onProgress(void* clientp, curl_off_t expectedNow, curl_off_t receivedNow, curl_off_t uploadTotal,
@@ -71,6 +61,14 @@ class DownloadTool {
   DownloadFailCallback failCallback;
 
  private:
+  // What the last downloadOnce that returned false stored, and why it stopped short: no failure
+  // when it stored bytes and only ran out of time or connection, or when it emptied a file that
+  // could not be resumed so that the next attempt starts from zero.
+  struct AttemptOutcome {
+    std::int64_t storedBytes = 0;
+    std::optional<DownloadFailure> failure;
+  };
+
   // The archive's size, asking again (after a report and a pause) until the server gives one.
   std::int64_t probeUntilKnown(const std::string& url);
   // Tells failCallback and waits for the retry.

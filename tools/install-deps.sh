@@ -26,8 +26,9 @@ packages=(
   chromium-headless-shell
   # the Debian package and the desktop entries: checks
   desktop-file-utils lintian libglib2.0-dev
-  # test fixtures: a PE file with a version resource; an independent WebSocket client
-  binutils-mingw-w64-i686 node-ws
+  # test fixtures: a PE file with a version resource; an independent WebSocket client; an HTTPS
+  # CDN (HTTP/2) with certificates the tests make
+  binutils-mingw-w64-i686 node-ws nginx-light openssl
 )
 
 missing=()

@@ -480,6 +480,38 @@ TEST(Arc7zToolWriteFailure, RemovesThePartialFile) {
   EXPECT_FALSE(fs::exists(scene.output / "2_big.bin"));
 }
 
+// An archive whose unpacked total passes 4 GiB (zeros, which 7z packs into a few hundred KB):
+// the total and the bytes done are counted in 64 bits, so every fraction is of the whole and the
+// last is 1. The unpacked file is removed at once.
+TEST(Arc7zToolLargeArchive, UnpacksPastFourGibWithFractionsOfTheWholeTotal) {
+  constexpr std::uintmax_t kSize = 4'400'000'000;  // past 2^32, which a 32-bit total would wrap to 105 MB
+  Scene scene;
+  scene.useRealLibrary();
+  fs::create_directories(scene.source);
+  std::ofstream(scene.source / "zeros.bin").close();
+  fs::resize_file(scene.source / "zeros.bin", kSize);  // sparse: nothing large is written here
+  Pack(scene.source, scene.archive, "-t7z -m0=LZMA2 -mx1 -mmt=2");
+  fs::remove_all(scene.source);
+
+  Outcome outcome = Extract(scene);
+
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  std::error_code error;
+  const std::uintmax_t unpacked = fs::file_size(scene.output / "zeros.bin", error);
+  fs::remove_all(scene.output);
+  EXPECT_EQ(unpacked, kSize);
+  ASSERT_FALSE(outcome.progress.empty());
+  for (std::size_t i = 0; i < outcome.progress.size(); ++i) {
+    EXPECT_GE(outcome.progress[i], 0.0);
+    EXPECT_LE(outcome.progress[i], 1.0);
+    if (i > 0) EXPECT_GE(outcome.progress[i], outcome.progress[i - 1]);
+  }
+  EXPECT_DOUBLE_EQ(outcome.progress.back(), 1.0);
+  // A fraction past the 4 GiB mark was reported: the count of bytes done did not wrap either.
+  EXPECT_TRUE(std::any_of(outcome.progress.begin(), outcome.progress.end(),
+                          [](double f) { return f > 4294967296.0 / kSize && f < 1.0; }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Arc7zToolTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

@@ -1,11 +1,16 @@
 #include "sdk/download_tool.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <thread>
 #include <memory>
 #include <random>
 #include <regex>
@@ -39,7 +44,37 @@ struct Events {
   WaitableLog<Sizes> starts;
   WaitableLog<Progress> progress;
   WaitableLog<std::string> done;
+  WaitableLog<HobraSdk::DownloadFailure> failures;
+  // A worker that has reported this many failures stays in the callback for good: a retrying
+  // worker outlives its test and must not probe a later test's server on a reused port.
+  std::size_t parkAfterFailures = std::numeric_limits<std::size_t>::max();
 };
+
+// The tool's callbacks, each appending to `events`.
+void recordInto(HobraSdk::DownloadTool& tool, const std::shared_ptr<Events>& events) {
+  tool.startCallback = [events](std::int64_t local, std::int64_t total) { events->starts.add({local, total}); };
+  tool.progressCallback = [events](double percent, double total, double done, double speed) {
+    events->progress.add({percent, total, done, speed});
+  };
+  tool.doneCallback = [events](std::string path) { events->done.add(std::move(path)); };
+  tool.failCallback = [events](const HobraSdk::DownloadFailure& failure) {
+    events->failures.add(failure);
+    if (events->failures.values().size() >= events->parkAfterFailures)
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  };
+}
+
+std::vector<HobraSdk::DownloadProblem> problems(const Events& events) {
+  std::vector<HobraSdk::DownloadProblem> seen;
+  for (const auto& failure : events.failures.values()) seen.push_back(failure.problem);
+  return seen;
+}
+
+std::vector<long> retryDelays(const Events& events) {
+  std::vector<long> seconds;
+  for (const auto& failure : events.failures.values()) seconds.push_back(failure.retryIn.count());
+  return seconds;
+}
 
 FileRouteOptions withFaults(std::map<std::size_t, FileFault> byRequest) {
   FileRouteOptions options;
@@ -92,13 +127,7 @@ class DownloadToolTest : public testing::Test {
 
   HobraSdk::DownloadTool recordingTool(long attemptTimeoutSeconds = HobraSdk::DownloadTool::kAttemptTimeoutSeconds) {
     HobraSdk::DownloadTool tool(attemptTimeoutSeconds);
-    tool.startCallback = [events = events](std::int64_t local, std::int64_t total) {
-      events->starts.add({local, total});
-    };
-    tool.progressCallback = [events = events](double percent, double total, double done, double speed) {
-      events->progress.add({percent, total, done, speed});
-    };
-    tool.doneCallback = [events = events](std::string path) { events->done.add(std::move(path)); };
+    recordInto(tool, events);
     return tool;
   }
 
@@ -190,39 +219,61 @@ TEST_F(DownloadToolTest, CompleteLocalFileIsDoneWithoutATransfer) {
   EXPECT_EQ(server.requests().size(), 1u);  // the size probe only
 }
 
-TEST_F(DownloadToolTest, WithoutAUsableSizeTheWorkerEndsSilently) {
-  constexpr std::uint64_t k2GiB = 2147483648;
+// A probe without a usable size no longer ends the worker silently: it is reported with the
+// delay after which the worker probes again, 2 s and then twice as long; nothing is written.
+TEST(DownloadToolProbe, WithoutAUsableSizeItIsReportedAndProbedAgainWithBackoff) {
+  using HobraSdk::DownloadProblem;
+  const std::map<std::size_t, FileFault> always404{{0, FileFault::errorStatus(404)}, {1, FileFault::errorStatus(404)}};
+  const std::map<std::size_t, FileFault> always503{{0, FileFault::errorStatus(503)}, {1, FileFault::errorStatus(503)}};
   const struct {
     const char* name;
     FileRouteOptions options;
     bool reachable;
     std::uint64_t archiveSize;
+    DownloadProblem problem;
+    long status;
   } cases[] = {
-      {"no Content-Length", withoutLength(), true, 1000},
-      {"error page", withFaults({{0, FileFault::errorStatus(500)}}), true, 1000},
-      {"no server", FileRouteOptions(), false, 1000},
-      {"2 GiB, too large for the 32-bit sizes", FileRouteOptions(), true, k2GiB},
-      {"4 GiB and 1000 bytes", FileRouteOptions(), true, 2 * k2GiB + 1000},
+      {"no Content-Length", withoutLength(), true, 1000, DownloadProblem::SizeUnknown, 200},
+      {"empty archive", FileRouteOptions(), true, 0, DownloadProblem::SizeUnknown, 200},
+      {"404", withFaults(always404), true, 1000, DownloadProblem::ServerRefused, 404},
+      {"503", withFaults(always503), true, 1000, DownloadProblem::ServerRefused, 503},
+      {"connection refused", FileRouteOptions(), false, 1000, DownloadProblem::Unreachable, 0},
   };
-  for (const auto& c : cases) {
+  struct Running {
     ScratchDir folder;
-    HttpTestServer probed;
-    const auto served = folder.write("archive.7z", "");
-    std::filesystem::resize_file(served, c.archiveSize);  // sparse: nothing large is written
-    testing_support::serveFile(probed, "/archive.7z", served, c.options);
-    probed.start();
-    const std::string savePath = (folder / "qeld.cache").string();
-    platform::DebugCapture capture;
-
-    recordingTool().run(c.reachable ? probed.url("/archive.7z") : testing_support::closedLoopbackUrl("/a.7z"), savePath);
-
-    EXPECT_TRUE(capture.contains("需要下载文件总大小：-1")) << c.name;
-    EXPECT_EQ(probed.requests().size(), c.reachable ? 1u : 0u) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(savePath)) << c.name;
+    HttpTestServer server;
+    std::shared_ptr<Events> events = std::make_shared<Events>();
+    std::string savePath = (folder / "qeld.cache").string();
+  };
+  std::vector<std::unique_ptr<Running>> running;
+  platform::DebugCapture capture;
+  for (const auto& c : cases) {  // all at once: each waits 2 s before its second probe
+    auto& r = *running.emplace_back(std::make_unique<Running>());
+    testing_support::serveFile(r.server, "/archive.7z", r.folder.write("archive.7z", std::string(c.archiveSize, 'a')),
+                               c.options);
+    r.server.start();
+    r.events->parkAfterFailures = 2;
+    HobraSdk::DownloadTool tool;
+    recordInto(tool, r.events);
+    tool.start(c.reachable ? r.server.url("/archive.7z") : testing_support::closedLoopbackUrl("/a.7z"), r.savePath);
   }
-  EXPECT_TRUE(events->starts.values().empty());
-  EXPECT_TRUE(events->progress.values().empty());
-  EXPECT_TRUE(events->done.values().empty());
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    const auto& c = cases[i];
+    const Running& r = *running[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(r.events->failures.waitForCount(2)) << "the probe was not repeated";
+    const auto failures = r.events->failures.values();
+    for (const auto& failure : failures) {
+      EXPECT_EQ(failure.problem, c.problem);
+      EXPECT_EQ(failure.httpStatus, c.status);
+      EXPECT_FALSE(failure.detail.empty());
+    }
+    EXPECT_EQ(retryDelays(*r.events), (std::vector<long>{2, 4}));
+    EXPECT_GE(r.server.requests().size(), c.reachable ? 2u : 0u);
+    EXPECT_TRUE(r.events->starts.values().empty());
+    EXPECT_FALSE(std::filesystem::exists(r.savePath));
+  }
+  EXPECT_GE(capture.count("需要下载文件总大小：-1"), 2 * running.size());  // once per failed probe
 }
 
 TEST_F(DownloadToolTest, AStalledAttemptTimesOutAndTheNextOneResumes) {
@@ -244,16 +295,18 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
     std::size_t localBytes;
     std::vector<Sizes> starts;
     std::vector<std::string> ranges;
+    std::vector<long> refused = {};  // the statuses reported as ServerRefused, in order
   } cases[] = {
       {"connection dropped three times",
        withFaults({{1, FileFault::dropAfter(30)}, {2, FileFault::dropAfter(25)}, {3, FileFault::dropAfter(20)}}),
        "", 0,
        {{0, 100}, {30, 100}, {55, 100}, {75, 100}},
        {"", "bytes=30-", "bytes=55-", "bytes=75-"}},
-      {"error page instead of the archive", withFaults({{1, FileFault::errorStatus(500)}}), "", 0,
-       {{0, 100}, {0, 100}}, {"", ""}},
+      {"error pages instead of the archive",
+       withFaults({{1, FileFault::errorStatus(404)}, {2, FileFault::errorStatus(503)}}), "", 0,
+       {{0, 100}, {0, 100}, {0, 100}}, {"", "", ""}, {404, 503}},
       {"error page on a resumed attempt", withFaults({{1, FileFault::errorStatus(503)}}), "archive", 40,
-       {{40, 100}, {40, 100}}, {"bytes=40-", "bytes=40-"}},
+       {{40, 100}, {40, 100}}, {"bytes=40-", "bytes=40-"}, {503}},
       {"clean but short answer", withFaults({{1, FileFault::shortBody(60)}}), "", 0,
        {{0, 100}, {60, 100}}, {"", "bytes=60-"}},
       {"range answered with the whole file", withRanges(FileRouteOptions::RangeReply::WholeFile), "archive", 40,
@@ -278,6 +331,11 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
     HobraSdk::DownloadTool tool;
     tool.startCallback = [caseEvents](std::int64_t local, std::int64_t total) { caseEvents->starts.add({local, total}); };
     tool.doneCallback = [caseEvents](std::string path) { caseEvents->done.add(std::move(path)); };
+    auto heldAtReport = std::make_shared<WaitableLog<std::uintmax_t>>();
+    tool.failCallback = [caseEvents, heldAtReport, savePath](const HobraSdk::DownloadFailure& failure) {
+      heldAtReport->add(std::filesystem::file_size(savePath));
+      caseEvents->failures.add(failure);
+    };
     platform::DebugCapture capture;
 
     tool.start(faulty.url("/archive.7z"), savePath);
@@ -286,6 +344,16 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
     EXPECT_TRUE(sha256(ReadFile(savePath)) == sha256(source)) << "the downloaded file differs from the archive";
     EXPECT_EQ(caseEvents->starts.values(), c.starts);
     EXPECT_EQ(rangesAfterProbe(faulty), c.ranges);
+    // Each refusal is told, backing off from 2 s, and not a byte of its error page is kept.
+    std::vector<long> refused;
+    for (const auto& failure : caseEvents->failures.values()) {
+      EXPECT_EQ(failure.problem, HobraSdk::DownloadProblem::ServerRefused);
+      refused.push_back(failure.httpStatus);
+    }
+    EXPECT_EQ(refused, c.refused);
+    const std::vector<long> backoff{2, 4, 8};
+    EXPECT_EQ(retryDelays(*caseEvents), std::vector<long>(backoff.begin(), backoff.begin() + refused.size()));
+    EXPECT_EQ(heldAtReport->values(), std::vector<std::uintmax_t>(refused.size(), c.localBytes));
     const bool discarded = c.starts.front().first != 0 && c.starts.back().first == 0;
     EXPECT_EQ(capture.count("本地文件无法续传，从头下载：" + savePath), discarded || c.localFile == "foreign" ? 1u : 0u);
   }
@@ -317,8 +385,9 @@ TEST_F(DownloadToolTest, ProgressStaysWithinTheWholeWhenTheServerMisstatesTheLen
 }
 
 // The disk fills up part-way: every attempt ends at the first write that fails, the progress
-// never counts bytes that were not stored, and one debug line per attempt names the error. Once
-// there is room again, the download goes on from what was stored and completes.
+// never counts bytes that were not stored, one debug line per attempt names the error, and each
+// is reported as DiskFull, backing off. Once there is room again, the download goes on from what
+// was stored and completes by itself.
 TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   ScratchDir scratch;
   testing_support::SmallDisk disk;  // before any thread: without root it needs a user namespace
@@ -333,29 +402,158 @@ TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   auto events = std::make_shared<Events>();
   auto overcounted = std::make_shared<std::atomic<int>>(0);
   HobraSdk::DownloadTool tool;
-  tool.startCallback = [events](std::int64_t local, std::int64_t total) { events->starts.add({local, total}); };
+  recordInto(tool, events);
   tool.progressCallback = [events, overcounted, target](double percent, double total, double done, double speed) {
     events->progress.add({percent, total, done, speed});
     std::error_code error;
     if (done > static_cast<double>(std::filesystem::file_size(target, error))) ++*overcounted;
   };
-  tool.doneCallback = [events](std::string path) { events->done.add(std::move(path)); };
   platform::DebugCapture capture;
 
   tool.start(server.url("/archive.7z"), target);  // the worker shares this thread's mounts
-  ASSERT_TRUE(events->starts.waitForCount(4)) << "the failed attempts were not repeated";
+  // The first attempt stored bytes until the disk was full, the second none.
+  ASSERT_TRUE(events->failures.waitForCount(2)) << "the failed attempts were not repeated";
   const std::string failure = "写入文件失败：" + target + "：No space left on device";
-  ASSERT_TRUE(testing_support::eventually([&] { return capture.count(failure) >= 3; }));
+  EXPECT_GE(capture.count(failure), 2u);
   const auto starts = events->starts.values();
+  ASSERT_GE(starts.size(), 2u);
   const std::size_t stored = std::filesystem::file_size(target);
   EXPECT_LT(stored, archive.size());
-  for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i].first, static_cast<std::int64_t>(stored));
-  EXPECT_LE(capture.count(failure), starts.size());
+  EXPECT_EQ(starts[1].first, static_cast<std::int64_t>(stored));
+  const auto failures = events->failures.values();
+  for (const auto& failure : failures) EXPECT_EQ(failure.problem, HobraSdk::DownloadProblem::DiskFull);
+  EXPECT_EQ(failures[0].retryIn.count(), 2);
+  EXPECT_EQ(failures[1].retryIn.count(), 4);
   EXPECT_EQ(*overcounted, 0) << "the progress counted bytes that the disk did not take";
 
   ASSERT_TRUE(disk.resize(8 << 20));
   ASSERT_TRUE(events->done.waitForCount(1)) << "the download did not finish once there was room";
   EXPECT_TRUE(sha256(ReadFile(target)) == sha256(archive)) << "the downloaded file differs from the archive";
+}
+
+// The local file cannot be made (its folder is missing): reported as unwritable, tried again after
+// 2 s, and finished by itself once the folder is there.
+TEST_F(DownloadToolTest, AFileThatCannotBeOpenedIsReportedAndTriedAgain) {
+  serveArchive(1000);
+  const std::string savePath = (scratch / "install" / "qeld.cache").string();
+  platform::DebugCapture capture;
+
+  recordingTool().start(url(), savePath);
+  ASSERT_TRUE(events->failures.waitForCount(1));
+  const auto failure = events->failures.values().front();
+  EXPECT_EQ(failure.problem, HobraSdk::DownloadProblem::FileUnwritable);
+  EXPECT_EQ(failure.retryIn.count(), 2);
+  EXPECT_NE(failure.detail.find("No such file or directory"), std::string::npos) << failure.detail;
+  EXPECT_TRUE(capture.contains("无法访问文件：" + savePath));
+  std::filesystem::create_directories(scratch / "install");
+
+  ASSERT_TRUE(events->done.waitForCount(1)) << "the download did not go on by itself";
+  EXPECT_TRUE(ReadFile(savePath) == archive) << "the downloaded file differs from the archive";
+}
+
+// 5 GiB of the archive are here already (a sparse file: zeros, as the served archive's first
+// 5,000,000,000 bytes are): the tail comes by range, counted on top of what is held.
+TEST_F(DownloadToolTest, AFiveGibArchiveResumesByRangeFromFiveBillionBytes) {
+  constexpr std::int64_t kHeld = 5'000'000'000;
+  archive = randomBytes(300000, 9);  // the archive's tail, after kHeld zero bytes
+  const std::int64_t total = kHeld + static_cast<std::int64_t>(archive.size());
+  const auto served = scratch / "served.7z";
+  {
+    std::ofstream out(served, std::ios::binary);
+    out.seekp(kHeld);
+    out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
+  }
+  testing_support::serveFile(server, "/archive.7z", served);
+  server.start();
+  scratch.write("qeld.cache", "");
+  std::filesystem::resize_file(target(), kHeld);
+  platform::DebugCapture capture;
+
+  downloadToEnd(recordingTool());
+
+  EXPECT_EQ(events->starts.values(), (std::vector<Sizes>{{kHeld, total}}));
+  EXPECT_EQ(rangesAfterProbe(server), std::vector<std::string>{"bytes=5000000000-"});
+  EXPECT_TRUE(capture.contains("需要下载文件总大小：5000300000"));
+  EXPECT_TRUE(capture.contains("本地已下载文件大小：5000000000"));
+  ASSERT_EQ(std::filesystem::file_size(target()), static_cast<std::uintmax_t>(total));
+  std::ifstream in(target(), std::ios::binary);
+  in.seekg(kHeld);
+  std::string tail(archive.size(), '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  EXPECT_TRUE(tail == archive) << "the tail differs from the archive's";
+  struct stat info {};
+  ASSERT_EQ(::stat(target().c_str(), &info), 0);
+  EXPECT_LT(info.st_blocks * 512, 64 << 20) << "the held part was written again";
+
+  const auto progress = events->progress.values();
+  ASSERT_FALSE(progress.empty());
+  for (const Progress& p : progress) {
+    EXPECT_EQ(p.total, static_cast<double>(total));
+    EXPECT_GE(p.done, static_cast<double>(kHeld));
+    EXPECT_DOUBLE_EQ(p.percent, p.done / static_cast<double>(total) * 100);
+  }
+  EXPECT_GT(progress.front().percent, 99.99);  // 5,000,000,000 of 5,000,300,000
+  EXPECT_EQ(progress.back().percent, 100);
+}
+
+// A portal that redirects to the archive: /hop/N answers with a relative Location to /hop/N-1,
+// /hop/0 with the archive's absolute address; /passwd redirects to a local file.
+class RedirectTest : public DownloadToolTest {
+ protected:
+  void SetUp() override {
+    portal.Get(R"(/hop/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+      const int hop = std::stoi(request.matches[1]);
+      response.status = 302;
+      response.set_header("Location", hop > 0 ? std::to_string(hop - 1) : url());
+    });
+    portal.Get("/passwd", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", "file:///etc/passwd");
+    });
+    portal.start();
+  }
+
+  std::size_t portalRequests(const std::string& path) const {
+    const auto seen = portal.requests();
+    return std::count_if(seen.begin(), seen.end(), [&](const auto& request) { return request.path == path; });
+  }
+
+  HttpTestServer portal;
+};
+
+// Ten redirects, relative ones among them, are followed by the probe and by every attempt, each
+// attempt asking the portal again; the range reaches the archive's server.
+TEST_F(RedirectTest, UpToTenRedirectsAreFollowedAndEachAttemptAsksThePortalAgain) {
+  serveArchive(300000, withFaults({{1, FileFault::dropAfter(100000)}}));
+
+  HobraSdk::DownloadTool tool = recordingTool();
+  tool.start(portal.url("/hop/9"), target());
+  ASSERT_TRUE(events->done.waitForCount(1));
+
+  expectTargetIsTheArchive();
+  EXPECT_EQ(portalRequests("/hop/9"), 3u);  // the probe and two attempts
+  EXPECT_EQ(portalRequests("/hop/0"), 3u);
+  EXPECT_EQ(rangesAfterProbe(server), (std::vector<std::string>{"", "bytes=100000-"}));
+  EXPECT_TRUE(events->failures.values().empty());
+}
+
+// A redirect to file: and an eleventh redirect are not followed: reported, nothing written.
+TEST_F(RedirectTest, ARedirectToAnotherSchemeOrAnEleventhIsABadRedirect) {
+  serveArchive(1000);
+  for (const std::string path : {"/passwd", "/hop/10"}) {
+    SCOPED_TRACE(path);
+    auto caseEvents = std::make_shared<Events>();
+    caseEvents->parkAfterFailures = 1;
+    HobraSdk::DownloadTool tool;
+    recordInto(tool, caseEvents);
+    tool.start(portal.url(path), target());
+    ASSERT_TRUE(caseEvents->failures.waitForCount(1));
+    const auto failure = caseEvents->failures.values().front();
+    EXPECT_EQ(failure.problem, HobraSdk::DownloadProblem::BadRedirect);
+    EXPECT_EQ(failure.retryIn.count(), 2);
+    EXPECT_FALSE(std::filesystem::exists(target()));
+  }
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(DownloadToolTest, DownloadFileRunsOnAWorkerAndReportsThroughAllThreeCallbacks) {
