@@ -18,6 +18,8 @@ packages=(
   # X11 and drawing
   libx11-dev libxext-dev libxtst-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-wqy-microhei
   xvfb xauth x11-utils xdotool imagemagick
+  # a window manager for the tests that a second start activates the running launcher's window
+  icewm
   # archive library and archive tool
   p7zip-full
   # embedded browser

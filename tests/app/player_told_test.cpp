@@ -9,7 +9,9 @@
 #include <chrono>
 
 #include "tests/support/http_test_server.h"
+#include "tests/support/nginx_server.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/test_certificates.h"
 // Last: it brings in Xlib.
 #include "tests/app/on_main_window.h"
 
@@ -80,6 +82,43 @@ TEST_F(PlayerTold, PackageOnAClosedPortIsTold) {
   ASSERT_TRUE(shows("서버에 연결할 수 없습니다.", "2초 후 다시 시도합니다.")) << message();
   EXPECT_TRUE(capture_.contains("shown: 서버에 연결할 수 없습니다. 2초 후 다시 시도합니다."));
   EXPECT_EQ(queries(), 1);
+}
+
+// A package on an HTTPS server whose certificate no trusted authority issued, and a package link
+// that redirects to a local file: each is told, and the download tries again by itself.
+TEST_F(PlayerTold, UntrustedCertificateAndForbiddenRedirectAreTold) {
+  useDisk(scratch_ / "disk");
+  const testing_support::TestCertificateAuthority trusted(scratch_ / "trusted");
+  const testing_support::TestCertificateAuthority untrusted(scratch_ / "untrusted");
+  testing_support::ScopedEnv trust("SSL_CERT_FILE", trusted.caFile().string());
+  scratch_.write("www/full.7z", std::string(4096, 'x'));
+  testing_support::NginxServer cdn(scratch_ / "nginx", {scratch_ / "www", untrusted.issue("cdn"), ""});
+  testing_support::HttpTestServer portal;
+  portal.Get("/full.7z", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", "file:///etc/passwd");
+  });
+  portal.start();
+
+  struct Case {
+    std::string link, shown;
+  } cases[] = {
+      {cdn.url("/full.7z"), "서버 인증서를 확인할 수 없습니다."},
+      {portal.url("/full.7z"), "다운로드 주소가 올바르지 않습니다."},
+  };
+  for (const Case& c : cases) {
+    testing_support::HttpTestServer service;
+    service.Post("/api/Package/getVantuPackage", [&](const httplib::Request&, httplib::Response& response) {
+      response.set_content(PackageAnswer(c.link), "application/json");
+    });
+    service.start();
+    start(service.url(""));
+    EXPECT_TRUE(shows(c.shown, "2초 후 다시 시도합니다.")) << c.link << ": " << message();
+    EXPECT_TRUE(capture_.contains("shown: " + c.shown + " 2초 후 다시 시도합니다.")) << c.link;
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld.cache") &&
+                 std::filesystem::file_size(scratch_ / "disk/qeld_vantu/qeld.cache") > 0)
+        << "no byte of a refused answer is kept";
+  }
 }
 
 // A partial file holds 37 % when the server starts refusing ranges: the bar shows those bytes at

@@ -13,9 +13,12 @@
 
 namespace {
 
-TEST(RunningLauncher, OnlyProcessesOfThisUserCount) {
+TEST(RunningLauncher, OwnProcessCounts) {
   EXPECT_TRUE(app::RunsAsThisUser(static_cast<unsigned long>(::getpid())));
   EXPECT_FALSE(app::RunsAsThisUser(0x7FFFFFFF));  // no such process
+}
+
+TEST(RunningLauncher, AnotherUsersProcessDoesNotCount) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
 
   // A process that becomes another user (nobody) and waits.
