@@ -23,12 +23,32 @@ thread_local ErrorTrap* currentTrap = nullptr;
 
 int handleIoError(Display*) { return 0; }  // the per-display exit handler does the rest
 
+// A thread that ends while the process exits (a detached worker that saw the launcher close)
+// closes its connection from its thread-exit handlers, at the same time as the exit tears down
+// Xlib's and its extensions' own data: that close crashes now and then. Once the exit has begun,
+// connections are left for the kernel to close; the gate makes sure no close is under way when
+// the teardown starts.
+struct CloseGate {
+  std::mutex mutex;
+  bool processExiting = false;
+};
+
+CloseGate& closeGate() {
+  static CloseGate* gate = new CloseGate;  // never destroyed: threads may close after static destruction
+  return *gate;
+}
+
 void prepareXlib() {
   static std::once_flag once;
   std::call_once(once, [] {
     XInitThreads();
     XSetErrorHandler(handleXError);
     XSetIOErrorHandler(handleIoError);
+    // Handlers registered now run before the libraries' own teardown at exit.
+    std::atexit([] {
+      std::lock_guard lock(closeGate().mutex);
+      closeGate().processExiting = true;
+    });
   });
 }
 
@@ -138,6 +158,8 @@ std::unique_ptr<Connection> Connection::Open(std::function<void()> onLost) {
 Connection::~Connection() {
   if (!display_) return;
   if (lost_) return;  // Xlib cannot talk to a lost server; its memory is left behind
+  std::lock_guard lock(closeGate().mutex);
+  if (closeGate().processExiting) return;
   if (ownColormap_) XFreeColormap(display_, colormap_);
   XCloseDisplay(display_);
 }

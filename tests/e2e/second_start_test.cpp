@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kLauncher = std::string(QELD_BINARY_DIR) + "/app/qeld-launcher";
+const std::string kLauncher = QELD_LAUNCHER_PATH;
 
 class SecondStart : public ::testing::Test {
  protected:

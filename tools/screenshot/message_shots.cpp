@@ -1,6 +1,6 @@
 // Screenshots of the main window showing each message the player may read, into a folder:
 //
-//   env HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d) XDG_CONFIG_HOME=$(mktemp -d) unshare -n \
+//   env HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d) XDG_CONFIG_HOME=$(mktemp -d) unshare -n
 //       xvfb-run -a -s "-screen 0 1280x720x24" build/tools/screenshot/message-shots docs/screenshots
 //   (one command; the scratch folders keep the launcher's settings out of the real home, and the
 //   network namespace of its own keeps its retried package queries from reaching a real service)
