@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -51,12 +52,17 @@ class LauncherEndings : public skin_testing::OnPrivateDisplay {
   }
 
   // Runs `work` on a worker thread (the login window's thread in the launcher) while this thread
-  // serves the main window; true when the main loop was told to quit.
+  // serves the main window; true when the main loop was told to quit. The window is served until
+  // the work is done too: the worker may still be waiting on it (hiding it, say) when the quit comes.
   bool quitsAfter(const std::function<void()>& work) {
-    std::thread worker(work);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      work();
+      done = true;
+    });
     bool quit = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!quit && std::chrono::steady_clock::now() < deadline) {
+    while (!(quit && done) && std::chrono::steady_clock::now() < deadline) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) quit = true;
