@@ -5,15 +5,22 @@
 # corpus/; a crash, a hang or a leak leaves its input beside it and fails the script. Prints, per
 # target, the executions and the time run.
 #
-# Usage: tools/fuzz.sh [--time SECONDS (default 30)] [--jobs N (default 2)] [--no-build] [TARGET...]
+# With --runs (and --seed) each target runs that many inputs from that random seed instead of for a
+# time: the same exploration on any machine, as the test command wants it (a run for a time finds
+# more on a faster machine, and so can fail one day and pass the next).
+#
+# Usage: tools/fuzz.sh [--time SECONDS (default 30) | --runs N [--seed S (default 1)]] [--jobs N (default 2)]
+#                      [--no-build] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/sanitizers/clang_tree.sh
 
-seconds=30 jobs=2 build=1 targets=()
+seconds=30 runs=0 seed=1 jobs=2 build=1 targets=()
 while (($#)); do
   case $1 in
     --time) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --no-build) build=0; shift ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
@@ -36,11 +43,13 @@ run_target() {
   local name=$1 out=$asan_tree/fuzz-out/$1 code=0
   mkdir -p "$out/corpus"
   rm -f "$out"/{crash,leak,timeout,oom,slow-unit}-*  # what an earlier run found
+  local extent=(-max_total_time="$seconds")
+  ((runs)) && extent=(-runs="$runs" -seed="$seed")
   # -timeout: an input that takes this long is a hang. -rss_limit_mb: libFuzzer's default; memory
   # really used beyond it is a finding. -malloc_limit_mb: the picture decoder (a system library)
   # reserves whatever size a PNG chunk claims, up to 4 GiB, before it finds the data missing; the
   # reservation is never touched and costs nothing outside the sanitizer.
-  "$asan_tree/fuzz/$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=4608 -print_final_stats=1 \
+  "$asan_tree/fuzz/$name" "${extent[@]}" -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=4608 -print_final_stats=1 \
     -artifact_prefix="$out/" "$out/corpus" "fuzz/corpus/$name" > "$out/log" 2>&1 || code=$?
   echo "$code" > "$out/status"
 }

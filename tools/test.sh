@@ -16,8 +16,9 @@ xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp -noreset" \
   ctest --output-on-failure --timeout 600 -j "$(nproc)"
 
 # The suite again under AddressSanitizer + UndefinedBehaviorSanitizer, the tests of the threaded
-# parts under ThreadSanitizer, and every fuzz target for 30 s on its committed seeds (the ASan tree
-# has built them).
+# parts under ThreadSanitizer, and every fuzz target for 5000 inputs from a fixed seed, after its
+# committed seeds (the ASan tree has built them): the same inputs on every run, so the verdict does
+# not depend on the machine's speed or on chance. Longer exploration: tools/fuzz.sh --time.
 cd ..
 bash tools/sanitize.sh
-bash tools/fuzz.sh --no-build --time 30
+bash tools/fuzz.sh --no-build --runs 5000 --seed 1

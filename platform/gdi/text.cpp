@@ -1,6 +1,9 @@
 // Text drawing and measuring with Pango.
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/codepage/codepage.h"
@@ -44,6 +47,11 @@ std::wstring withoutPrefixes(const std::wstring& text) {
   return out;
 }
 
+int clampedToInt(std::int64_t value) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // A measuring context for calls that only measure.
 cairo_t* measuringContext() {
   thread_local cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -62,13 +70,17 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
       if (ch == L'\r' || ch == L'\n') ch = L' ';
   }
   const std::string utf8 = platform::ToUtf8(wide);
-  const int boxWidth = rect->right - rect->left;
-  const int boxHeight = rect->bottom - rect->top;
+  // Boxes come from window descriptions and may be anything: their sizes are taken in 64 bits and
+  // kept to what an int, and Pango's units (pixels times PANGO_SCALE in an int), can hold.
+  const int boxWidth = clampedToInt(std::int64_t{rect->right} - rect->left);
+  const int boxHeight = clampedToInt(std::int64_t{rect->bottom} - rect->top);
+  constexpr int kWidestLayout = std::numeric_limits<int>::max() / PANGO_SCALE;
 
   cairo_t* measure = measuringContext();
   PangoLayout* layout = makeLayout(measure, *dc, utf8);
   const bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
-  if (wrap || (format & DT_END_ELLIPSIS)) pango_layout_set_width(layout, std::max(boxWidth, 0) * PANGO_SCALE);
+  if (wrap || (format & DT_END_ELLIPSIS))
+    pango_layout_set_width(layout, std::clamp(boxWidth, 0, kWidestLayout) * PANGO_SCALE);
   if (wrap) pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   if (format & DT_END_ELLIPSIS) {
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);

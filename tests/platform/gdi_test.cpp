@@ -273,4 +273,20 @@ TEST_F(GdiText, CentredTextAndOpaqueBackground) {
   EXPECT_GT(withAmpersand.cx, extent.cx + 3);
 }
 
+// A window description may place a label anywhere and make it as wide as it likes: the text is
+// still laid out and drawn, wrapped or ellipsized, with no arithmetic past an int (the sanitizer
+// build checks that).
+TEST_F(GdiText, BoxesAsWideAsAnIntAllowsAreDrawn) {
+  for (const UINT format : {UINT{DT_WORDBREAK}, UINT{DT_SINGLELINE | DT_END_ELLIPSIS}}) {
+    Canvas c(200, 30);
+    prepare(c);
+    RECT box{-1'000'000'000, 5, 1'000'000'000, 25};  // wider than Pango's units can hold
+    DrawTextW(c.dc, L"42%", -1, &box, format | DT_CENTER | DT_NOCLIP);
+    const RECT ink = c.ink(0xFFFFFFFF);
+    EXPECT_GE(ink.left, 0) << format;  // centred on x 0: its right half shows
+    EXPECT_GT(ink.right, 0) << format;
+    EXPECT_LT(ink.right, 30) << format;
+  }
+}
+
 }  // namespace
