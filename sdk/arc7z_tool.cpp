@@ -16,7 +16,10 @@ void Arc7zTool::extract(std::wstring archivePath, std::wstring outputDir) const 
   }).detach();
 }
 
-void Arc7zTool::onTotalSize(std::uint64_t total) { totalSize = total; }
+void Arc7zTool::onTotalSize(std::uint64_t total) {
+  totalSize = total;
+  if (totalCallback) totalCallback(total);
+}
 
 void Arc7zTool::onProgress(std::uint64_t done) {
   // Nothing to unpack gives no fraction (0 / 0).

@@ -14,6 +14,9 @@ namespace HobraSdk {
 
 class Arc7zTool {
  public:
+  // The bytes the archive unpacks to, once it is open and before any file is written. The
+  // extraction waits until it returns (a receiver may hold it back until the disk has room).
+  std::function<void(std::uint64_t totalBytes)> totalCallback;
   std::function<void(double fraction)> progressCallback;                 // bytes done / totalSize
   std::function<void(std::wstring fileName)> fileCallback;              // name of each file before it is written
   std::function<void(std::wstring archivePath)> successCallback;
