@@ -74,8 +74,9 @@ void Api::onGetPackageResponse(std::string body) {
 
 void Api::downloadFile(std::string url, std::string savePath, DownloadStartCallback startCallback,
                        DownloadProgressCallback progressCallback, DownloadDoneCallback doneCallback,
-                       DownloadFailCallback failCallback) {
+                       DownloadFailCallback failCallback, DownloadOptions options) {
   DownloadTool tool;
+  tool.options = std::move(options);
   tool.startCallback = std::move(startCallback);
   tool.progressCallback = std::move(progressCallback);
   tool.doneCallback = std::move(doneCallback);

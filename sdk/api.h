@@ -31,10 +31,11 @@ class Api {
   void onGetPackageError(std::string message);
 
   // Downloads url to savePath on a worker thread of its own, resuming what the file holds.
-  // failCallback hears of every failure the downloader goes on to retry by itself.
+  // failCallback hears of every failure the downloader goes on to retry by itself; options
+  // keep room on the disk and cap the speed.
   static void downloadFile(std::string url, std::string savePath, DownloadStartCallback startCallback,
                            DownloadProgressCallback progressCallback, DownloadDoneCallback doneCallback,
-                           DownloadFailCallback failCallback = {});
+                           DownloadFailCallback failCallback = {}, DownloadOptions options = {});
 
   GetPackSuccCallBack m_GetPackSuccCallBack;
   GetPackFailCallBack m_GetPackFailCallBack;

@@ -39,6 +39,7 @@ void Arc7zTool::run(const std::wstring& archivePath, const std::wstring& outputD
     extractor.setProgressCallback([this](std::uint64_t done) { onProgress(done); });
     extractor.setFileNameCallback([this](const std::wstring& name) { onFileName(name); });
     extractor.setTotalCallback([this](std::uint64_t total) { onTotalSize(total); });
+    if (roomCallback) extractor.setRoomCallback(roomCallback);
     extractor.extract(archivePath, outputDir);
   } catch (const std::exception& error) {
     // An ArcException; anything else (no memory, a file system error) fails the extraction the

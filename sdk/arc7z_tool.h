@@ -14,8 +14,11 @@ namespace HobraSdk {
 
 class Arc7zTool {
  public:
-  // The bytes the archive unpacks to, once it is open and before any file is written. The
-  // extraction waits until it returns (a receiver may hold it back until the disk has room).
+  // The bytes unpacking adds to the disk (each file's size less that of the file it replaces),
+  // once the archive is open and before anything is written. The extraction waits until it
+  // returns: a receiver may hold it back until the disk has room.
+  std::function<void(std::uint64_t bytes)> roomCallback;
+  // The bytes the archive unpacks to, as the extraction starts.
   std::function<void(std::uint64_t totalBytes)> totalCallback;
   std::function<void(double fraction)> progressCallback;                 // bytes done / totalSize
   std::function<void(std::wstring fileName)> fileCallback;              // name of each file before it is written

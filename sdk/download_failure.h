@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace HobraSdk {
@@ -19,6 +20,7 @@ enum class DownloadProblem {
   Unreachable,     // no connection: the name does not resolve, refused, timed out, dropped
   BadRedirect,     // a redirect to something other than http or https, or too many of them
   DiskFull,        // the disk (or the player's quota) has no room for the next bytes
+  NotEnoughRoom,   // before an attempt: the disk cannot hold what is still to come (neededBytes)
   FileUnwritable,  // the local file cannot be opened or written for another reason
 };
 
@@ -27,6 +29,9 @@ struct DownloadFailure {
   long httpStatus = 0;             // the answer's status, when there was one
   std::string detail;              // libcurl's or the system's text, for the debug output
   std::chrono::seconds retryIn{};  // when the downloader tries again by itself
+  // NotEnoughRoom: what the disk must hold, and what it has free for the player.
+  std::int64_t neededBytes = 0;
+  std::int64_t availableBytes = 0;
 };
 
 // A transfer that ended without the bytes it asked for: libcurl's result and the status of the

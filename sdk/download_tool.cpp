@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "sdk/curl_handle.h"
 #include "sdk/download_failure.h"
 #include "sdk/download_speed.h"
+#include "sdk/transfer_pace.h"
 
 namespace HobraSdk {
 namespace {
@@ -68,6 +70,27 @@ ProbedSize probeArchiveSize(const std::string& url) {
     return {length, failure};  // the debug line shows what the server said: 0, or -1 for nothing
   }
   return {length, std::nullopt};
+}
+
+struct RoomCheck {
+  std::int64_t needed = 0;
+  std::int64_t available = 0;
+};
+
+// What the disk of savePath must still hold for a download of `total` bytes (the bytes the file
+// lacks, and the room to keep unless the file is complete), and what it has free for this user.
+// Nothing is needed when the free space cannot be read.
+RoomCheck checkRoom(std::int64_t total, const std::string& savePath,
+                    const std::function<std::int64_t(std::int64_t)>& roomToKeep) {
+  std::error_code error;
+  std::int64_t held = static_cast<std::int64_t>(std::filesystem::file_size(savePath, error));
+  if (error || held > total) held = 0;  // a file longer than the archive is started again
+  if (held == total) return {};         // complete: the attempt only confirms it
+  const std::filesystem::space_info space =
+      std::filesystem::space(std::filesystem::path(savePath).parent_path(), error);
+  if (error) return {};
+  const std::int64_t keep = roomToKeep ? roomToKeep(total) : 0;
+  return {total - held + keep, static_cast<std::int64_t>(space.available)};
 }
 
 // The local file, open for appending while an attempt runs.
@@ -124,7 +147,8 @@ struct AttemptSink {
   std::optional<std::int64_t> rangeStart;  // the answer's Content-Range, if it had one
   enum class Verdict { Unchecked, Accepted, Refused } verdict = Verdict::Unchecked;
   std::int64_t& stored;  // bytes written into the file by this attempt (the tool's, for its progress)
-  int writeError = 0;  // errno of the write that failed, 0 while none did
+  TransferPace& pace;    // the player's speed cap (the tool's, for its progress function to release)
+  int writeError = 0;    // errno of the write that failed, 0 while none did
 
   // The answer continues the file: the whole file for a fresh one, else a range from its end.
   bool continuesTheFile() const {
@@ -152,6 +176,7 @@ size_t writeToFile(char* data, size_t size, size_t count, void* userdata) {
   // An error page, or a whole file sent for a range, would corrupt the archive: refusing it
   // fails the attempt and leaves the file as it was.
   if (sink.verdict == AttemptSink::Verdict::Refused) return 0;
+  if (sink.pace.holdBack(sink.stored)) return CURL_WRITEFUNC_PAUSE;  // offered again once released
   size_t written = 0;
   while (written < size * count) {
     const ssize_t n = ::write(sink.fd, data + written, size * count - written);
@@ -178,7 +203,9 @@ void DownloadTool::start(std::string url, std::string savePath) {
 
 void DownloadTool::run(const std::string& url, const std::string& savePath) {
   const std::int64_t size = probeUntilKnown(url);
-  while (!downloadOnce(size, attemptTimeoutSeconds_, url, savePath)) {
+  for (;;) {
+    waitForRoom(size, savePath);
+    if (downloadOnce(size, attemptTimeoutSeconds_, url, savePath)) break;
     // Bytes stored: the download moves (a long archive comes as a chain of timed attempts).
     if (lastAttempt_.storedBytes > 0) backoff_.reset();
     if (lastAttempt_.failure) reportAndWait(*lastAttempt_.failure);
@@ -198,8 +225,26 @@ std::int64_t DownloadTool::probeUntilKnown(const std::string& url) {
 
 void DownloadTool::reportAndWait(DownloadFailure failure) {
   failure.retryIn = backoff_.next();
+  report(failure);
+}
+
+void DownloadTool::report(const DownloadFailure& failure) {
   if (failCallback) failCallback(failure);
   std::this_thread::sleep_for(failure.retryIn);
+}
+
+void DownloadTool::waitForRoom(std::int64_t total, const std::string& savePath) {
+  for (;;) {
+    const RoomCheck room = checkRoom(total, savePath, options.roomToKeep);
+    if (room.available >= room.needed) return;
+    OutputDebugStringA(("磁盘空间不足，需要：" + std::to_string(room.needed) +
+                        "，可用：" + std::to_string(room.available))
+                           .c_str());
+    DownloadFailure failure{DownloadProblem::NotEnoughRoom, 0, savePath, kRoomCheckInterval};
+    failure.neededBytes = room.needed;
+    failure.availableBytes = room.available;
+    report(failure);
+  }
 }
 
 bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const std::string& url,
@@ -230,7 +275,8 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   }
   stored = 0;
   char errorText[CURL_ERROR_SIZE] = "";
-  AttemptSink sink{fd, handle.get(), local, std::nullopt, AttemptSink::Verdict::Unchecked, stored};
+  pace = TransferPace(options.maxBytesPerSecond);
+  AttemptSink sink{fd, handle.get(), local, std::nullopt, AttemptSink::Verdict::Unchecked, stored, pace};
   curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeoutSeconds);
   curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, readHeader);
@@ -241,7 +287,8 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   curl_easy_setopt(handle.get(), CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(handle.get(), CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE,
+                   TransferPace::bufferFor(options.maxBytesPerSecond, kReceiveBufferBytes));
   curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, errorText);
   followRedirects(handle.get());
 
@@ -277,6 +324,7 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
 
 int DownloadTool::onProgress(void* clientp, curl_off_t expectedNow, curl_off_t, curl_off_t, curl_off_t) {
   auto& tool = *static_cast<DownloadTool*>(clientp);
+  if (tool.pace.release(tool.stored)) curl_easy_pause(tool.curl, CURLPAUSE_CONT);
   curl_off_t speed = 0;
   curl_easy_getinfo(tool.curl, CURLINFO_SPEED_DOWNLOAD_T, &speed);
 

@@ -8,11 +8,13 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "sdk/download_failure.h"
+#include "sdk/transfer_pace.h"
 
 namespace HobraSdk {
 
@@ -28,9 +30,20 @@ using DownloadDoneCallback = std::function<void(std::string savePath)>;
 // A failure the downloader will retry by itself after failure.retryIn; the download goes on.
 using DownloadFailCallback = std::function<void(const DownloadFailure& failure)>;
 
+// How a download treats the player's machine.
+struct DownloadOptions {
+  // What the disk must hold besides the archive's missing bytes, given the archive's size (the
+  // room to unpack it, say). Before every attempt the downloader waits until the disk holds both.
+  std::function<std::int64_t(std::int64_t archiveBytes)> roomToKeep;
+  // The most bytes a second the download takes from the network; 0 for no limit.
+  std::int64_t maxBytesPerSecond = 0;
+};
+
 class DownloadTool {
  public:
   static constexpr long kAttemptTimeoutSeconds = 30;
+  // How often a disk without room is looked at again.
+  static constexpr std::chrono::seconds kRoomCheckInterval{5};
 
   // attemptTimeoutSeconds bounds each transfer attempt; the launcher uses the default.
   explicit DownloadTool(long attemptTimeoutSeconds = kAttemptTimeoutSeconds);
@@ -42,7 +55,9 @@ class DownloadTool {
   // until the local file is complete and calls doneCallback. Never returns before that: every
   // failure is reported through failCallback and retried after failure.retryIn (backing off
   // from 2 s to 60 s while it repeats); an attempt that stored bytes before it ended is retried
-  // after 500 ms without a report, and starts the backoff afresh.
+  // after 500 ms without a report, and starts the backoff afresh. Before each attempt the disk
+  // must have room for the rest of the archive and options.roomToKeep: while it has not, that is
+  // reported (NotEnoughRoom) and looked at again every kRoomCheckInterval.
   void run(const std::string& url, const std::string& savePath);
 
   // One attempt: reports the sizes, then transfers from the local file's end (following
@@ -59,6 +74,7 @@ class DownloadTool {
   DownloadStartCallback startCallback;
   DownloadDoneCallback doneCallback;
   DownloadFailCallback failCallback;
+  DownloadOptions options;
 
  private:
   // What the last downloadOnce that returned false stored, and why it stopped short: no failure
@@ -71,13 +87,19 @@ class DownloadTool {
 
   // The archive's size, asking again (after a report and a pause) until the server gives one.
   std::int64_t probeUntilKnown(const std::string& url);
-  // Tells failCallback and waits for the retry.
+  // Tells failCallback and waits for the retry, after the backoff's next pause.
   void reportAndWait(DownloadFailure failure);
+  // Tells failCallback and waits failure.retryIn.
+  void report(const DownloadFailure& failure);
+  // Returns once the disk savePath is on has room for the archive's missing bytes and the room
+  // to keep, or when the free space cannot be read (a write will tell).
+  void waitForRoom(std::int64_t totalSize, const std::string& savePath);
 
   CURL* curl = nullptr;  // the attempt in progress (owned by downloadOnce), read by onProgress
   std::int64_t totalSize = 0;
   std::int64_t localSize = 0;
   std::int64_t stored = 0;  // bytes the attempt in progress wrote into the file, read by onProgress
+  TransferPace pace;        // the attempt's speed cap: held back by the write function, released by onProgress
   long attemptTimeoutSeconds_;
   AttemptOutcome lastAttempt_;
   RetryBackoff backoff_;

@@ -1,6 +1,9 @@
 #include "app/lib/player_messages.h"
 
+#include <algorithm>
 #include <string_view>
+
+#include "app/lib/size_text.h"
 
 namespace app {
 namespace {
@@ -57,8 +60,16 @@ PlayerNotice DownloadFailureNotice(const HobraSdk::DownloadFailure& failure) {
     case DownloadProblem::BadRedirect: what = "다운로드 주소가 올바르지 않습니다."; break;
     case DownloadProblem::DiskFull: what = kDiskFull; break;
     case DownloadProblem::FileUnwritable: what = "게임 파일을 저장할 수 없습니다."; break;
+    case DownloadProblem::NotEnoughRoom:
+      return NotEnoughRoomNotice(static_cast<std::uint64_t>(std::max<std::int64_t>(0, failure.neededBytes)),
+                                 static_cast<std::uint64_t>(std::max<std::int64_t>(0, failure.availableBytes)));
   }
   return {what, Retry::ByDownloader, failure.retryIn};
+}
+
+PlayerNotice NotEnoughRoomNotice(std::uint64_t neededBytes, std::uint64_t availableBytes) {
+  return {std::string(kDiskFull) + " 필요: " + SizeText(neededBytes) + ", 남은 공간: " + SizeText(availableBytes),
+          Retry::WhenThereIsRoom};
 }
 
 PlayerNotice UnpackFailureNotice() { return {"게임 패키지를 풀 수 없어 다시 받습니다."}; }
@@ -69,8 +80,13 @@ PlayerNotice DamagedPackageNotice() { return {"게임 패키지가 손상되었�
 
 bool UnpackFailedForRoom(std::uint64_t freeBytes, std::uint64_t archiveBytes) { return freeBytes < archiveBytes; }
 
+bool CountsDown(const PlayerNotice& notice) {
+  return notice.retry == Retry::ByDownloader || notice.retry == Retry::ByLauncher;
+}
+
 std::string RetryText(const PlayerNotice& notice, std::chrono::seconds secondsLeft) {
   if (notice.retry == Retry::None) return "";
+  if (notice.retry == Retry::WhenThereIsRoom) return "공간이 확보되면 자동으로 계속합니다.";
   if (secondsLeft.count() > 0) return std::to_string(secondsLeft.count()) + "초 후 다시 시도합니다.";
   return "다시 시도하는 중입니다.";
 }

@@ -17,6 +17,7 @@ struct PlayerNotice {
     None,          // nothing happens by itself (or it happens at once)
     ByDownloader,  // the downloader tries again after `retryIn`
     ByLauncher,    // the launcher asks for the package again after `retryIn`
+    WhenThereIsRoom,  // the launcher goes on by itself once the disk has room (no countdown)
   };
   std::string what;  // what happened, in a few words
   Retry retry = Retry::None;
@@ -33,6 +34,10 @@ PlayerNotice QueryFailureNotice(const std::string& message, std::chrono::seconds
 // The downloader met `failure` and tries again by itself.
 PlayerNotice DownloadFailureNotice(const HobraSdk::DownloadFailure& failure);
 
+// The disk cannot hold what downloading or unpacking the package still writes: how much that is
+// and how much is free. The launcher looks again every few seconds and goes on by itself.
+PlayerNotice NotEnoughRoomNotice(std::uint64_t neededBytes, std::uint64_t availableBytes);
+
 // The package did not unpack: the launcher fetches it again at once.
 PlayerNotice UnpackFailureNotice();
 // The disk the package unpacks onto has no room for it: the launcher asks again after `wait` (the
@@ -48,8 +53,12 @@ PlayerNotice DamagedPackageNotice();
 bool UnpackFailedForRoom(std::uint64_t freeBytes, std::uint64_t archiveBytes);
 
 // When `notice` tries again, with `secondsLeft` until then: "10초 후 다시 시도합니다." while that is
-// still to come, "다시 시도하는 중입니다." once it is trying; empty when nothing is tried again.
+// still to come, "다시 시도하는 중입니다." once it is trying; that it goes on once there is room;
+// empty when nothing is tried again.
 std::string RetryText(const PlayerNotice& notice, std::chrono::seconds secondsLeft);
+
+// Whether the line below the message counts down to a try, second by second.
+bool CountsDown(const PlayerNotice& notice);
 
 // The whole message as one line (UTF-8): what happened, then when it tries again.
 std::string ShownText(const PlayerNotice& notice, std::chrono::seconds secondsLeft);

@@ -23,12 +23,18 @@ class ArcArchiveHandler {
   const Arc7zLibrary& library() const { return library_; }
 
   void setTotalCallback(SizeCallback callback) { totalCallback_ = std::move(callback); }
+  // Told, before an extraction writes anything, the bytes it adds to the disk (unpack_room.h).
+  void setRoomCallback(SizeCallback callback) { roomCallback_ = std::move(callback); }
+  bool wantsRoom() const { return static_cast<bool>(roomCallback_); }
   void setProgressCallback(SizeCallback callback) { progressCallback_ = std::move(callback); }
   void setFileNameCallback(FileNameCallback callback) { fileNameCallback_ = std::move(callback); }
 
   // Each reports to its receiver when one is set.
   void reportTotal(std::uint64_t total) const {
     if (totalCallback_) totalCallback_(total);
+  }
+  void reportRoom(std::uint64_t bytes) const {
+    if (roomCallback_) roomCallback_(bytes);
   }
   void reportProgress(std::uint64_t done) const {
     if (progressCallback_) progressCallback_(done);
@@ -40,6 +46,7 @@ class ArcArchiveHandler {
  private:
   const Arc7zLibrary& library_;
   SizeCallback totalCallback_;
+  SizeCallback roomCallback_;
   SizeCallback progressCallback_;
   FileNameCallback fileNameCallback_;
 };

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/codepage/codepage.h"
 #include "platform/kernel/path_separator.h"
 #include "sdk/archive/arc_exception.h"
 #include "sdk/archive/arc_input_archive.h"
 #include "sdk/archive/file_extract_callback.h"
+#include "sdk/archive/unpack_room.h"
 
 namespace arc7z {
 
@@ -16,6 +18,7 @@ constexpr std::uint32_t kAllItems = 0xFFFFFFFF;
 void ArcExtractor::extract(const std::wstring& archivePath, std::wstring outputDir) const {
   ArcInputArchive archive(*this, archivePath);
   if (!outputDir.empty() && outputDir.back() != platform::kWidePathSeparator) outputDir += platform::kWidePathSeparator;
+  if (wantsRoom()) reportRoom(BytesToUnpack(archive, library(), platform::ToUtf8(outputDir)));
   auto callback = FileExtractCallback::Create(*this, archive, archivePath, outputDir);
   HRESULT result = archive.archive()->Extract(nullptr, kAllItems, /*testMode=*/0, callback.get());
   callback->RemoveLinksLeavingTheOutputFolder();

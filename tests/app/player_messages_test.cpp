@@ -62,6 +62,21 @@ TEST(PlayerMessages, DownloadFailuresAreRetriedByTheDownloader) {
   }
 }
 
+// Short of room before a download or an unpacking: how much is needed and free, and no countdown,
+// since the launcher goes on by itself as soon as there is room.
+TEST(PlayerMessages, NotEnoughRoomSaysHowMuchAndWaitsForRoom) {
+  DownloadFailure failure{DownloadProblem::NotEnoughRoom, 0, "", seconds(5)};
+  failure.neededBytes = 6'462'597'532;
+  failure.availableBytes = 1'234'567'890;
+  const PlayerNotice notice = app::DownloadFailureNotice(failure);
+  EXPECT_EQ(notice, app::NotEnoughRoomNotice(6'462'597'532, 1'234'567'890));
+  EXPECT_EQ(notice.retry, Retry::WhenThereIsRoom);
+  EXPECT_FALSE(app::CountsDown(notice));
+  EXPECT_EQ(app::ShownText(notice, seconds(5)),
+            "디스크 공간이 부족합니다. 필요: 6.5 GB, 남은 공간: 1.2 GB 공간이 확보되면 자동으로 계속합니다.");
+  EXPECT_TRUE(app::CountsDown(app::DownloadFailureNotice({DownloadProblem::DiskFull, 0, "", seconds(2)})));
+}
+
 TEST(PlayerMessages, UnpackingFailures) {
   EXPECT_EQ(app::UnpackFailureNotice(), (PlayerNotice{"게임 패키지를 풀 수 없어 다시 받습니다.", Retry::None}));
   EXPECT_EQ(app::NoRoomToUnpackNotice(seconds(8)),

@@ -524,3 +524,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, Arc7zToolTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Before anything is written, the tool says how many bytes unpacking adds to the disk (each
+// file's size less that of the file it replaces; the player's own files count nothing) and holds
+// the extraction back until its receiver returns.
+TEST(Arc7zToolRoom, TellsTheBytesItAddsBeforeWritingAndWaitsForTheReceiver) {
+  Scene scene;
+  scene.useRealLibrary();
+  Write(scene.source / "a.bin", RandomBytes(1000, 1));
+  Write(scene.source / "sub/b.bin", RandomBytes(5000, 2));
+  fs::create_directories(scene.source / "emptydir");
+  Pack(scene.source, scene.archive);
+
+  struct Case {
+    const char* name;
+    std::function<void()> prepareOutput;
+    std::uint64_t bytes;
+  } cases[] = {
+      {"into an empty folder", [] {}, 6000},
+      {"over an older install",
+       [&] {
+         Write(scene.output / "a.bin", std::string(400, 'x'));       // grows by 600
+         Write(scene.output / "sub/b.bin", std::string(9000, 'y'));  // shrinks: adds nothing
+         Write(scene.output / "mine.txt", std::string(50000, 'z'));  // the player's, not replaced
+       },
+       600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(scene.output);
+    c.prepareOutput();
+    const std::string before = fs::exists(scene.output / "a.bin") ? ReadFile(scene.output / "a.bin") : "";
+
+    struct Shared {
+      std::mutex mutex;
+      std::condition_variable changed;
+      std::optional<std::uint64_t> room;
+      bool released = false, finished = false, succeeded = false;
+      std::string aWhenTold;
+    };
+    auto shared = std::make_shared<Shared>();
+    HobraSdk::Arc7zTool tool;
+    tool.dllPath = Wide(scene.library);
+    const fs::path a = scene.output / "a.bin";
+    tool.roomCallback = [shared, a](std::uint64_t bytes) {
+      std::unique_lock lock(shared->mutex);
+      shared->room = bytes;
+      shared->aWhenTold = fs::exists(a) ? ReadFile(a) : "";
+      shared->changed.notify_all();
+      shared->changed.wait(lock, [&] { return shared->released; });
+    };
+    auto finish = [shared](bool succeeded) {
+      std::lock_guard lock(shared->mutex);
+      shared->finished = true, shared->succeeded = succeeded;
+      shared->changed.notify_all();
+    };
+    tool.successCallback = [finish](std::wstring) { finish(true); };
+    tool.failureCallback = [finish](std::wstring, std::string) { finish(false); };
+    tool.extract(Wide(scene.archive), scene.outputArgument);
+
+    std::unique_lock lock(shared->mutex);
+    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::minutes(1), [&] { return shared->room.has_value(); }));
+    EXPECT_EQ(*shared->room, c.bytes);
+    EXPECT_EQ(shared->aWhenTold, before) << "a file was written before the room was told";
+    // Held back: nothing more happens until the receiver returns.
+    EXPECT_FALSE(shared->changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return shared->finished; }));
+    EXPECT_EQ(fs::exists(a) ? ReadFile(a) : "", before);
+    shared->released = true;
+    shared->changed.notify_all();
+    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::minutes(1), [&] { return shared->finished; }));
+    EXPECT_TRUE(shared->succeeded);
+    EXPECT_EQ(ReadFile(scene.output / "a.bin"), ReadFile(scene.source / "a.bin"));
+    if (fs::exists(scene.output / "mine.txt")) EXPECT_EQ(fs::file_size(scene.output / "mine.txt"), 50000u);
+  }
+}

@@ -384,51 +384,144 @@ TEST_F(DownloadToolTest, ProgressStaysWithinTheWholeWhenTheServerMisstatesTheLen
   }
 }
 
-// The disk fills up part-way: every attempt ends at the first write that fails, the progress
-// never counts bytes that were not stored, one debug line per attempt names the error, and each
-// is reported as DiskFull, backing off. Once there is room again, the download goes on from what
-// was stored and completes by itself.
+// Another program fills the disk part-way: the attempt ends at the first write that fails, the
+// progress never counts bytes that were not stored, a debug line names the error, and it is
+// reported as DiskFull. Until there is room again the disk is looked at every few seconds and
+// said to be short of the missing bytes; then the download goes on from what was stored.
 TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   ScratchDir scratch;
   testing_support::SmallDisk disk;  // before any thread: without root it needs a user namespace
   std::string why;
-  if (!disk.mount(scratch / "disk", 3 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
+  if (!disk.mount(scratch / "disk", 8 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
   HttpTestServer server;
   const std::string archive = randomBytes(5 << 20, 5);
   testing_support::serveFile(server, "/archive.7z", scratch.write("archive.7z", archive));
   server.start();
   const std::string target = (scratch / "disk" / "qeld.cache").string();
+  const std::filesystem::path filler = scratch / "disk" / "filler";
 
   auto events = std::make_shared<Events>();
   auto overcounted = std::make_shared<std::atomic<int>>(0);
+  auto filled = std::make_shared<std::atomic<bool>>(false);
   HobraSdk::DownloadTool tool;
   recordInto(tool, events);
-  tool.progressCallback = [events, overcounted, target](double percent, double total, double done, double speed) {
+  tool.progressCallback = [events, overcounted, filled, target, filler](double percent, double total, double done,
+                                                                       double speed) {
     events->progress.add({percent, total, done, speed});
     std::error_code error;
     if (done > static_cast<double>(std::filesystem::file_size(target, error))) ++*overcounted;
+    if (!filled->exchange(true)) {  // as the transfer begins, another program takes what is left
+      std::ofstream(filler, std::ios::binary) << std::string(std::filesystem::space(filler.parent_path()).available, 'f');
+    }
   };
   platform::DebugCapture capture;
 
   tool.start(server.url("/archive.7z"), target);  // the worker shares this thread's mounts
-  // The first attempt stored bytes until the disk was full, the second none.
-  ASSERT_TRUE(events->failures.waitForCount(2)) << "the failed attempts were not repeated";
-  const std::string failure = "写入文件失败：" + target + "：No space left on device";
-  EXPECT_GE(capture.count(failure), 2u);
-  const auto starts = events->starts.values();
-  ASSERT_GE(starts.size(), 2u);
+  ASSERT_TRUE(events->failures.waitForCount(2)) << "the full disk was not reported";
   const std::size_t stored = std::filesystem::file_size(target);
   EXPECT_LT(stored, archive.size());
-  EXPECT_EQ(starts[1].first, static_cast<std::int64_t>(stored));
+  EXPECT_EQ(capture.count("写入文件失败：" + target + "：No space left on device"), 1u);
   const auto failures = events->failures.values();
-  for (const auto& failure : failures) EXPECT_EQ(failure.problem, HobraSdk::DownloadProblem::DiskFull);
+  EXPECT_EQ(failures[0].problem, HobraSdk::DownloadProblem::DiskFull);
   EXPECT_EQ(failures[0].retryIn.count(), 2);
-  EXPECT_EQ(failures[1].retryIn.count(), 4);
+  EXPECT_EQ(failures[1].problem, HobraSdk::DownloadProblem::NotEnoughRoom);
+  EXPECT_EQ(failures[1].neededBytes, static_cast<std::int64_t>(archive.size() - stored));
+  EXPECT_LT(failures[1].availableBytes, failures[1].neededBytes);
+  EXPECT_EQ(failures[1].retryIn, HobraSdk::DownloadTool::kRoomCheckInterval);
+  EXPECT_EQ(events->starts.values().size(), 1u) << "an attempt started on a disk without room";
   EXPECT_EQ(*overcounted, 0) << "the progress counted bytes that the disk did not take";
 
-  ASSERT_TRUE(disk.resize(8 << 20));
+  std::filesystem::remove(filler);
   ASSERT_TRUE(events->done.waitForCount(1)) << "the download did not finish once there was room";
   EXPECT_TRUE(sha256(ReadFile(target)) == sha256(archive)) << "the downloaded file differs from the archive";
+}
+
+// A disk too small for the archive and the room to keep beside it: said so, with both amounts,
+// before a byte is asked for or written; looked at again every few seconds; and the download
+// starts by itself once the disk has room.
+TEST(DownloadToolRoom, SaysSoBeforeAByteIsWrittenAndStartsOnceThereIsRoom) {
+  ScratchDir scratch;
+  testing_support::SmallDisk disk;
+  std::string why;
+  if (!disk.mount(scratch / "disk", 3 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
+  HttpTestServer server;
+  const std::string archive = randomBytes(2 << 20, 6);
+  testing_support::serveFile(server, "/archive.7z", scratch.write("archive.7z", archive));
+  server.start();
+  const std::string target = (scratch / "disk" / "qeld.cache").string();
+
+  auto events = std::make_shared<Events>();
+  HobraSdk::DownloadTool tool;
+  recordInto(tool, events);
+  tool.options.roomToKeep = [](std::int64_t archiveBytes) { return archiveBytes; };  // room to unpack it
+  platform::DebugCapture capture;
+  tool.start(server.url("/archive.7z"), target);
+
+  ASSERT_TRUE(events->failures.waitForCount(1));
+  const HobraSdk::DownloadFailure failure = events->failures.values()[0];
+  EXPECT_EQ(failure.problem, HobraSdk::DownloadProblem::NotEnoughRoom);
+  EXPECT_EQ(failure.neededBytes, 4 << 20);
+  EXPECT_GT(failure.availableBytes, 0);
+  EXPECT_LE(failure.availableBytes, 3 << 20);
+  EXPECT_EQ(failure.retryIn, HobraSdk::DownloadTool::kRoomCheckInterval);
+  EXPECT_TRUE(capture.contains("磁盘空间不足，需要：4194304，可用：" + std::to_string(failure.availableBytes)));
+  EXPECT_EQ(server.requests().size(), 1u) << "more than the size was asked for";
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(events->starts.values().empty());
+
+  ASSERT_TRUE(disk.resize(8 << 20));
+  ASSERT_TRUE(events->done.waitForCount(1)) << "the download did not start once there was room";
+  EXPECT_TRUE(sha256(ReadFile(target)) == sha256(archive)) << "the downloaded file differs from the archive";
+}
+
+// A partial download on a nearly full disk: only the bytes still missing (and the room to keep)
+// must fit, not the whole archive again.
+TEST(DownloadToolRoom, OnlyTheMissingBytesCount) {
+  ScratchDir scratch;
+  testing_support::SmallDisk disk;
+  std::string why;
+  if (!disk.mount(scratch / "disk", 8 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
+  HttpTestServer server;
+  const std::string archive = randomBytes(6 << 20, 7);
+  testing_support::serveFile(server, "/archive.7z", scratch.write("archive.7z", archive));
+  server.start();
+  const std::string target = (scratch / "disk" / "qeld.cache").string();
+  std::ofstream(target, std::ios::binary) << archive.substr(0, 4 << 20);  // about 4 MiB left free
+
+  auto events = std::make_shared<Events>();
+  HobraSdk::DownloadTool tool;
+  recordInto(tool, events);
+  tool.options.roomToKeep = [](std::int64_t) { return std::int64_t{1} << 20; };  // 2 MiB missing + 1 MiB fit
+  tool.start(server.url("/archive.7z"), target);
+
+  ASSERT_TRUE(events->done.waitForCount(1));
+  EXPECT_TRUE(problems(*events).empty()) << "the disk was said to be short of room";
+  EXPECT_EQ(events->starts.values().at(0), Sizes(4 << 20, 6 << 20));
+  EXPECT_TRUE(sha256(ReadFile(target)) == sha256(archive)) << "the downloaded file differs from the archive";
+}
+
+// A speed cap holds against a server that is much faster: over ten seconds the download takes
+// the set rate, within a tenth, and the archive arrives whole.
+TEST_F(DownloadToolTest, TheSpeedCapHoldsOverTenSeconds) {
+  constexpr std::int64_t kCap = 500'000;  // bytes a second: a setting of 4000 kbps
+  serveArchive(6'000'000);
+  auto times = std::make_shared<WaitableLog<std::pair<std::chrono::steady_clock::time_point, double>>>();
+  HobraSdk::DownloadTool tool = recordingTool();
+  tool.options.maxBytesPerSecond = kCap;
+  tool.progressCallback = [times](double, double, double done, double) {
+    times->add({std::chrono::steady_clock::now(), done});
+  };
+  downloadToEnd(tool);
+  expectTargetIsTheArchive();
+
+  // From the first megabyte on (past the start's burst) to the end: 5 MB, ten seconds at the cap.
+  const auto samples = times->values();
+  const auto first = std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s.second >= 1'000'000; });
+  ASSERT_NE(first, samples.end());
+  const auto& last = samples.back();
+  const double seconds = std::chrono::duration<double>(last.first - first->first).count();
+  const double rate = (last.second - first->second) / seconds;
+  EXPECT_NEAR(rate, kCap, kCap * 0.1) << (last.second - first->second) << " bytes in " << seconds << " s";
 }
 
 // The local file cannot be made (its folder is missing): reported as unwritable, tried again after

@@ -1,0 +1,19 @@
+// How much room on its disk an extraction takes, known before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "sdk/archive/arc7z_library.h"
+#include "sdk/archive/arc_input_archive.h"
+
+namespace arc7z {
+
+// The bytes extracting every item of `archive` into `outputDir` adds to the disk: each file's
+// unpacked size less the size of the file of the same path that is there already and that it
+// replaces (found by the path it is written to: an unsafe path replaces nothing). Folders count
+// nothing.
+std::uint64_t BytesToUnpack(const ArcInputArchive& archive, const Arc7zLibrary& library,
+                            const std::filesystem::path& outputDir);
+
+}  // namespace arc7z
