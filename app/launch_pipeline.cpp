@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
+#include "app/lib/download_limit.h"
 #include "app/lib/launcher_constants.h"
 #include "app/lib/package_decision.h"
 #include "app/lib/self_install.h"
 #include "app/qeld_game_launcher_vantu.h"
 #include "install/app_data_folder.h"
+#include "install/config_value.h"
 #include "install/desktop_shortcut.h"
 #include "install/extract_resource.h"
 #include "install/file_version.h"
@@ -21,6 +25,7 @@
 #include "platform/kernel/path_separator.h"
 #include "platform/kernel/volumes.h"
 #include "sdk/arc7z_tool.h"
+#include "sdk/download_tool.h"
 
 namespace {
 
@@ -38,15 +43,29 @@ void DeleteArchive(const std::wstring& archivePath) {
     OutputDebugStringA(std::strerror(errno));
 }
 
-// Whether the disk the archive was unpacked beside has less room left than the archive takes;
-// asked before the archive is deleted.
+// The bytes free for this user on the disk of `folder`; nullopt when that cannot be read.
+std::optional<std::uint64_t> FreeBytes(const std::wstring& folder) {
+  ULARGE_INTEGER free;
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) return std::nullopt;
+  return free.QuadPart;
+}
+
+// Whether the disk the archive was unpacked beside has less room left than the archive takes.
 bool NoRoomToUnpack(const std::wstring& archivePath) {
   std::error_code error;
   const std::uintmax_t archiveBytes = std::filesystem::file_size(ToAnsi(archivePath), error);
-  const std::wstring folder = archivePath.substr(0, archivePath.find_last_of(platform::kWidePathSeparator));
-  ULARGE_INTEGER free;
-  if (error || !GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) return false;
-  return app::UnpackFailedForRoom(free.QuadPart, archiveBytes);
+  const std::optional<std::uint64_t> free =
+      FreeBytes(archivePath.substr(0, archivePath.find_last_of(platform::kWidePathSeparator)));
+  return !error && free && app::UnpackFailedForRoom(*free, archiveBytes);
+}
+
+// The player's speed cap from the settings file; none when it is unset or unreadable.
+std::int64_t DownloadLimit(HWND owner) {
+  const std::string setting = GetConfigValue(app::kDownloadLimitKey, GetAppDataFolder(owner));
+  const std::optional<std::int64_t> limit = app::DownloadLimitBytesPerSecond(setting);
+  if (!limit) OutputDebugStringA((std::string(app::kDownloadLimitKey) + " 无效：" + setting).c_str());
+  else if (*limit > 0) OutputDebugStringA(("下载限速：" + std::to_string(*limit) + " B/s").c_str());
+  return limit.value_or(0);
 }
 
 }  // namespace
@@ -79,6 +98,10 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
     return;
   }
   if (decision.createFolders) MakeDirs(gameFolder + platform::kPathSeparator);
+  HobraSdk::DownloadOptions options;
+  // How much the archive unpacks to is known once it is here: until then it counts twice.
+  options.roomToKeep = [](std::int64_t archiveBytes) { return archiveBytes; };
+  options.maxBytesPerSecond = DownloadLimit(mHwnd);
   HobraSdk::Api::downloadFile(
       decision.link, zipFileName,
       [this](std::int64_t local, std::int64_t total) { OnDownloadStart(local, total); },
@@ -86,7 +109,7 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
         OnDownloadProgress(percent, total, done, speed);
       },
       [this](std::string path) { OnDownloadSucc(std::move(path)); },
-      [this](const HobraSdk::DownloadFailure& failure) { OnDownloadFail(failure); });
+      [this](const HobraSdk::DownloadFailure& failure) { OnDownloadFail(failure); }, std::move(options));
   OutputDebugStringA(packageLink.c_str());
   OutputDebugStringA(updatePackageLink.c_str());
 }
@@ -118,12 +141,27 @@ void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
 
   HobraSdk::Arc7zTool tool;
   tool.dllPath = platform::FromCodePage(CP_ACP, library);
+  const std::wstring installFolder = platform::FromCodePage(CP_ACP, GetInstallPath(mHwnd, app::kInstallFolderName));
+  tool.roomCallback = [this, installFolder](std::uint64_t bytes) { WaitForRoomToUnpack(installFolder, bytes); };
   tool.progressCallback = [this](double fraction) { OnUnzipProgress(fraction); };
   tool.successCallback = [this](std::wstring archive) { OnUnzipSucc(std::move(archive)); };
   tool.failureCallback = [this](std::wstring archive, std::string message) {
     OnUnzipFail(std::move(archive), std::move(message));
   };
   tool.extract(platform::FromCodePage(CP_ACP, path), platform::FromCodePage(CP_ACP, unpackFolder));
+}
+
+void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::wstring& installFolder, std::uint64_t bytes) {
+  bool told = false;
+  for (;;) {
+    const std::optional<std::uint64_t> free = FreeBytes(installFolder);
+    if (!free || *free >= bytes) break;  // unknown: the writes will tell
+    OutputDebugStringA(("磁盘空间不足，需要：" + std::to_string(bytes) + "，可用：" + std::to_string(*free)).c_str());
+    ReportNotice(app::NotEnoughRoomNotice(bytes, *free));
+    told = true;
+    std::this_thread::sleep_for(HobraSdk::DownloadTool::kRoomCheckInterval);
+  }
+  if (told) ReportMovingOn();
 }
 
 void QeldGameLauncherVantu::OnUnzipProgress(double fraction) { ReportProgress(app::UnzipPercent(fraction)); }
@@ -139,17 +177,18 @@ void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
   OpenLoginWindow();
 }
 
-// A package that does not unpack is fetched again, at once, a few times; then the launcher stops
-// and says the package is damaged (the next launcher start tries again). A full disk is no fault of
-// the package: the launcher asks again after a wait, for as long as it runs.
+// A package that does not unpack is deleted and fetched again, at once, a few times; then the
+// launcher stops and says the package is damaged (the next launcher start tries again). A full
+// disk is no fault of the package: it is kept, and the launcher asks again after a wait (finding
+// the archive complete), for as long as it runs.
 void QeldGameLauncherVantu::OnUnzipFail(std::wstring archivePath, std::string) {
   OutputDebugStringA(("解压缩失败！" + ToAnsi(archivePath)).c_str());
-  const bool noRoom = NoRoomToUnpack(archivePath);
-  DeleteArchive(archivePath);
-  if (noRoom) {
+  // The archive is sound when the disk was full: it stays for the next try.
+  if (NoRoomToUnpack(archivePath)) {
     ReportNotice(app::NoRoomToUnpackNotice(mRoomBackoff.next()));
     return;
   }
+  DeleteArchive(archivePath);
   if (++mUnpackFailures >= kUnpackAttempts) {
     ReportNotice(app::DamagedPackageNotice());
     return;

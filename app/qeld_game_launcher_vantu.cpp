@@ -124,6 +124,9 @@ void QeldGameLauncherVantu::ReportMovingOn() {
 }
 
 void QeldGameLauncherVantu::ShowNotice(app::PlayerNotice notice) {
+  // A message without a countdown that is repeated as it stands (the disk is looked at again
+  // every few seconds) is up already.
+  if (!notice.what.empty() && !app::CountsDown(notice) && notice == mNotice) return;
   KillTimer(mHwnd, kCountdownTimer);
   mNotice = std::move(notice);
   if (mNotice.what.empty()) {
@@ -133,7 +136,7 @@ void QeldGameLauncherVantu::ShowNotice(app::PlayerNotice notice) {
   mRetryAt = std::chrono::steady_clock::now() + mNotice.retryIn;
   OutputDebugStringA(("shown: " + app::ShownText(mNotice, mNotice.retryIn)).c_str());
   SetStatusText(platform::FromUtf8(mNotice.what), app::RetryText(mNotice, mNotice.retryIn));
-  if (mNotice.retry != app::PlayerNotice::Retry::None) SetTimer(mHwnd, kCountdownTimer, 1000, nullptr);
+  if (app::CountsDown(mNotice)) SetTimer(mHwnd, kCountdownTimer, 1000, nullptr);
 }
 
 void QeldGameLauncherVantu::TickNotice() {

@@ -64,6 +64,9 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   void OnDownloadProgress(double percent, double totalBytes, double doneBytes, double bytesPerSecond);
   void OnDownloadSucc(std::string path);
   void OnDownloadFail(const HobraSdk::DownloadFailure& failure);
+  // Extraction thread, before anything is written: returns once the install folder's disk has
+  // room for `bytes`, telling the player while it has not.
+  void WaitForRoomToUnpack(const std::wstring& installFolder, std::uint64_t bytes);
   void OnUnzipProgress(double fraction);
   void OnUnzipSucc(std::wstring archivePath);
   void OnUnzipFail(std::wstring archivePath, std::string message);

@@ -167,14 +167,16 @@ TEST_F(PlayerTold, TheBarKeepsTheBytesHeldAndTheMessageGoesWhenBytesFlow) {
   service.resumePaused();
 }
 
-// The disk fills during the download: told, and tried again by the downloader; once there is room
-// the bytes flow and the message goes.
-TEST_F(PlayerTold, FullDiskIsToldUntilThereIsRoom) {
+// A disk too small for the package (its bytes and as many again to unpack them): said before a
+// byte is written, with how much is needed and free, and the download starts by itself once there
+// is room. The player's speed cap from the settings file reaches the downloader.
+TEST_F(PlayerTold, AShortDiskIsToldBeforeAByteIsWrittenAndTheDownloadStartsOnceThereIsRoom) {
   testing_support::SmallDisk disk;
   std::string why;
-  if (!disk.mount(scratch_ / "disk", 64 * 1024, why)) GTEST_SKIP() << why;
+  if (!disk.mount(scratch_ / "disk", 640 * 1024, why)) GTEST_SKIP() << why;
   useDisk(scratch_ / "disk");
-  const std::string archive(512 * 1024, 'z');
+  scratch_.write("data/QELD_VANTU/data.cof", "download_limit_kbps=80000\n");
+  const std::string archive(512 * 1000, 'z');
   testing_support::HttpTestServer service;
   std::atomic<bool> pauseAfterRoom{false};
   service.Post("/api/Package/getVantuPackage", [&](const httplib::Request&, httplib::Response& response) {
@@ -192,17 +194,20 @@ TEST_F(PlayerTold, FullDiskIsToldUntilThereIsRoom) {
   service.start();
   start(service.url(""));
 
-  ASSERT_TRUE(serveUntil([&] { return message() == "디스크 공간이 부족합니다."; })) << message();
-  EXPECT_EQ(retry(), "2초 후 다시 시도합니다.");
-  EXPECT_TRUE(capture_.contains("shown: 디스크 공간이 부족합니다. 2초 후 다시 시도합니다."));
-  const int percentAtFailure = bar_->GetValue();
-  EXPECT_GT(percentAtFailure, 0);  // what the disk took stays on the bar
+  ASSERT_TRUE(serveUntil([&] { return message().starts_with("디스크 공간이 부족합니다. 필요: 1.0 MB, 남은 공간: "); }))
+      << message();
+  EXPECT_EQ(retry(), "공간이 확보되면 자동으로 계속합니다.");
+  EXPECT_EQ(linesStarting("shown: 디스크 공간이 부족합니다. 필요: 1.0 MB, 남은 공간: "), 1);
+  EXPECT_EQ(linesStarting("磁盘空间不足，需要：1024000，可用："), 1);
+  EXPECT_TRUE(capture_.contains("下载限速：10000000 B/s"));
+  EXPECT_EQ(bar_->GetValue(), 0);
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld.cache")) << "a byte was written";
 
   pauseAfterRoom = true;
   ASSERT_TRUE(disk.resize(4 * 1024 * 1024));
   ASSERT_TRUE(serveUntil([&] { return message() == kNormalText; })) << message();
   EXPECT_EQ(retry(), "");
-  EXPECT_GE(bar_->GetValue(), percentAtFailure);
+  ASSERT_TRUE(serveUntil([&] { return bar_->GetValue() > 0; }));
   service.resumePaused();
 }
 

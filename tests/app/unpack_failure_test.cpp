@@ -1,8 +1,9 @@
 // A downloaded archive that does not unpack (a partial file of another package, say) is deleted
 // and the package is asked for again, with the real extraction library written from the
 // executable's resources. One that never unpacks is fetched three times, then called damaged; a
-// disk too small to unpack onto is told and asked again after a wait (main window on a private X
-// server, real package service and archives made by 7z).
+// disk too small to unpack onto is told before anything is written, and a disk that fills while
+// unpacking is told and asked again after a wait (main window on a private X server, real package
+// service and archives made by 7z).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -87,33 +88,73 @@ TEST_F(UnpackOnMainWindow, APackageThatNeverUnpacksIsFetchedThreeTimesThenCalled
   EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
-TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingIsToldAndAskedAgainLater) {
-  // 1.5 MB that do not compress, in an archive of about that size, on a 2 MiB disk: the archive
-  // fits, the unpacked file beside it does not.
+// Runs the 7z command in `folder` with `arguments`.
+void SevenZip(const std::filesystem::path& folder, const std::string& arguments) {
+  const std::string command = "cd '" + folder.string() + "' && 7z " + arguments + " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A package that unpacks to much more than it weighs, on a disk that holds it twice but not what
+// it unpacks to: said before anything is written, with how much unpacking needs and what is free;
+// the archive is kept and unpacking starts by itself once there is room. (The package's last file
+// is damaged, so that the unpacking ends there rather than opening the login window.)
+TEST_F(UnpackOnMainWindow, ADiskShortOfTheUnpackedSizeIsToldBeforeAnythingIsWritten) {
   testing_support::SmallDisk disk;
   std::string why;
-  if (!disk.mount(scratch_ / "disk", 2 * 1024 * 1024, why)) GTEST_SKIP() << why;
+  if (!disk.mount(scratch_ / "disk", 1024 * 1024, why)) GTEST_SKIP() << why;
   useDisk(scratch_ / "disk");
-  std::string content(1'500'000, '\0');
-  std::mt19937 random(7);
-  for (char& c : content) c = static_cast<char>(random());
-  scratch_.write("content/Game.exe", content);
-  const auto archive = scratch_ / "package.7z";
-  const std::string command = "cd '" + (scratch_ / "content").string() + "' && 7z a -bd -y '" + archive.string() +
-                              "' Game.exe > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  PackageService service(testing_support::ReadFile(archive));
+  scratch_.write("content/Game.exe", std::string(1'500'000, 'g'));
+  std::string noise(100'000, '\0');
+  std::mt19937 random(3);
+  for (char& c : noise) c = static_cast<char>(random());
+  scratch_.write("content/zz_last.bin", noise);
+  SevenZip(scratch_ / "content", "a -bd -y -ms=off ../package.7z Game.exe zz_last.bin");
+  std::string package = testing_support::ReadFile(scratch_ / "package.7z");
+  package[package.size() / 2] ^= 0x55;  // inside zz_last.bin's packed bytes, past Game.exe's few
+  PackageService service(package);
+  const auto downloaded = scratch_ / "disk/qeld_vantu/qeld.cache";
+  start(service.server.url(""));
+
+  ASSERT_TRUE(serveUntil([&] { return message().starts_with("디스크 공간이 부족합니다. 필요: 1.6 MB, 남은 공간: "); }))
+      << message();
+  EXPECT_EQ(retry(), "공간이 확보되면 자동으로 계속합니다.");
+  EXPECT_EQ(linesStarting("磁盘空间不足，需要：1600000，可用："), 1);
+  EXPECT_TRUE(std::filesystem::exists(downloaded));
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld/Game.exe")) << "written before the room";
+
+  ASSERT_TRUE(disk.resize(8 * 1024 * 1024));
+  ASSERT_TRUE(serveUntil([&] { return linesStarting("解压缩失败！" + downloaded.string()) == 1; })) << message();
+  EXPECT_EQ(testing_support::ReadFile(scratch_ / "disk/qeld_vantu/qeld/Game.exe"), std::string(1'500'000, 'g'));
+}
+
+// The disk fills while unpacking (a thousand small files take a page of the disk each, more than
+// their bytes say): told, and asked again after a wait; the archive is kept, so the next try does
+// not download it again.
+TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingKeepsTheArchiveAndIsAskedAgainLater) {
+  testing_support::SmallDisk disk;
+  std::string why;
+  if (!disk.mount(scratch_ / "disk", 1024 * 1024, why)) GTEST_SKIP() << why;
+  useDisk(scratch_ / "disk");
+  for (int i = 0; i < 1000; ++i) scratch_.write("content/data/" + std::to_string(i), "x");
+  scratch_.write("content/Game.exe", "game");
+  SevenZip(scratch_ / "content", "a -bd -y ../package.7z data Game.exe");
+  PackageService service(testing_support::ReadFile(scratch_ / "package.7z"));
   const std::string downloaded = (scratch_ / "disk/qeld_vantu/qeld.cache").string();
   start(service.server.url(""));
 
   ASSERT_TRUE(shows("디스크 공간이 부족합니다.", "2초 후 다시 시도합니다.")) << message();
   EXPECT_TRUE(capture_.contains("shown: 디스크 공간이 부족합니다. 2초 후 다시 시도합니다."));
   EXPECT_EQ(linesStarting("解压缩失败！" + downloaded), 1);
+  EXPECT_TRUE(std::filesystem::exists(downloaded)) << "the sound archive was deleted";
   EXPECT_EQ(queries(), 1);  // the launcher waits before it asks again
-  // Asked again after the wait: the same happens, and it waits longer; a full disk is no damage.
-  ASSERT_TRUE(shows("디스크 공간이 부족합니다.", "4초 후 다시 시도합니다.")) << message();
-  EXPECT_EQ(linesStarting("解压缩失败！" + downloaded), 2);
-  EXPECT_EQ(queries(), 2);
+  // Asked again after the wait: the archive is complete, so nothing is downloaded again; the
+  // files written before stay, and the room for the rest is now known to be missing.
+  ASSERT_TRUE(serveUntil([&] { return queries() == 2 && linesStarting("OnDownloadSucc, " + downloaded) == 2; }));
+  const std::size_t size = std::filesystem::file_size(downloaded);
+  EXPECT_TRUE(capture_.contains("OnDownloadStart, localFileLength = " + std::to_string(size) +
+                                ", fileTotalLength = " + std::to_string(size)));
+  ASSERT_TRUE(serveUntil([&] { return message().starts_with("디스크 공간이 부족합니다. 필요: "); })) << message();
+  EXPECT_TRUE(std::filesystem::exists(downloaded));
 }
 
 }  // namespace
