@@ -133,13 +133,14 @@ std::vector<std::string> ChromiumProxyArguments(const EnvironmentLookup& lookup)
     addRule("https", CurlProxyFor("https", lookup));
     addRule("socks", CurlAllProxy(lookup));  // Chromium's fallback for every other scheme
   }
-  if (rules.empty()) return {"--no-proxy-server"};
+  // Said outright: without a --proxy-server the browser would read the environment by rules of
+  // its own (taking HTTP_PROXY, say), and the headless shell ignores --no-proxy-server.
+  if (rules.empty()) return {"--proxy-server=direct://"};
 
-  std::string bypass;
-  for (const auto& rule : BypassRules(noProxy.value_or(""))) bypass += rule + ";";
-  // Chromium sends loopback hosts direct unless told otherwise; libcurl does not. Rules are tried
-  // in order, so the player's own entries (localhost, say) still go direct.
-  bypass += "<-loopback>";
+  // Chromium sends loopback hosts direct unless told otherwise; libcurl does not. Later rules
+  // override earlier ones, so the player's own entries (localhost, say) still go direct.
+  std::string bypass = "<-loopback>";
+  for (const auto& rule : BypassRules(noProxy.value_or(""))) bypass += ";" + rule;
   return {"--proxy-server=" + rules, "--proxy-bypass-list=" + bypass};
 }
 

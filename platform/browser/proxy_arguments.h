@@ -31,10 +31,10 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 std::optional<std::string> ProcessEnvironment(const std::string& name);
 
 // Chromium's flags for the same decision: "--proxy-server=http=…;https=…[;socks=…]" (all_proxy
-// also as the fallback for the browser's other schemes) and "--proxy-bypass-list=…;<-loopback>"
-// when a proxy is set, else "--no-proxy-server", so that the browser never falls back to reading
-// the environment or the desktop's settings by rules of its own. A proxy of a kind Chromium does
-// not know (libcurl refuses it too) is left out.
+// also as the fallback for the browser's other schemes) and "--proxy-bypass-list=<-loopback>;…"
+// when a proxy is set, else "--proxy-server=direct://", so that the browser never falls back to
+// reading the environment or the desktop's settings by rules of its own. A proxy address that
+// libcurl refuses (an unknown kind, no host, a bad port) is left out.
 std::vector<std::string> ChromiumProxyArguments(const EnvironmentLookup& lookup);
 
 }  // namespace platform::browser

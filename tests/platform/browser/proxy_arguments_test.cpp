@@ -22,7 +22,7 @@ Flags Proxied(const std::string& rules, const std::string& bypass = "<-loopback>
   return {"--proxy-server=" + rules, "--proxy-bypass-list=" + bypass};
 }
 
-const Flags kDirect = {"--no-proxy-server"};
+const Flags kDirect = {"--proxy-server=direct://"};
 
 struct Case {
   const char* what;
@@ -92,23 +92,23 @@ TEST(ProxyArguments, NoProxyAsLibcurlReadsIt) {
        kDirect},
       {"lowercase no_proxy first",
        {{"http_proxy", "http://p:1"}, {"no_proxy", "a.lan"}, {"NO_PROXY", "*"}},
-       Proxied(proxy, "a.lan;*.a.lan;<-loopback>")},
+       Proxied(proxy, "<-loopback>;a.lan;*.a.lan")},
       {"* among others is no wildcard", {{"http_proxy", "http://p:1"}, {"no_proxy", "*,a.lan"}},
-       Proxied(proxy, "a.lan;*.a.lan;<-loopback>")},
+       Proxied(proxy, "<-loopback>;a.lan;*.a.lan")},
       {"hosts match their subdomains; dots around them ignored",
        {{"http_proxy", "http://p:1"}, {"no_proxy", "localhost, .example.com,example.org.,Host_1"}},
-       Proxied(proxy, "localhost;*.localhost;example.com;*.example.com;example.org;*.example.org;Host_1;*.Host_1;"
-                      "<-loopback>")},
+       Proxied(proxy, "<-loopback>;localhost;*.localhost;example.com;*.example.com;example.org;*.example.org;Host_1;"
+                      "*.Host_1")},
       {"addresses with and without a prefix length",
        {{"http_proxy", "http://p:1"}, {"no_proxy", "127.0.0.1,10.0.0.0/8,192.168.1.1/0,::1,fd00::/8"}},
-       Proxied(proxy, "127.0.0.1/32;10.0.0.0/8;192.168.1.1/32;::1/128;fd00::/8;<-loopback>")},
+       Proxied(proxy, "<-loopback>;127.0.0.1/32;10.0.0.0/8;192.168.1.1/32;::1/128;fd00::/8")},
       {"entries libcurl never matches are left out",
        {{"http_proxy", "http://p:1"}, {"no_proxy", "host:8080,*.wild,10.0.0.0/33,[::1],a/b,ok"}},
-       Proxied(proxy, "ok;*.ok;<-loopback>")},
+       Proxied(proxy, "<-loopback>;ok;*.ok")},
       {"* with blanks is no wildcard", {{"http_proxy", "http://p:1"}, {"no_proxy", " * "}}, Proxied(proxy)},
       {"commas and blanks between entries",
        {{"http_proxy", "http://p:1"}, {"no_proxy", " a.lan ,, \tb.lan c.lan,"}},
-       Proxied(proxy, "a.lan;*.a.lan;b.lan;*.b.lan;c.lan;*.c.lan;<-loopback>")},
+       Proxied(proxy, "<-loopback>;a.lan;*.a.lan;b.lan;*.b.lan;c.lan;*.c.lan")},
   };
   for (const auto& c : cases) EXPECT_EQ(ArgumentsFor(c.environment), c.expected) << c.what;
 }
