@@ -85,9 +85,9 @@ bool IsHostNameCharacter(unsigned char c) { return std::isalnum(c) || c == '-' |
 void AddBypassRules(std::string entry, std::vector<std::string>& rules) {
   const auto slash = entry.find('/');
   const std::string address = entry.substr(0, slash);
-  const int bits = slash == std::string::npos ? 0 : std::atoi(entry.c_str() + slash + 1);
+  const long bits = slash == std::string::npos ? 0 : std::strtol(entry.c_str() + slash + 1, nullptr, 10);
   unsigned char bytes[16];
-  for (auto [family, width] : {std::pair{AF_INET, 32}, std::pair{AF_INET6, 128}}) {
+  for (auto [family, width] : {std::pair{AF_INET, 32L}, std::pair{AF_INET6, 128L}}) {
     if (inet_pton(family, address.c_str(), bytes) != 1) continue;
     if (bits < 0 || bits > width) return;
     rules.push_back(address + "/" + std::to_string(bits == 0 ? width : bits));
@@ -96,6 +96,7 @@ void AddBypassRules(std::string entry, std::vector<std::string>& rules) {
   if (!entry.empty() && entry.back() == '.') entry.pop_back();
   if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
   if (entry.empty() || !std::all_of(entry.begin(), entry.end(), IsHostNameCharacter)) return;
+  entry = Lower(entry);  // libcurl compares without regard to case; Chromium's hosts are lowercase
   rules.push_back(entry);         // the host itself
   rules.push_back("*." + entry);  // and its subdomains
 }

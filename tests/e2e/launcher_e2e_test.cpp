@@ -769,8 +769,8 @@ TEST_F(LauncherEndToEnd, AFirstStartTakesThePlayersProxyEverywhere) {
   ASSERT_TRUE(reachedLoginPage && !ended()) << ReadFile(log);
   const std::string origin = "http://127.0.0.1:" + std::to_string(QELD_PUBLISHER_PORT);
   const Lines passed = proxy.requests();
-  for (const std::string& request :
-       {"POST " + origin + "/api/Package/getVantuPackage ", "GET " + origin + "/packages/full.7z ", "GET " + origin + "/web-sdk/"})
+  for (const std::string& request : {"POST " + origin + "/api/Package/getVantuPackage ",
+                                     "GET " + origin + "/packages/full.7z ", "GET " + origin + "/web-sdk/"})
     EXPECT_TRUE(AnyStartsWith(passed, request)) << request << " did not pass the proxy:\n" << Joined(passed);
   // Nothing went around it: the publisher served no more requests than the proxy passed.
   const Lines served = publisher_->events();

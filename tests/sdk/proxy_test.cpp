@@ -86,7 +86,9 @@ TEST(HttpProxy, ThePackageQueryPassesIt) {
 
   auto* api = testing_support::KeptForTheProcess(new HobraSdk::Api(service.url("")));
   auto versions = std::make_shared<WaitableLog<std::string>>();
-  api->m_GetPackSuccCallBack = [versions](std::string version, bool, std::string, std::string) { versions->add(version); };
+  api->m_GetPackSuccCallBack = [versions](std::string version, bool, std::string, std::string) {
+    versions->add(version);
+  };
   api->m_GetPackFailCallBack = [versions](std::string message) { versions->add("failed: " + message); };
   api->getVantuGamePackage();
   ASSERT_TRUE(versions->waitForCount(1));
@@ -141,14 +143,10 @@ TEST(NoProxy, ListedHostsGoDirect) {
     std::string host;
     bool direct;
   } cases[] = {
-      {"", "127.0.0.1", false},
-      {"", "localhost", false},
-      {"localhost", "localhost", true},
-      {"localhost", "127.0.0.1", false},
-      {".LOCALHOST.", "localhost", true},
-      {"example.com 127.0.0.0/8", "127.0.0.1", true},
-      {"127.0.0.2", "127.0.0.1", false},
-      {"*", "127.0.0.1", true},
+      {"", "127.0.0.1", false},           {"", "localhost", false},
+      {"localhost", "localhost", true},   {"localhost", "127.0.0.1", false},
+      {".LOCALHOST.", "localhost", true}, {"example.com 127.0.0.0/8", "127.0.0.1", true},
+      {"127.0.0.2", "127.0.0.1", false},  {"*", "127.0.0.1", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("no_proxy=" + c.noProxy + " host=" + c.host);
@@ -159,7 +157,8 @@ TEST(NoProxy, ListedHostsGoDirect) {
 
     Download(server.url(c.host), scratch / "qeld.cache");
 
-    const std::vector<std::string> passed(c.direct ? 0 : server.requestCount(), "GET " + server.url(c.host) + " HTTP/1.1");
+    const std::vector<std::string> passed(c.direct ? 0 : server.requestCount(),
+                                          "GET " + server.url(c.host) + " HTTP/1.1");
     EXPECT_EQ(proxy.requests(), passed);
   }
 }
