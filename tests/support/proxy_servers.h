@@ -41,7 +41,7 @@ class ProxyEnvironment {
   std::vector<std::unique_ptr<ScopedEnv>> variables_;
 };
 
-// Calls `start(port)` on free ports until one starts; throws when five did not; the port.
+// The port of the first `start(port)` that succeeds, on up to five free ports; throws when none did.
 template <typename Start>
 int StartOnAFreePort(const std::string& what, Start start) {
   for (int tries = 0; tries < 5; ++tries)  // a port found free may be taken before the program binds it
