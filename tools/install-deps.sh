@@ -29,6 +29,8 @@ packages=(
   # test fixtures: a PE file with a version resource; an independent WebSocket client; an HTTPS
   # CDN (HTTP/2) with certificates the tests make
   binutils-mingw-w64-i686 node-ws nginx-light openssl
+  # a player's proxy: an http proxy and a socks5 proxy on loopback
+  tinyproxy microsocks
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/browser/proxy_arguments.h"
 #include "platform/shell/special_folders.h"
 #include "qeld_config.h"
 
@@ -84,6 +85,9 @@ std::vector<std::string> ChromiumArguments(const std::filesystem::path& binary, 
         "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,WebUIOmniboxFullPopup,"
         "SpareRendererForSitePerProcess,NetworkTimeServiceQuerying");
   }
+  // The proxy the launcher's own requests take, read from the environment now.
+  const auto proxy = ChromiumProxyArguments(ProcessEnvironment);
+  args.insert(args.end(), proxy.begin(), proxy.end());
   // The namespace sandbox works for ordinary users; only root must go without it.
   if (geteuid() == 0) args.push_back("--no-sandbox");
   return args;

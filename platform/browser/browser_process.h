@@ -27,7 +27,8 @@ std::filesystem::path BrowserProfileFolder();
 // True for the headless shell build, which differs from full Chromium in flags and window handling.
 bool IsHeadlessShell(const std::filesystem::path& binary);
 
-// The command line: the flags that keep the browser quiet, private and headless.
+// The command line: the flags that keep the browser quiet, private and headless, and the proxy
+// of the environment as the launcher's own requests take it (proxy_arguments.h).
 std::vector<std::string> ChromiumArguments(const std::filesystem::path& binary, const std::filesystem::path& profile);
 
 // One running browser process and this side of its DevTools channel. Owned by one thread.

@@ -41,6 +41,7 @@
 #include "tests/support/desktop_file_check.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/private_network.h"
+#include "tests/support/proxy_servers.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/waitable_log.h"
@@ -745,6 +746,38 @@ TEST_F(LauncherEndToEnd, ThePackageComesFromAnHttpsCdnThatIsRestartedMidDownload
   EXPECT_TRUE(std::any_of(served.begin(), served.end(), [](const std::string& line) {
     return line.rfind("GET /full.7z HTTP/2.0 range=bytes=", 0) == 0 && line.ends_with(" 206");
   })) << Joined(served);
+}
+
+// A first start with the player's proxy in http_proxy: the package query, the download and the
+// login page in the embedded browser all pass it, loopback publisher and all.
+TEST_F(LauncherEndToEnd, AFirstStartTakesThePlayersProxyEverywhere) {
+  testing_support::Tinyproxy proxy(scratch_ / "tinyproxy");
+  const fs::path log = world_ / "proxy.log";
+  testing_support::MappedWindows windows(xvfb_->display());
+  auto env = environment("");
+  env["http_proxy"] = proxy.url();
+  Program run({launcher_.string()}, env, log);
+  ASSERT_TRUE(run.started());
+  const auto ended = [&] { return run.wait(std::chrono::milliseconds(0)).has_value(); };
+
+  const bool reachedLoginPage = testing_support::eventually(
+      [&] {
+        return (AnyStartsWith(publisher_->events(), "GET /web-sdk/") && Contains(windows.of(run.pid()), kLoginWindowSize)) ||
+               ended();
+      },
+      kRunPatience);
+  ASSERT_TRUE(reachedLoginPage && !ended()) << ReadFile(log);
+  const std::string origin = "http://127.0.0.1:" + std::to_string(QELD_PUBLISHER_PORT);
+  const Lines passed = proxy.requests();
+  for (const std::string& request : {"POST " + origin + "/api/Package/getVantuPackage ",
+                                     "GET " + origin + "/packages/full.7z ", "GET " + origin + "/web-sdk/"})
+    EXPECT_TRUE(AnyStartsWith(passed, request)) << request << " did not pass the proxy:\n" << Joined(passed);
+  // Nothing went around it: the publisher served no more requests than the proxy passed.
+  const Lines served = publisher_->events();
+  const auto requests = std::count_if(served.begin(), served.end(), [](const std::string& event) {
+    return event.rfind("query ", 0) == 0 || event.rfind("GET ", 0) == 0 || event.rfind("HEAD ", 0) == 0;
+  });
+  EXPECT_LE(requests, static_cast<long>(passed.size())) << Joined(served) << "\n" << Joined(passed);
 }
 
 }  // namespace

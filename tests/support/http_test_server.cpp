@@ -63,7 +63,7 @@ std::string HttpTestServer::url(const std::string& path) const {
 void HttpTestServer::record(const httplib::Request& request) {
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back({request.method, request.path, request.headers, request.body});
+    requests_.push_back({request.method, request.path, request.headers, request.body, request.remote_addr});
   }
   changed_.notify_all();
 }

@@ -25,6 +25,7 @@ class HttpTestServer {
     std::string path;
     httplib::Headers headers;
     std::string body;
+    std::string remoteAddress;  // the peer's address: "127.0.0.1", or a proxy's outgoing one
 
     std::string header(const std::string& name) const;  // empty when absent
   };

@@ -5,28 +5,18 @@
 // "<method> <uri> <protocol> range=<Range header> <status>" (accessLog()).
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/http_test_server.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/spawned_server.h"
 #include "tests/support/test_certificates.h"
-
-extern char** environ;
 
 namespace testing_support {
 
@@ -43,12 +33,11 @@ class NginxServer {
       : prefix_(std::move(prefix)), options_(std::move(options)) {
     std::filesystem::create_directories(prefix_ / "temp");
     for (int tries = 0;; ++tries) {  // a port found free may be taken before nginx binds it
-      port_ = freeLoopbackPort();
+      port_ = FreeLoopbackPort();
       if (start()) return;
       if (tries == 4) throw std::runtime_error("nginx did not start: " + ReadFile(prefix_ / "error.log"));
     }
   }
-  ~NginxServer() { stop(); }
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
 
@@ -58,36 +47,11 @@ class NginxServer {
     const std::string binary = std::filesystem::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : "nginx";
     const std::string prefix = prefix_.string() + "/";
     const std::string errorLog = (prefix_ / "error.log").string();
-    std::vector<std::string> argv = {binary, "-p", prefix, "-c", "nginx.conf", "-e", errorLog, "-g", "daemon off;"};
-    std::vector<char*> args;
-    for (auto& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid_, binary.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
-      pid_ = -1;
-      return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (accepts()) return true;
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {  // it ended: the port was taken, say
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    stop();
-    return false;
+    return process_.start({binary, "-p", prefix, "-c", "nginx.conf", "-e", errorLog, "-g", "daemon off;"}, port_);
   }
 
   // Stops the server at once, dropping the connections it has.
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void stop() { process_.stop(); }
 
   int port() const { return port_; }
   // "https://127.0.0.1:<port>" followed by path.
@@ -101,22 +65,6 @@ class NginxServer {
   }
 
  private:
-  static int freeLoopbackPort() {
-    const std::string url = closedLoopbackUrl("");  // "http://127.0.0.1:<port>"
-    return std::stoi(url.substr(url.rfind(':') + 1));
-  }
-
-  bool accepts() const {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-  }
-
   void writeConfiguration() const {
     const std::string prefix = prefix_.string();
     const std::string temp = (prefix_ / "temp").string();
@@ -150,7 +98,7 @@ class NginxServer {
   std::filesystem::path prefix_;
   NginxOptions options_;
   int port_ = 0;
-  pid_t pid_ = -1;
+  SpawnedServer process_;
 };
 
 }  // namespace testing_support
