@@ -80,6 +80,12 @@ int main(int argc, char** argv) {
       {"certificate", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::Certificate)); }},
       {"bad-redirect", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::BadRedirect)); }},
       {"disk-full", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::DiskFull)); }},
+      {"not-enough-room", [&] {
+         DownloadFailure failure = Failure(DownloadProblem::NotEnoughRoom);
+         failure.neededBytes = 6'462'597'532;
+         failure.availableBytes = 1'234'567'890;
+         launcher->OnDownloadFail(failure);
+       }},
       {"file-unwritable", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::FileUnwritable)); }},
       {"download-unreachable", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::Unreachable)); }},
       {"unpack-failed", [&] { launcher->OnUnzipFail(L"/nonexistent/qeld.cache", ""); }},
