@@ -37,6 +37,11 @@ DownloadFailure failureOf(CURL* handle, CURLcode result, const char* errorText) 
   return {classifyTransfer(result, status), status, *errorText ? errorText : curl_easy_strerror(result)};
 }
 
+// The local file refused to be opened or written, with errno `error`.
+DownloadFailure fileFailure(int error, const std::string& savePath) {
+  return {classifyWriteError(error), 0, savePath + ": " + std::strerror(error)};
+}
+
 struct ProbedSize {
   std::int64_t size = -1;
   std::optional<DownloadFailure> failure;  // set when size is not usable
@@ -255,7 +260,7 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   if (fd < 0) {
     const int error = errno;
     OutputDebugStringA(("无法访问文件：" + savePath).c_str());
-    lastAttempt_.failure = DownloadFailure{classifyWriteError(error), 0, savePath + ": " + std::strerror(error)};
+    lastAttempt_.failure = fileFailure(error, savePath);
     return false;
   }
 
@@ -301,8 +306,7 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
 
   if (sink.writeError != 0) {
     OutputDebugStringA(("写入文件失败：" + savePath + "：" + std::strerror(sink.writeError)).c_str());
-    lastAttempt_.failure =
-        DownloadFailure{classifyWriteError(sink.writeError), 0, savePath + ": " + std::strerror(sink.writeError)};
+    lastAttempt_.failure = fileFailure(sink.writeError, savePath);
   }
   // A server that answers a range with the whole file, with another range (libcurl then stops
   // before the body) or with a range error cannot continue this file: start it again from zero
