@@ -54,7 +54,9 @@ bool NoRoomToUnpack(const std::wstring& archivePath) {
 
 // A transfer's bytes as they stand now; negative or unknown figures count as none.
 app::TransferSample TransferNow(app::TransferPhase phase, double doneBytes, double totalBytes) {
-  const auto bytes = [](double value) { return value > 0 ? static_cast<std::uint64_t>(std::min(value, 1e19)) : std::uint64_t{0}; };
+  const auto bytes = [](double value) {
+    return value > 0 ? static_cast<std::uint64_t>(std::min(value, 1e19)) : std::uint64_t{0};
+  };
   return {phase, std::chrono::steady_clock::now(), bytes(doneBytes), bytes(totalBytes)};
 }
 

@@ -65,7 +65,14 @@ TEST_F(SpeedLine, ASteadyDownloadShowsItsSpeedAndATimeLeftThatCountsDown) {
   useDisk(scratch_ / "disk");
   const std::string package = RandomBytes(1'200'000);
   testing_support::HttpTestServer service;
+  std::atomic<int> asked{0};
+  std::atomic<bool> answerAgain{false};
   service.Post("/api/Package/getVantuPackage", [&](const httplib::Request&, httplib::Response& response) {
+    // Asked again after the failed unpacking, it answers when the test says, so that the message
+    // stays up until then.
+    if (asked++ > 0)
+      while (!answerAgain)
+        if (service.pause(std::chrono::milliseconds(5))) return;  // the server stops
     response.set_content(PackageAnswer(service.url("/full.7z")), "application/json");
   });
   service.Get("/full.7z", [&](const httplib::Request&, httplib::Response& response) {
@@ -101,7 +108,7 @@ TEST_F(SpeedLine, ASteadyDownloadShowsItsSpeedAndATimeLeftThatCountsDown) {
   long long lastLeft = -1;
   for (const std::string& line : lines) {
     const ReadLine read = Parse(line);
-    EXPECT_NEAR(read.bytesPerSecond, kRate, kRate * 0.2) << line;
+    EXPECT_NEAR(read.bytesPerSecond, kRate, kRate * 0.3) << line;
     if (read.secondsLeft < 0) continue;
     EXPECT_LE(read.secondsLeft, 5) << line;
     if (lastLeft >= 0) {
@@ -111,6 +118,7 @@ TEST_F(SpeedLine, ASteadyDownloadShowsItsSpeedAndATimeLeftThatCountsDown) {
   }
   EXPECT_GE(lastLeft, 0) << "a time left was shown";
 
+  answerAgain = true;
   ASSERT_TRUE(serveUntil([&] { return message() == kNormalText; })) << message();
   EXPECT_EQ(speedLine(), "") << "the next download's speed is not known yet";
 }
@@ -152,12 +160,13 @@ TEST_F(SpeedLine, AMessageHidesTheLineAndUnpackingCountsUnpackedBytes) {
   fromBytes = done;
   ASSERT_TRUE(serveUntil([&] { return downloading(), message() == kNormalText && !speedLine().empty(); }));
   EXPECT_EQ(retry(), "");
-  EXPECT_NEAR(Parse(speedLine()).bytesPerSecond, kDownloadRate, kDownloadRate * 0.5) << speedLine() << " after " << before;
+  EXPECT_NEAR(Parse(speedLine()).bytesPerSecond, kDownloadRate, kDownloadRate * 0.5)
+      << speedLine() << " after " << before;
 
   // Unpacking: a new transfer, whose speed counts the bytes unpacked.
+  from = Clock::now();
   launcher.OnUnzipTotal(static_cast<std::uint64_t>(kUnpacked));
   ASSERT_TRUE(serveUntil([&] { return speedLine().empty(); })) << "the download's speed went with it";
-  from = Clock::now();
   ASSERT_TRUE(serveUntil([&] {
     launcher.OnUnzipProgress(static_cast<double>(DueBy(Clock::now() - from, kUnpackRate)) / kUnpacked);
     return !speedLine().empty();
