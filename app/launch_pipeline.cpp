@@ -1,6 +1,8 @@
 // The launch pipeline: package answer, download, unpacking and self-install. Each step runs on the
 // thread of the component that reports the previous one.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +70,14 @@ std::int64_t DownloadLimit(HWND owner) {
   return limit.value_or(0);
 }
 
+// A transfer's bytes as they stand now; negative or unknown figures count as none.
+app::TransferSample TransferNow(app::TransferPhase phase, double doneBytes, double totalBytes) {
+  const auto bytes = [](double value) {
+    return value > 0 ? static_cast<std::uint64_t>(std::min(value, 1e19)) : std::uint64_t{0};
+  };
+  return {phase, std::chrono::steady_clock::now(), bytes(doneBytes), bytes(totalBytes)};
+}
+
 }  // namespace
 
 void QeldGameLauncherVantu::OnGetGameFailCallback(std::string message) {
@@ -79,6 +89,7 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
                                                   std::string updatePackageLink) {
   OutputDebugStringA("OnGetGameSuccCallback~~~");
   mQueryBackoff.reset();
+  ReportTransfer(std::nullopt);  // whatever was transferring before has ended
   ReportMovingOn();
   const std::string gameFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
   const std::string zipFileName = JoinPath(gameFolder, std::string(app::kGameFolderStem) + ".cache");
@@ -121,10 +132,14 @@ void QeldGameLauncherVantu::OnDownloadStart(std::int64_t localFileLength, std::i
   // The bar shows what the file really holds from the start of every attempt on.
   mAttemptStartBytes = localFileLength;
   ReportProgress(app::HeldPercent(localFileLength, fileTotalLength));
+  ReportTransfer(TransferNow(app::TransferPhase::Download, localFileLength, fileTotalLength));
 }
 
-void QeldGameLauncherVantu::OnDownloadProgress(double percent, double, double doneBytes, double) {
+// The speed comes from the bytes the file holds over time, not from the library's figure, which
+// averages over the current attempt only.
+void QeldGameLauncherVantu::OnDownloadProgress(double percent, double totalBytes, double doneBytes, double) {
   ReportProgress(app::DownloadPercent(percent));
+  ReportTransfer(TransferNow(app::TransferPhase::Download, doneBytes, totalBytes));
   if (doneBytes > static_cast<double>(mAttemptStartBytes.load())) ReportMovingOn();  // bytes flow again
 }
 
@@ -143,6 +158,7 @@ void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
   tool.dllPath = platform::FromCodePage(CP_ACP, library);
   const std::wstring installFolder = platform::FromCodePage(CP_ACP, GetInstallPath(mHwnd, app::kInstallFolderName));
   tool.roomCallback = [this, installFolder](std::uint64_t bytes) { WaitForRoomToUnpack(installFolder, bytes); };
+  tool.totalCallback = [this](std::uint64_t totalBytes) { OnUnzipTotal(totalBytes); };
   tool.progressCallback = [this](double fraction) { OnUnzipProgress(fraction); };
   tool.successCallback = [this](std::wstring archive) { OnUnzipSucc(std::move(archive)); };
   tool.failureCallback = [this](std::wstring archive, std::string message) {
@@ -164,10 +180,21 @@ void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::wstring& installFolde
   if (told) ReportMovingOn();
 }
 
-void QeldGameLauncherVantu::OnUnzipProgress(double fraction) { ReportProgress(app::UnzipPercent(fraction)); }
+// The unpacking's speed counts unpacked bytes: the share done of this total.
+void QeldGameLauncherVantu::OnUnzipTotal(std::uint64_t totalBytes) {
+  mUnpackTotal = totalBytes;
+  ReportTransfer(TransferNow(app::TransferPhase::Unpack, 0, static_cast<double>(totalBytes)));
+}
+
+void QeldGameLauncherVantu::OnUnzipProgress(double fraction) {
+  ReportProgress(app::UnzipPercent(fraction));
+  const auto total = static_cast<double>(mUnpackTotal.load());
+  ReportTransfer(TransferNow(app::TransferPhase::Unpack, fraction * total, total));
+}
 
 void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
   OutputDebugStringA("解压缩成功！");
+  ReportTransfer(std::nullopt);
   mUnpackFailures = 0;
   mRoomBackoff.reset();
   DeleteArchive(archivePath);

@@ -6,6 +6,7 @@
 
 #include "app/lib/launcher_constants.h"
 #include "app/lib/module_path.h"
+#include "app/lib/speed_line.h"
 #include "install/device_id.h"
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/command_line.h"
@@ -33,6 +34,7 @@ void QeldGameLauncherVantu::InitWindow() {
   mProgressLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"progress_lbl"));
   if (mProgressLbl) mProgressLblText = mProgressLbl->GetText();
   mRetryLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"retry_lbl"));
+  mSpeedLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"speed_lbl"));
   mProgress = dynamic_cast<SkinUI::CProgressUI*>(m_pm.FindControl(L"Progress"));
   mFacebookBtn = m_pm.FindControl(L"facebook_btn");
   mGroupBtn = dynamic_cast<SkinUI::CButtonUI*>(m_pm.FindControl(L"group_btn"));
@@ -96,6 +98,8 @@ LRESULT QeldGameLauncherVantu::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPA
   bHandled = true;
   if (uMsg == kProgressMessage) {
     if (std::optional<int> percent = mProgressRelay.take()) ShowProgress(*percent);
+  } else if (uMsg == kTransferMessage) {
+    if (auto sample = mTransfers.take()) ShowTransfer(*sample);
   } else if (uMsg == kNoticeMessage) {
     if (std::optional<app::PlayerNotice> notice = mNotices.take()) ShowNotice(std::move(*notice));
   } else if (uMsg == WM_TIMER && wParam == kCountdownTimer) {
@@ -129,6 +133,7 @@ void QeldGameLauncherVantu::ShowNotice(app::PlayerNotice notice) {
   if (!notice.what.empty() && !app::CountsDown(notice) && notice == mNotice) return;
   KillTimer(mHwnd, kCountdownTimer);
   mNotice = std::move(notice);
+  ShowSpeedLine();
   if (mNotice.what.empty()) {
     SetStatusText(mProgressLblText, "");
     return;
@@ -152,4 +157,28 @@ void QeldGameLauncherVantu::TickNotice() {
 void QeldGameLauncherVantu::SetStatusText(const std::wstring& what, const std::string& retry) {
   if (mProgressLbl) mProgressLbl->SetText(what);
   if (mRetryLbl) mRetryLbl->SetText(platform::FromUtf8(retry));
+}
+
+void QeldGameLauncherVantu::ReportTransfer(std::optional<app::TransferSample> sample) {
+  if (mTransfers.offer(std::move(sample))) PostMessageW(mHwnd, kTransferMessage, 0, 0);
+}
+
+void QeldGameLauncherVantu::ShowTransfer(const std::optional<app::TransferSample>& sample) {
+  if (sample)
+    mRate.add(*sample);
+  else
+    mRate.reset();
+  ShowSpeedLine();
+}
+
+void QeldGameLauncherVantu::ShowSpeedLine() {
+  if (!mSpeedLbl) return;
+  const std::wstring line = platform::FromUtf8(app::SpeedLine(mRate));
+  const auto now = std::chrono::steady_clock::now();
+  const bool appearsOrGoes = line.empty() || mSpeedLbl->GetText().empty();
+  if (line != mSpeedLbl->GetText() && (appearsOrGoes || now - mSpeedLineAt >= kSpeedLineEvery)) {
+    mSpeedLbl->SetText(line);
+    mSpeedLineAt = now;
+  }
+  mSpeedLbl->SetVisible(!mSpeedLbl->GetText().empty() && mNotice.what.empty());
 }

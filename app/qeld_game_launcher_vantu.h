@@ -14,10 +14,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/lib/latest_value.h"
 #include "app/lib/player_messages.h"
+#include "app/lib/transfer_rate.h"
 #include "sdk/api.h"
 #include "sdk/download_failure.h"
 #include "ui/core/window_impl_base.h"
@@ -38,8 +40,12 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   static constexpr UINT kProgressMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE;
   // Posted to mHwnd when a worker has a new message for the player waiting.
   static constexpr UINT kNoticeMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE + 1;
+  // Posted to mHwnd when a worker has a new transfer sample (or the end of the transfers) waiting.
+  static constexpr UINT kTransferMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE + 2;
   // Ticks each second while a message counts down to its next try (below the toolkit's ids).
   static constexpr UINT_PTR kCountdownTimer = 0x1000;
+  // The speed line under the bar changes at most this often.
+  static constexpr std::chrono::milliseconds kSpeedLineEvery{500};
   // A package that fails to unpack this many times in a row is not fetched again.
   static constexpr int kUnpackAttempts = 3;
 
@@ -67,6 +73,7 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   // Extraction thread, before anything is written: returns once the install folder's disk has
   // room for `bytes`, telling the player while it has not.
   void WaitForRoomToUnpack(const std::wstring& installFolder, std::uint64_t bytes);
+  void OnUnzipTotal(std::uint64_t totalBytes);
   void OnUnzipProgress(double fraction);
   void OnUnzipSucc(std::wstring archivePath);
   void OnUnzipFail(std::wstring archivePath, std::string message);
@@ -110,6 +117,13 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   void TickNotice();
   // The message on the label above the bar's right end, when it tries again on the line below.
   void SetStatusText(const std::wstring& what, const std::string& retry);
+  // Hands the bytes a transfer has done from a worker thread to the main thread; nothing ends
+  // the transfers (the speed line goes).
+  void ReportTransfer(std::optional<app::TransferSample> sample);
+  // Main thread: feeds the rate and shows its line (speed_lbl, where retry_lbl counts down), changed
+  // at most each kSpeedLineEvery unless it appears or goes; hidden while a message is up.
+  void ShowTransfer(const std::optional<app::TransferSample>& sample);
+  void ShowSpeedLine();
   // Waits for the game process; a game that ends without ever opening the channel ends the
   // launcher too, which would otherwise wait hidden for a channel that never comes.
   void WatchGameProcess(HANDLE process);
@@ -118,6 +132,7 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   SkinUI::CLabelUI* mProgressValLbl = nullptr;
   SkinUI::CLabelUI* mProgressLbl = nullptr;
   SkinUI::CLabelUI* mRetryLbl = nullptr;
+  SkinUI::CLabelUI* mSpeedLbl = nullptr;
   SkinUI::CProgressUI* mProgress = nullptr;
   SkinUI::CControlUI* mFacebookBtn = nullptr;
   SkinUI::CButtonUI* mGroupBtn = nullptr;
@@ -138,6 +153,10 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   std::atomic<bool> mNoticeUp{false};
   // The bytes the file held when the current download attempt began: more than that is progress.
   std::atomic<std::int64_t> mAttemptStartBytes{0};
+  // The bytes the package unpacks to, told before the first file is written.
+  std::atomic<std::uint64_t> mUnpackTotal{0};
+  // Transfer samples on their way to the main thread; nullopt ends the transfers.
+  app::LatestValue<std::optional<app::TransferSample>> mTransfers;
   // Failed unpackings since the last one that worked.
   std::atomic<int> mUnpackFailures{0};
   // The launcher's waits before it asks for the package again, each growing while its failure
@@ -149,6 +168,9 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   std::wstring mProgressLblText;
   app::PlayerNotice mNotice;
   std::chrono::steady_clock::time_point mRetryAt;
+  // Main thread: the speed and time left of the transfer under way, and when its line last changed.
+  app::TransferRate mRate;
+  std::chrono::steady_clock::time_point mSpeedLineAt;
   // Set once the game has opened the channel.
   std::atomic<bool> mGameConnected{false};
 };

@@ -28,16 +28,16 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-// Serves the thread's queue until it is empty; answers how many progress messages came.
-int ServeQueue() {
-  int progressMessages = 0;
+// Serves the thread's queue until it is empty; answers how many messages of the counted kind came.
+int ServeQueue(UINT counted = QeldGameLauncherVantu::kProgressMessage) {
+  int countedMessages = 0;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    progressMessages += msg.message == QeldGameLauncherVantu::kProgressMessage;
+    countedMessages += msg.message == counted;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  return progressMessages;
+  return countedMessages;
 }
 
 class LauncherMainWindow : public skin_testing::OnPrivateDisplay {
@@ -71,6 +71,12 @@ TEST_F(LauncherMainWindow, WorkerProgressReachesTheControlsCoalesced) {
   EXPECT_EQ(label->GetText(), L"99%");
   EXPECT_EQ(bar->GetValue(), 99);
   EXPECT_EQ(bar->GetMaxValue(), 100);
+  // The bytes for the speed line travel coalesced too.
+  std::thread more([&] {
+    for (int i = 0; i <= 99999; ++i) launcher->OnDownloadProgress(99.9, 1e6, 999'000 + i / 100.0, 1e5);
+  });
+  more.join();
+  EXPECT_EQ(ServeQueue(QeldGameLauncherVantu::kTransferMessage), 1);
 
   std::thread unzip([&] { launcher->OnUnzipProgress(0.4257); });
   unzip.join();

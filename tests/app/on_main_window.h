@@ -66,8 +66,9 @@ class OnMainWindow : public skin_testing::OnPrivateDisplay {
     message_ = label(*launcher, L"progress_lbl");
     retry_ = label(*launcher, L"retry_lbl");
     percent_ = label(*launcher, L"progress_val_lbl");
+    speed_ = label(*launcher, L"speed_lbl");
     bar_ = dynamic_cast<SkinUI::CProgressUI*>(launcher->GetManager().FindControl(L"Progress"));
-    EXPECT_TRUE(message_ && retry_ && percent_ && bar_);
+    EXPECT_TRUE(message_ && retry_ && percent_ && speed_ && bar_);
     ShowWindow(launcher->GetHWND(), SW_SHOW);
     return *launcher;
   }
@@ -79,6 +80,8 @@ class OnMainWindow : public skin_testing::OnPrivateDisplay {
   // What the two labels say: the message, and when it tries again.
   std::string message() const { return platform::ToUtf8(message_->GetText()); }
   std::string retry() const { return platform::ToUtf8(retry_->GetText()); }
+  // The speed line under the bar as the player sees it: empty while hidden.
+  std::string speedLine() const { return speed_->IsVisible() ? platform::ToUtf8(speed_->GetText()) : ""; }
 
   // Serves this thread's windows until `done` holds, noting every retry line they showed.
   template <typename Done>
@@ -123,6 +126,7 @@ class OnMainWindow : public skin_testing::OnPrivateDisplay {
   SkinUI::CLabelUI* message_ = nullptr;
   SkinUI::CLabelUI* retry_ = nullptr;
   SkinUI::CLabelUI* percent_ = nullptr;
+  SkinUI::CLabelUI* speed_ = nullptr;
   SkinUI::CProgressUI* bar_ = nullptr;
   std::set<std::string> retriesSeen_;
   std::vector<std::string> messagesSeen_;

@@ -83,7 +83,7 @@ TEST_P(SkinResources, MainWindow) {
   EXPECT_EQ(root->GetClass(), L"Container");
   EXPECT_EQ(root->GetBkImage().file, L"background.png");
   EXPECT_EQ(Box(root->GetPos()), (std::array<LONG, 4>{0, 0, 800, 400}));
-  ASSERT_EQ(root->GetCount(), 5);
+  ASSERT_EQ(root->GetCount(), 6);
 
   auto* group = w.Find<CButtonUI>(L"group_btn");
   ASSERT_NE(group, nullptr);
@@ -93,13 +93,17 @@ TEST_P(SkinResources, MainWindow) {
   auto* label = w.Find<CLabelUI>(L"progress_lbl");
   auto* value = w.Find<CLabelUI>(L"progress_val_lbl");
   auto* retry = w.Find<CLabelUI>(L"retry_lbl");  // under the label: when a failed step is tried again
+  auto* speed = w.Find<CLabelUI>(L"speed_lbl");  // in its place while a transfer runs and no message is up
   ASSERT_NE(label, nullptr);
   ASSERT_NE(value, nullptr);
   ASSERT_NE(retry, nullptr);
+  ASSERT_NE(speed, nullptr);
   EXPECT_EQ(label->GetText(), L"다운로드 중, 잠시만 기다려주세요. ");
   EXPECT_EQ(value->GetText(), L"");
   EXPECT_EQ(retry->GetText(), L"");
-  for (CLabelUI* l : {label, value, retry}) {
+  EXPECT_EQ(speed->GetText(), L"");
+  EXPECT_FALSE(speed->IsVisible());
+  for (CLabelUI* l : {label, value, retry, speed}) {
     EXPECT_EQ(l->GetFont(), 1);
     EXPECT_EQ(l->GetTextColor() & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(l->GetTextAlign(), TextAlign::Right);
@@ -110,6 +114,8 @@ TEST_P(SkinResources, MainWindow) {
   EXPECT_EQ(Box(label->GetPos()), (std::array<LONG, 4>{335, 267, 655, 280}));
   EXPECT_EQ(Box(value->GetPos()), (std::array<LONG, 4>{655, 267, 685, 280}));
   EXPECT_EQ(Box(retry->GetPos()), (std::array<LONG, 4>{335, 283, 655, 296}));
+  // Hidden controls are not laid out: where it goes once shown.
+  EXPECT_EQ(Box(speed->FloatPos(root->GetPos())), (std::array<LONG, 4>{335, 283, 655, 296}));
 
   auto* progress = w.Find<CProgressUI>(L"Progress");
   ASSERT_NE(progress, nullptr);

@@ -11,10 +11,6 @@
 // way when the picture is taken, as it is for a slow service. The bar stands at 37 % (a download start with 37 % of the file
 // held), as a failure finds it. Every picture is the window's rectangle of the screen, saved with
 // ImageMagick's `import` as message-<name>.png. Exit code 0 when every picture was saved.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,27 +21,13 @@
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/module.h"
-#include "qeld_config.h"
+#include "tools/screenshot/silent_service.h"
 #include "tools/screenshot/window_picture.h"
 
 namespace {
 
 using HobraSdk::DownloadFailure;
 using HobraSdk::DownloadProblem;
-
-// Listens on the compiled-in package service's loopback port without ever answering; -1 when the
-// port cannot be had.
-int SilentService() {
-  const std::string url = QELD_PACKAGE_SERVICE_URL;
-  const int port = std::stoi(url.substr(url.rfind(':') + 1));
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) return -1;
-  return fd;
-}
 
 DownloadFailure Failure(DownloadProblem problem, long status = 0) {
   return DownloadFailure{problem, status, "", std::chrono::seconds(10)};
@@ -59,7 +41,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  if (SilentService() < 0) {
+  if (screenshot::SilentPackageService() < 0) {
     std::fprintf(stderr, "the package service's port is taken: run in a network namespace of its own\n");
     return 1;
   }
