@@ -5,17 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include "platform/kernel/debug_output.h"
+#include "sdk/content_range.h"
 #include "sdk/curl_handle.h"
 #include "sdk/download_failure.h"
 #include "sdk/download_speed.h"
@@ -94,8 +94,12 @@ RoomCheck checkRoom(std::int64_t total, const std::string& savePath,
   const std::filesystem::space_info space =
       std::filesystem::space(std::filesystem::path(savePath).parent_path(), error);
   if (error) return {};
-  const std::int64_t keep = roomToKeep ? roomToKeep(total) : 0;
-  return {total - held + keep, static_cast<std::int64_t>(space.available)};
+  const std::int64_t missing = total - held;
+  const std::int64_t keep = std::max<std::int64_t>(roomToKeep(total), 0);
+  // The room to keep may come from an archive's header: a sum too large to hold stays the largest.
+  const std::int64_t needed =
+      keep > std::numeric_limits<std::int64_t>::max() - missing ? std::numeric_limits<std::int64_t>::max() : missing + keep;
+  return {needed, static_cast<std::int64_t>(space.available)};
 }
 
 // The local file, open for appending while an attempt runs.
@@ -126,23 +130,6 @@ void discardContents(int fd, const std::string& savePath) {
   if (ftruncate(fd, 0) != 0) OutputDebugStringA(("无法访问文件：" + savePath).c_str());
 }
 
-// The first byte of a "Content-Range: bytes <first>-<last>/<size>" header line, if it is one.
-std::optional<std::int64_t> rangeStart(std::string_view line) {
-  constexpr std::string_view kName = "content-range:";
-  if (line.size() < kName.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kName.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) return std::nullopt;
-  line.remove_prefix(kName.size());
-  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-  if (!line.starts_with("bytes ")) return std::nullopt;
-  line.remove_prefix(6);
-  std::int64_t first = 0;
-  auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), first);
-  if (error != std::errc() || end == line.data() || end == line.data() + line.size() || *end != '-')
-    return std::nullopt;
-  return first;
-}
-
 // One attempt as the write and header functions see it: the file, where the attempt began, what
 // the server answered, and what the file took.
 struct AttemptSink {
@@ -168,7 +155,7 @@ size_t readHeader(char* data, size_t size, size_t count, void* userdata) {
   auto& sink = *static_cast<AttemptSink*>(userdata);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) sink.rangeStart.reset();  // a new answer begins
-  else if (auto first = rangeStart(line)) sink.rangeStart = first;
+  else if (auto range = parseContentRange(line)) sink.rangeStart = range->first;
   return size * count;
 }
 
@@ -208,6 +195,7 @@ void DownloadTool::start(std::string url, std::string savePath) {
 
 void DownloadTool::run(const std::string& url, const std::string& savePath) {
   const std::int64_t size = probeUntilKnown(url);
+  askUnpackedSize(url, size, savePath);
   for (;;) {
     waitForRoom(size, savePath);
     if (downloadOnce(size, attemptTimeoutSeconds_, url, savePath)) break;
@@ -238,9 +226,26 @@ void DownloadTool::report(const DownloadFailure& failure) {
   std::this_thread::sleep_for(failure.retryIn);
 }
 
+void DownloadTool::askUnpackedSize(const std::string& url, std::int64_t total, const std::string& savePath) {
+  unpackedBytes_.reset();
+  if (!options.unpackedSize) return;
+  std::error_code error;
+  if (std::filesystem::file_size(savePath, error) == static_cast<std::uintmax_t>(total) && !error) return;
+  const std::optional<std::uint64_t> unpacked = options.unpackedSize(url, total);
+  if (!unpacked) return;
+  OutputDebugStringA(("解压后大小：" + std::to_string(*unpacked)).c_str());
+  unpackedBytes_ = static_cast<std::int64_t>(
+      std::min<std::uint64_t>(*unpacked, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+}
+
+std::int64_t DownloadTool::roomToKeep(std::int64_t total) const {
+  if (unpackedBytes_) return *unpackedBytes_;
+  return options.roomToKeep ? options.roomToKeep(total) : 0;
+}
+
 void DownloadTool::waitForRoom(std::int64_t total, const std::string& savePath) {
   for (;;) {
-    const RoomCheck room = checkRoom(total, savePath, options.roomToKeep);
+    const RoomCheck room = checkRoom(total, savePath, [this](std::int64_t bytes) { return roomToKeep(bytes); });
     if (room.available >= room.needed) return;
     OutputDebugStringA(("磁盘空间不足，需要：" + std::to_string(room.needed) +
                         "，可用：" + std::to_string(room.available))

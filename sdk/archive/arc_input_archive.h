@@ -8,7 +8,6 @@
 #include "platform/com/com_ptr.h"
 #include "sdk/archive/arc_archive_opener.h"
 #include "sdk/archive/arc_interfaces.h"
-#include "sdk/archive/in_file_stream.h"
 #include "sdk/archive/prop_variant.h"
 
 namespace arc7z {
@@ -17,6 +16,8 @@ class ArcInputArchive {
  public:
   // Opens archivePath in the opener's format; throws ArcException when it cannot.
   ArcInputArchive(const ArcArchiveOpener& opener, const std::wstring& archivePath);
+  // Opens the archive `stream` reads, alone: no companion volumes, no password.
+  ArcInputArchive(const ArcArchiveOpener& opener, platform::ComPtr<IInStream> stream);
   ~ArcInputArchive();
   ArcInputArchive(const ArcInputArchive&) = delete;
   ArcInputArchive& operator=(const ArcInputArchive&) = delete;
@@ -27,7 +28,10 @@ class ArcInputArchive {
   }
 
  private:
-  platform::ComPtr<CInFileStream> stream_;
+  // Opens stream_ in the opener's format; throws ArcException naming `what` when it cannot.
+  void Open(const ArcArchiveOpener& opener, IArchiveOpenCallback* callback, const std::wstring& what);
+
+  platform::ComPtr<IInStream> stream_;
   platform::ComPtr<IInArchive> archive_;
 };
 

@@ -1,6 +1,7 @@
 #include "sdk/archive/unpack_room.h"
 
 #include <cwchar>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -31,7 +32,21 @@ std::optional<FileItem> ReadFileItem(const ArcInputArchive& archive, const Arc7z
   return item;
 }
 
+// a + b, or the largest uint64 when that does not fit: sizes come from the archive's header.
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
 }  // namespace
+
+std::uint64_t UnpackedBytes(const ArcInputArchive& archive, const Arc7zLibrary& library) {
+  std::uint32_t count = 0;
+  if (archive.archive()->GetNumberOfItems(&count) != S_OK) return 0;
+  std::uint64_t bytes = 0;
+  for (std::uint32_t index = 0; index < count; ++index)
+    if (const std::optional<FileItem> item = ReadFileItem(archive, library, index)) bytes = SaturatingAdd(bytes, item->size);
+  return bytes;
+}
 
 std::uint64_t BytesToUnpack(const ArcInputArchive& archive, const Arc7zLibrary& library,
                             const std::filesystem::path& outputDir) {
@@ -49,7 +64,7 @@ std::uint64_t BytesToUnpack(const ArcInputArchive& archive, const Arc7zLibrary& 
         replaced = std::filesystem::file_size(present, error);
       if (error) replaced = 0;
     }
-    if (item->size > replaced) bytes += item->size - replaced;
+    if (item->size > replaced) bytes = SaturatingAdd(bytes, item->size - replaced);
   }
   return bytes;
 }

@@ -9,6 +9,10 @@
 
 namespace arc7z {
 
+// The unpacked sizes of every file item of `archive`, summed (at most the largest uint64).
+// Folders count nothing.
+std::uint64_t UnpackedBytes(const ArcInputArchive& archive, const Arc7zLibrary& library);
+
 // The bytes extracting every item of `archive` into `outputDir` adds to the disk: each file's
 // unpacked size less the size of the file of the same path that is there already and that it
 // replaces (found by the path it is written to: an unsafe path replaces nothing). Folders count

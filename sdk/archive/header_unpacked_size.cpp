@@ -1,0 +1,30 @@
+#include "sdk/archive/header_unpacked_size.h"
+
+#include "platform/com/com_ptr.h"
+#include "sdk/archive/arc_archive_opener.h"
+#include "sdk/archive/arc_exception.h"
+#include "sdk/archive/arc_input_archive.h"
+#include "sdk/archive/sparse_archive_stream.h"
+#include "sdk/archive/unpack_room.h"
+
+namespace arc7z {
+
+std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library, std::uint64_t archiveBytes,
+                                                    std::vector<ArchivePiece> pieces, std::string& why) {
+  auto stream = platform::ComPtr<CSparseArchiveStream>::Adopt(new CSparseArchiveStream(archiveBytes));
+  for (ArchivePiece& piece : pieces) stream->AddPiece(piece.offset, std::move(piece.bytes));
+  try {
+    const ArcArchiveOpener opener(library, kFormat7z);
+    const ArcInputArchive archive(opener, platform::ComPtr<IInStream>::Adopt(stream.share()));
+    if (stream->ReadOutsidePieces()) {
+      why = "头之外还需要读取数据";
+      return std::nullopt;
+    }
+    return UnpackedBytes(archive, library);
+  } catch (const ArcException& error) {
+    why = error.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace arc7z

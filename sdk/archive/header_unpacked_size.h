@@ -1,0 +1,26 @@
+// The unpacked size of a 7z archive known only by its header pieces (fetched by range before the
+// download): the library opens an archive of the full length in which those pieces are real and
+// the rest reads as zeros, and the files' sizes are summed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/archive/arc7z_library.h"
+
+namespace arc7z {
+
+struct ArchivePiece {
+  std::uint64_t offset = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The sum of the files' unpacked sizes of the 7z archive of archiveBytes bytes of which `pieces`
+// are known (they must not overlap). nullopt with `why` set when the library cannot open it, or
+// reads anything outside the pieces to do so: then the pieces do not say it all.
+std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library, std::uint64_t archiveBytes,
+                                                    std::vector<ArchivePiece> pieces, std::string& why);
+
+}  // namespace arc7z
