@@ -13,18 +13,20 @@ std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library,
                                                     std::vector<ArchivePiece> pieces, std::string& why) {
   auto stream = platform::ComPtr<CSparseArchiveStream>::Adopt(new CSparseArchiveStream(archiveBytes));
   for (ArchivePiece& piece : pieces) stream->AddPiece(piece.offset, std::move(piece.bytes));
+  std::optional<std::uint64_t> size;
   try {
     const ArcArchiveOpener opener(library, kFormat7z);
     const ArcInputArchive archive(opener, platform::ComPtr<IInStream>::Adopt(stream.share()));
-    if (stream->ReadOutsidePieces()) {
-      why = "头之外还需要读取数据";
-      return std::nullopt;
-    }
-    return UnpackedBytes(archive, library);
+    size = UnpackedBytes(archive, library);
   } catch (const ArcException& error) {
     why = error.what();
+  }
+  // Whatever the library made of them, zeros in place of real bytes say nothing.
+  if (stream->ReadOutsidePieces()) {
+    why = "头之外还需要读取数据";
     return std::nullopt;
   }
+  return size;
 }
 
 }  // namespace arc7z
