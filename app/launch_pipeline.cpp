@@ -27,6 +27,7 @@
 #include "platform/kernel/path_separator.h"
 #include "platform/kernel/volumes.h"
 #include "sdk/arc7z_tool.h"
+#include "sdk/archive_header_fetch.h"
 #include "sdk/download_tool.h"
 
 namespace {
@@ -35,6 +36,14 @@ constexpr const char* kExtractionLibraryName = "ln7zxa.dll";
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + platform::kPathSeparator + name;
+}
+
+// Writes the extraction library out of the executable's resources into the app data folder (a
+// file already holding it is left alone) and gives its path.
+std::wstring WriteExtractionLibrary(HWND owner) {
+  const std::wstring library = platform::FromCodePage(CP_ACP, JoinPath(GetAppDataFolder(owner), kExtractionLibraryName));
+  ExtractResource(L"Dll7zxa", library);
+  return library;
 }
 
 // Deletes the downloaded archive and says how that went.
@@ -110,7 +119,11 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
   }
   if (decision.createFolders) MakeDirs(gameFolder + platform::kPathSeparator);
   HobraSdk::DownloadOptions options;
-  // How much the archive unpacks to is known once it is here: until then it counts twice.
+  // How much the archive unpacks to comes from its header, read by range, when the server answers
+  // ranges; otherwise it is known once the archive is here, and until then it counts twice.
+  options.unpackedSize = [library = WriteExtractionLibrary(mHwnd)](const std::string& url, std::int64_t archiveBytes) {
+    return HobraSdk::unpackedSizeByRange(library, url, archiveBytes);
+  };
   options.roomToKeep = [](std::int64_t archiveBytes) { return archiveBytes; };
   options.maxBytesPerSecond = DownloadLimit(mHwnd);
   HobraSdk::Api::downloadFile(
@@ -151,11 +164,9 @@ void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
   OutputDebugStringA(("OnDownloadSucc, " + path).c_str());
   ReportMovingOn();
   const std::string unpackFolder = JoinPath(GetInstallPath(mHwnd, app::kInstallFolderName), app::kGameFolderStem);
-  const std::string library = JoinPath(GetAppDataFolder(mHwnd), kExtractionLibraryName);
-  ExtractResource(L"Dll7zxa", platform::FromCodePage(CP_ACP, library));
 
   HobraSdk::Arc7zTool tool;
-  tool.dllPath = platform::FromCodePage(CP_ACP, library);
+  tool.dllPath = WriteExtractionLibrary(mHwnd);
   const std::wstring installFolder = platform::FromCodePage(CP_ACP, GetInstallPath(mHwnd, app::kInstallFolderName));
   tool.roomCallback = [this, installFolder](std::uint64_t bytes) { WaitForRoomToUnpack(installFolder, bytes); };
   tool.totalCallback = [this](std::uint64_t totalBytes) { OnUnzipTotal(totalBytes); };

@@ -55,14 +55,22 @@ TEST(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
 
 using UnpackOnMainWindow = told_testing::OnMainWindow;
 
-// A package service whose package is `archive`, counting the queries.
+enum class RangeAnswers { Honoured, Refused };
+
+// A package service whose package is `archive`, counting the queries. A server that refuses
+// ranges keeps the package's header from being read before the download.
 struct PackageService {
-  explicit PackageService(std::string archive) : bytes(std::move(archive)) {
+  explicit PackageService(std::string archive, RangeAnswers ranges = RangeAnswers::Honoured)
+      : bytes(std::move(archive)) {
     server.Post("/api/Package/getVantuPackage", [this](const httplib::Request&, httplib::Response& response) {
       ++queries;
       response.set_content(told_testing::PackageAnswer(server.url("/full.7z")), "application/json");
     });
-    server.Get("/full.7z", [this](const httplib::Request&, httplib::Response& response) {
+    server.Get("/full.7z", [this, ranges](const httplib::Request& request, httplib::Response& response) {
+      if (ranges == RangeAnswers::Refused && request.has_header("Range")) {
+        response.status = 416;
+        return;
+      }
       response.set_content(bytes, "application/octet-stream");
     });
     server.start();
@@ -94,24 +102,30 @@ void SevenZip(const std::filesystem::path& folder, const std::string& arguments)
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// A package that unpacks to much more than it weighs, on a disk that holds it twice but not what
+// A package of 1.6 MB unpacked that weighs about 100 KB; its last file is damaged, so that the
+// unpacking ends there rather than opening the login window.
+std::string HeavyPackage(const testing_support::ScratchDir& scratch) {
+  scratch.write("content/Game.exe", std::string(1'500'000, 'g'));
+  std::string noise(100'000, '\0');
+  std::mt19937 random(3);
+  for (char& c : noise) c = static_cast<char>(random());
+  scratch.write("content/zz_last.bin", noise);
+  SevenZip(scratch / "content", "a -bd -y -ms=off ../package.7z Game.exe zz_last.bin");
+  std::string package = testing_support::ReadFile(scratch / "package.7z");
+  package[package.size() / 2] ^= 0x55;  // inside zz_last.bin's packed bytes, past Game.exe's few
+  return package;
+}
+
+// A package that unpacks to much more than it weighs, from a server that refuses ranges (so its
+// unpacked size is not known before the download), on a disk that holds it twice but not what
 // it unpacks to: said before anything is written, with how much unpacking needs and what is free;
-// the archive is kept and unpacking starts by itself once there is room. (The package's last file
-// is damaged, so that the unpacking ends there rather than opening the login window.)
+// the archive is kept and unpacking starts by itself once there is room.
 TEST_F(UnpackOnMainWindow, ADiskShortOfTheUnpackedSizeIsToldBeforeAnythingIsWritten) {
   testing_support::SmallDisk disk;
   std::string why;
   if (!disk.mount(scratch_ / "disk", 1024 * 1024, why)) GTEST_SKIP() << why;
   useDisk(scratch_ / "disk");
-  scratch_.write("content/Game.exe", std::string(1'500'000, 'g'));
-  std::string noise(100'000, '\0');
-  std::mt19937 random(3);
-  for (char& c : noise) c = static_cast<char>(random());
-  scratch_.write("content/zz_last.bin", noise);
-  SevenZip(scratch_ / "content", "a -bd -y -ms=off ../package.7z Game.exe zz_last.bin");
-  std::string package = testing_support::ReadFile(scratch_ / "package.7z");
-  package[package.size() / 2] ^= 0x55;  // inside zz_last.bin's packed bytes, past Game.exe's few
-  PackageService service(package);
+  PackageService service(HeavyPackage(scratch_), RangeAnswers::Refused);
   const auto downloaded = scratch_ / "disk/qeld_vantu/qeld.cache";
   start(service.server.url(""));
 
@@ -125,6 +139,28 @@ TEST_F(UnpackOnMainWindow, ADiskShortOfTheUnpackedSizeIsToldBeforeAnythingIsWrit
   ASSERT_TRUE(disk.resize(8 * 1024 * 1024));
   ASSERT_TRUE(serveUntil([&] { return linesStarting("解压缩失败！" + downloaded.string()) == 1; })) << message();
   EXPECT_EQ(testing_support::ReadFile(scratch_ / "disk/qeld_vantu/qeld/Game.exe"), std::string(1'500'000, 'g'));
+}
+
+// The same package from a server that answers ranges: its header tells the unpacked size before
+// the download, so the shortage is told before a byte of the archive is written, with the
+// archive's bytes and the unpacked size together; the download starts once there is room.
+TEST_F(UnpackOnMainWindow, ADiskShortOfTheUnpackedSizeIsToldBeforeTheDownloadWhenTheHeaderIsRead) {
+  testing_support::SmallDisk disk;
+  std::string why;
+  if (!disk.mount(scratch_ / "disk", 1024 * 1024, why)) GTEST_SKIP() << why;
+  useDisk(scratch_ / "disk");
+  PackageService service(HeavyPackage(scratch_));
+  const auto downloaded = scratch_ / "disk/qeld_vantu/qeld.cache";
+  start(service.server.url(""));
+
+  ASSERT_TRUE(serveUntil([&] { return message().starts_with("디스크 공간이 부족합니다. 필요: "); })) << message();
+  EXPECT_TRUE(capture_.contains("解压后大小：1600000"));
+  EXPECT_EQ(linesStarting("磁盘空间不足，需要：" + std::to_string(service.bytes.size() + 1'600'000) + "，可用："), 1);
+  EXPECT_FALSE(std::filesystem::exists(downloaded)) << "the archive was written before the room";
+  EXPECT_TRUE(std::filesystem::is_regular_file(scratch_ / "data/QELD_VANTU/ln7zxa.dll"));
+
+  ASSERT_TRUE(disk.resize(8 * 1024 * 1024));
+  ASSERT_TRUE(serveUntil([&] { return linesStarting("解压缩失败！" + downloaded.string()) == 1; })) << message();
 }
 
 // The disk fills while unpacking (a thousand small files take a page of the disk each, more than
