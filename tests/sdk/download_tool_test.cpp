@@ -15,11 +15,15 @@
 #include <random>
 #include <regex>
 
+#include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
+#include "qeld_config.h"
 #include "sdk/api.h"
+#include "sdk/archive_header_fetch.h"
 #include "tests/support/file_route.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/seven_zip.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/waitable_log.h"
 
@@ -210,13 +214,20 @@ TEST_F(DownloadToolTest, ResumesFromAPartialFileAndCountsItsBytesInTheProgress) 
 TEST_F(DownloadToolTest, CompleteLocalFileIsDoneWithoutATransfer) {
   serveArchive(100);
   scratch.write("qeld.cache", archive);
+  auto unpackedAsked = std::make_shared<std::atomic<int>>(0);
+  HobraSdk::DownloadTool tool = recordingTool();
+  tool.options.unpackedSize = [unpackedAsked](const std::string&, std::int64_t) -> std::optional<std::uint64_t> {
+    ++*unpackedAsked;
+    return 1000;
+  };
 
-  downloadToEnd(recordingTool());
+  downloadToEnd(tool);
 
   expectTargetIsTheArchive();
   EXPECT_EQ(events->starts.values(), (std::vector<Sizes>{{100, 100}}));
   EXPECT_TRUE(events->progress.values().empty());
   EXPECT_EQ(server.requests().size(), 1u);  // the size probe only
+  EXPECT_EQ(*unpackedAsked, 0) << "the unpacked size was asked for a complete file";
 }
 
 // A probe without a usable size no longer ends the worker silently: it is reported with the
@@ -497,6 +508,47 @@ TEST(DownloadToolRoom, OnlyTheMissingBytesCount) {
   ASSERT_TRUE(events->done.waitForCount(1));
   EXPECT_TRUE(problems(*events).empty()) << "the disk was said to be short of room";
   EXPECT_EQ(events->starts.values().at(0), Sizes(4 << 20, 6 << 20));
+  EXPECT_TRUE(sha256(ReadFile(target)) == sha256(archive)) << "the downloaded file differs from the archive";
+}
+
+// The unpacked size read from the archive's header is the room to keep: a partial download asks
+// for the bytes still missing and that size, not for the archive's size again, and says so
+// before another byte is written; it goes on once the disk has room.
+TEST(DownloadToolRoom, TheRoomAskedIsTheMissingBytesAndTheUnpackedSizeFromTheHeader) {
+  ScratchDir scratch;
+  testing_support::SmallDisk disk;
+  std::string why;
+  if (!disk.mount(scratch / "disk", 3 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
+  scratch.write("files/noise.bin", randomBytes(2 << 20, 8));
+  scratch.write("files/zeros.bin", std::string(6 << 20, '\0'));
+  ASSERT_TRUE(testing_support::Pack7z(scratch / "files", scratch / "archive.7z", "-t7z -mx=1"));
+  const std::string archive = ReadFile(scratch / "archive.7z");
+  HttpTestServer server;
+  testing_support::serveFile(server, "/archive.7z", scratch / "archive.7z");
+  server.start();
+  const std::string target = (scratch / "disk" / "qeld.cache").string();
+  const std::size_t held = 1 << 20;
+  std::ofstream(target, std::ios::binary) << archive.substr(0, held);
+
+  auto events = std::make_shared<Events>();
+  HobraSdk::DownloadTool tool;
+  recordInto(tool, events);
+  tool.options.roomToKeep = [](std::int64_t archiveBytes) { return archiveBytes; };  // as the launcher
+  tool.options.unpackedSize = [](const std::string& url, std::int64_t archiveBytes) {
+    return HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), url, archiveBytes);
+  };
+  platform::DebugCapture capture;
+  tool.start(server.url("/archive.7z"), target);
+
+  ASSERT_TRUE(events->failures.waitForCount(1));
+  const HobraSdk::DownloadFailure failure = events->failures.values()[0];
+  EXPECT_EQ(failure.problem, HobraSdk::DownloadProblem::NotEnoughRoom);
+  EXPECT_EQ(failure.neededBytes, static_cast<std::int64_t>(archive.size() - held + (8 << 20)));
+  EXPECT_TRUE(capture.contains("解压后大小：8388608"));
+  EXPECT_EQ(std::filesystem::file_size(target), held) << "bytes were written before there was room";
+
+  ASSERT_TRUE(disk.resize(16 << 20));
+  ASSERT_TRUE(events->done.waitForCount(1)) << "the download did not go on once there was room";
   EXPECT_TRUE(sha256(ReadFile(target)) == sha256(archive)) << "the downloaded file differs from the archive";
 }
 
