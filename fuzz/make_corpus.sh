@@ -103,6 +103,10 @@ touch -h -d '2020-01-01 00:00:00 UTC' "$work/pkg" "$work/pkg"/* "$work/pkg"/bin/
   7z a -bso0 -bsp0 -m0=PPMd -ms=off "$root/archive_fuzzer/ppmd.7z" data.bin bin/Game.exe &&
   7z a -bso0 -bsp0 -m0=Copy "$root/archive_fuzzer/copy.7z" bin/Game.exe &&
   7z a -bso0 -bsp0 -pseed -mhe=on "$root/archive_fuzzer/password.7z" empty.txt)
+# The same packages' headers as the range reader takes them, and one header that is not packed.
+mkdir -p "$root/archive_header_fuzzer"
+cp "$root"/archive_fuzzer/{lzma2,ppmd,copy,password}.7z "$root/archive_header_fuzzer/"
+(cd "$work/pkg" && 7z a -bso0 -bsp0 -mhc=off "$root/archive_header_fuzzer/plain_header.7z" bin/Game.exe empty.txt data.bin)
 
 # Raw WebSocket traffic: a handshake and frames (masked with a zero key, so the payload stays readable).
 handshake='GET /game HTTP/1.1\r\nHost: 127.0.0.1:66\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n'
