@@ -37,7 +37,8 @@ std::vector<arc7z::ArchiveSpan> CheckedStreams(std::span<const std::uint8_t> hea
   std::uint64_t next = arc7z::kStartHeaderBytes;
   for (const arc7z::ArchiveSpan& span : *streams) {
     fuzz::Check(span.size > 0 && span.offset >= next, "packed header streams out of order or empty");
-    fuzz::Check(span.size <= place.span.offset - span.offset, "a packed header stream reaches into the end header");
+    fuzz::Check(span.offset < place.span.offset && span.size <= place.span.offset - span.offset,
+                "a packed header stream reaches into the end header");
     total += span.size;
     next = span.offset + span.size;
   }

@@ -64,7 +64,7 @@ std::uint64_t BytesToUnpack(const ArcInputArchive& archive, const Arc7zLibrary& 
         replaced = std::filesystem::file_size(present, error);
       if (error) replaced = 0;
     }
-    if (item->size > replaced) bytes = SaturatingAdd(bytes, item->size - replaced);
+    if (item->size > replaced) bytes += item->size - replaced;
   }
   return bytes;
 }
