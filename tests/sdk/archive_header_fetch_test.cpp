@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -97,6 +98,23 @@ TEST(HeaderSize, FollowsRedirects) {
   });
   server.start();
   EXPECT_EQ(UnpackedSize(server.url("/portal"), archive), total);
+}
+
+// A file past 4 GiB (zeros, from a sparse file, which 7z packs into about 1 MB): its size is read
+// in 64 bits from the header's numbers.
+TEST(HeaderSize, CountsAFilePastFourGib) {
+  ScratchDir scratch;
+  constexpr std::uintmax_t kSize = 4'400'000'000;
+  scratch.write("files/small.txt", "hi\n");
+  std::ofstream(scratch / "files" / "zeros.bin").close();
+  fs::resize_file(scratch / "files" / "zeros.bin", kSize);  // sparse: nothing large is written
+  const fs::path archive = scratch / "package.7z";
+  ASSERT_TRUE(testing_support::Pack7z(scratch / "files", archive, "-t7z -m0=LZMA2 -mx1 -mmt=2"));
+  fs::remove_all(scratch / "files");
+  HttpTestServer server;
+  testing_support::serveFile(server, "/package.7z", archive);
+  server.start();
+  EXPECT_EQ(UnpackedSize(server.url("/package.7z"), archive), kSize + 3);
 }
 
 struct UnknownCase {
