@@ -121,11 +121,9 @@ std::optional<std::uint64_t> readUnpackedSize(const std::wstring& libraryPath, c
 
 std::optional<std::uint64_t> unpackedSizeByRange(const std::wstring& libraryPath, const std::string& url,
                                                  std::int64_t archiveBytes) {
-  std::string why;
-  std::optional<std::uint64_t> size =
-      archiveBytes > 0 ? readUnpackedSize(libraryPath, url, static_cast<std::uint64_t>(archiveBytes), why)
-                       : std::nullopt;
-  if (archiveBytes <= 0) why = "压缩包大小未知";
+  std::string why = "压缩包大小未知";
+  std::optional<std::uint64_t> size;
+  if (archiveBytes > 0) size = readUnpackedSize(libraryPath, url, static_cast<std::uint64_t>(archiveBytes), why);
   if (!size) OutputDebugStringA(("无法读取压缩包头：" + why).c_str());
   return size;
 }
