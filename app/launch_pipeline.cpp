@@ -119,10 +119,12 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
   }
   if (decision.createFolders) MakeDirs(gameFolder + platform::kPathSeparator);
   HobraSdk::DownloadOptions options;
-  // How much the archive unpacks to comes from its header, read by range, when the server answers
-  // ranges; otherwise it is known once the archive is here, and until then it counts twice.
-  options.unpackedSize = [library = WriteExtractionLibrary(mHwnd)](const std::string& url, std::int64_t archiveBytes) {
-    return HobraSdk::unpackedSizeByRange(library, url, archiveBytes);
+  // What unpacking adds to the disk (the files it replaces in an older install count less) comes
+  // from the archive's header, read by range, when the server answers ranges; otherwise it is known
+  // once the archive is here, and until then the archive counts twice.
+  options.unpackedSize = [library = WriteExtractionLibrary(mHwnd), unpackFolder = JoinPath(gameFolder, app::kGameFolderStem)](
+                             const std::string& url, std::int64_t archiveBytes) {
+    return HobraSdk::unpackedSizeByRange(library, url, archiveBytes, unpackFolder);
   };
   options.roomToKeep = [](std::int64_t archiveBytes) { return archiveBytes; };
   options.maxBytesPerSecond = DownloadLimit(mHwnd);

@@ -76,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<arc7z::ArchivePiece> pieces{{0, Slice(archive, {0, arc7z::kStartHeaderBytes})}, {place->span.offset, end}};
   for (const arc7z::ArchiveSpan& span : streams) pieces.push_back({span.offset, Slice(archive, span)});
-  arc7z::UnpackedSizeFromPieces(*library, size, std::move(pieces), why);
+  arc7z::UnpackedSizeFromPieces(*library, size, std::move(pieces), {}, why);
   return 0;
 }

@@ -89,7 +89,8 @@ std::optional<std::vector<std::uint8_t>> fetchRange(const std::string& url, std:
 }
 
 std::optional<std::uint64_t> readUnpackedSize(const std::wstring& libraryPath, const std::string& url,
-                                              std::uint64_t archiveBytes, std::string& why) {
+                                              std::uint64_t archiveBytes, const std::string& unpackFolder,
+                                              std::string& why) {
   std::optional<std::vector<std::uint8_t>> start =
       fetchRange(url, 0, std::min<std::uint64_t>(arc7z::kStartHeaderBytes, archiveBytes), why);
   if (!start) return std::nullopt;
@@ -110,7 +111,7 @@ std::optional<std::uint64_t> readUnpackedSize(const std::wstring& libraryPath, c
   }
   try {
     const arc7z::Arc7zLibrary library(libraryPath);
-    return arc7z::UnpackedSizeFromPieces(library, archiveBytes, std::move(pieces), why);
+    return arc7z::UnpackedSizeFromPieces(library, archiveBytes, std::move(pieces), unpackFolder, why);
   } catch (const arc7z::ArcException& error) {
     why = error.what();
     return std::nullopt;
@@ -120,10 +121,10 @@ std::optional<std::uint64_t> readUnpackedSize(const std::wstring& libraryPath, c
 }  // namespace
 
 std::optional<std::uint64_t> unpackedSizeByRange(const std::wstring& libraryPath, const std::string& url,
-                                                 std::int64_t archiveBytes) {
+                                                 std::int64_t archiveBytes, const std::string& unpackFolder) {
   std::string why = "压缩包大小未知";
   std::optional<std::uint64_t> size;
-  if (archiveBytes > 0) size = readUnpackedSize(libraryPath, url, static_cast<std::uint64_t>(archiveBytes), why);
+  if (archiveBytes > 0) size = readUnpackedSize(libraryPath, url, static_cast<std::uint64_t>(archiveBytes), unpackFolder, why);
   if (!size) OutputDebugStringA(("无法读取压缩包头：" + why).c_str());
   return size;
 }

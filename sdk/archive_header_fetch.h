@@ -13,11 +13,12 @@ namespace HobraSdk {
 // How long one range request may take.
 inline constexpr long kHeaderFetchTimeoutSeconds = 30;
 
-// The sum of the files' unpacked sizes of the 7z archive of archiveBytes bytes at url, read with
-// the extraction library at libraryPath. nullopt, with one debug line saying why, when the
-// server does not answer each range with exactly that range (206), the pieces are not a sound 7z
-// header, or the library needs more than the header to list the files.
+// What unpacking the 7z archive of archiveBytes bytes at url into unpackFolder adds to the disk
+// (its files' sizes less those of the files there that they replace), read with the extraction
+// library at libraryPath. nullopt, with one debug line saying why, when the server does not
+// answer each range with exactly that range (206), the pieces are not a sound 7z header, or the
+// library needs more than the header to list the files.
 std::optional<std::uint64_t> unpackedSizeByRange(const std::wstring& libraryPath, const std::string& url,
-                                                 std::int64_t archiveBytes);
+                                                 std::int64_t archiveBytes, const std::string& unpackFolder);
 
 }  // namespace HobraSdk

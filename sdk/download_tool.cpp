@@ -233,7 +233,7 @@ void DownloadTool::askUnpackedSize(const std::string& url, std::int64_t total, c
   if (std::filesystem::file_size(savePath, error) == static_cast<std::uintmax_t>(total) && !error) return;
   const std::optional<std::uint64_t> unpacked = options.unpackedSize(url, total);
   if (!unpacked) return;
-  OutputDebugStringA(("解压后大小：" + std::to_string(*unpacked)).c_str());
+  OutputDebugStringA(("解压所需空间：" + std::to_string(*unpacked)).c_str());
   unpackedBytes_ = static_cast<std::int64_t>(
       std::min<std::uint64_t>(*unpacked, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
 }

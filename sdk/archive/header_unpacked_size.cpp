@@ -10,14 +10,15 @@
 namespace arc7z {
 
 std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library, std::uint64_t archiveBytes,
-                                                    std::vector<ArchivePiece> pieces, std::string& why) {
+                                                    std::vector<ArchivePiece> pieces,
+                                                    const std::filesystem::path& outputDir, std::string& why) {
   auto stream = platform::ComPtr<CSparseArchiveStream>::Adopt(new CSparseArchiveStream(archiveBytes));
   for (ArchivePiece& piece : pieces) stream->AddPiece(piece.offset, std::move(piece.bytes));
   std::optional<std::uint64_t> size;
   try {
     const ArcArchiveOpener opener(library, kFormat7z);
     const ArcInputArchive archive(opener, platform::ComPtr<IInStream>::Adopt(stream.share()));
-    size = UnpackedBytes(archive, library);
+    size = BytesToUnpack(archive, library, outputDir);
   } catch (const ArcException& error) {
     why = error.what();
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@ struct ArchivePiece {
   std::vector<std::uint8_t> bytes;
 };
 
-// The sum of the files' unpacked sizes of the 7z archive of archiveBytes bytes of which `pieces`
-// are known (they must not overlap). nullopt with `why` set when the library cannot open it, or
-// reads anything outside the pieces to do so: then the pieces do not say it all.
+// What unpacking the 7z archive of archiveBytes bytes, of which `pieces` are known (they must not
+// overlap), into outputDir adds to the disk (BytesToUnpack; an empty outputDir: the files' whole
+// sizes). nullopt with `why` set when the library cannot open it, or reads anything outside the
+// pieces to do so: then the pieces do not say it all.
 std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library, std::uint64_t archiveBytes,
-                                                    std::vector<ArchivePiece> pieces, std::string& why);
+                                                    std::vector<ArchivePiece> pieces,
+                                                    const std::filesystem::path& outputDir, std::string& why);
 
 }  // namespace arc7z

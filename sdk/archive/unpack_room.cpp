@@ -39,15 +39,6 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::uint64_t UnpackedBytes(const ArcInputArchive& archive, const Arc7zLibrary& library) {
-  std::uint32_t count = 0;
-  if (archive.archive()->GetNumberOfItems(&count) != S_OK) return 0;
-  std::uint64_t bytes = 0;
-  for (std::uint32_t index = 0; index < count; ++index)
-    if (const std::optional<FileItem> item = ReadFileItem(archive, library, index)) bytes = SaturatingAdd(bytes, item->size);
-  return bytes;
-}
-
 std::uint64_t BytesToUnpack(const ArcInputArchive& archive, const Arc7zLibrary& library,
                             const std::filesystem::path& outputDir) {
   std::uint32_t count = 0;
@@ -57,14 +48,15 @@ std::uint64_t BytesToUnpack(const ArcInputArchive& archive, const Arc7zLibrary& 
     const std::optional<FileItem> item = ReadFileItem(archive, library, index);
     if (!item || item->size == 0) continue;
     std::uint64_t replaced = 0;
-    if (const std::optional<std::wstring> path = SafeItemPath(item->path); path && !path->empty()) {
+    const std::optional<std::wstring> path = SafeItemPath(item->path);
+    if (!outputDir.empty() && path && !path->empty()) {
       std::error_code error;
       const std::filesystem::path present = outputDir / platform::ToUtf8(*path);
       if (std::filesystem::is_regular_file(std::filesystem::symlink_status(present, error)))
         replaced = std::filesystem::file_size(present, error);
       if (error) replaced = 0;
     }
-    if (item->size > replaced) bytes += item->size - replaced;
+    if (item->size > replaced) bytes = SaturatingAdd(bytes, item->size - replaced);
   }
   return bytes;
 }

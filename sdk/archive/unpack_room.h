@@ -9,14 +9,11 @@
 
 namespace arc7z {
 
-// The unpacked sizes of every file item of `archive`, summed (at most the largest uint64).
-// Folders count nothing.
-std::uint64_t UnpackedBytes(const ArcInputArchive& archive, const Arc7zLibrary& library);
-
 // The bytes extracting every item of `archive` into `outputDir` adds to the disk: each file's
 // unpacked size less the size of the file of the same path that is there already and that it
 // replaces (found by the path it is written to: an unsafe path replaces nothing). Folders count
-// nothing.
+// nothing; an empty outputDir counts every file whole. The sum stops at the largest uint64 (sizes
+// come from the archive's header).
 std::uint64_t BytesToUnpack(const ArcInputArchive& archive, const Arc7zLibrary& library,
                             const std::filesystem::path& outputDir);
 

@@ -154,7 +154,7 @@ TEST_F(UnpackOnMainWindow, ADiskShortOfTheUnpackedSizeIsToldBeforeTheDownloadWhe
   start(service.server.url(""));
 
   ASSERT_TRUE(serveUntil([&] { return message().starts_with("디스크 공간이 부족합니다. 필요: "); })) << message();
-  EXPECT_TRUE(capture_.contains("解压后大小：1600000"));
+  EXPECT_TRUE(capture_.contains("解压所需空间：1600000"));
   EXPECT_EQ(linesStarting("磁盘空间不足，需要：" + std::to_string(service.bytes.size() + 1'600'000) + "，可用："), 1);
   EXPECT_FALSE(std::filesystem::exists(downloaded)) << "the archive was written before the room";
   EXPECT_TRUE(std::filesystem::is_regular_file(scratch_ / "data/QELD_VANTU/ln7zxa.dll"));

@@ -46,9 +46,10 @@ std::uint64_t WriteFiles(const ScratchDir& scratch) {
   return sum;
 }
 
-std::optional<std::uint64_t> UnpackedSize(const std::string& url, const fs::path& archive) {
+std::optional<std::uint64_t> UnpackedSize(const std::string& url, const fs::path& archive,
+                                          const std::string& unpackFolder = "") {
   return HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), url,
-                                       static_cast<std::int64_t>(fs::file_size(archive)));
+                                       static_cast<std::int64_t>(fs::file_size(archive)), unpackFolder);
 }
 
 struct PackCase {
@@ -84,6 +85,24 @@ INSTANTIATE_TEST_SUITE_P(Archives, HeaderSizeTest,
                                          PackCase{"small_solid_blocks", "-t7z -ms=1m -mx=1", 3},
                                          PackCase{"stored", "-t7z -mx=0", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Over an older install the header gives what unpacking adds: files of the same path count only
+// what they grow by, and the player's own files nothing.
+TEST(HeaderSize, CountsOnlyWhatUnpackingAddsOverAnOlderInstall) {
+  ScratchDir scratch;
+  const std::uint64_t total = WriteFiles(scratch);
+  const fs::path archive = scratch / "package.7z";
+  ASSERT_TRUE(testing_support::Pack7z(scratch / "files", archive, "-t7z"));
+  const std::uint64_t music = fs::file_size(scratch / "files/data/more/music.ogg");
+  scratch.write("install/data/more/music.ogg", std::string(1000, 'o'));  // grows by music - 1000
+  scratch.write("install/mine.txt", std::string(5000, 'm'));
+  HttpTestServer server;
+  testing_support::serveFile(server, "/package.7z", archive);
+  server.start();
+
+  EXPECT_EQ(UnpackedSize(server.url("/package.7z"), archive, (scratch / "install").string()), total - 1000);
+  EXPECT_GT(music, 1000u);
+}
 
 // The archive is reached through a redirect, as a download portal sends it.
 TEST(HeaderSize, FollowsRedirects) {

@@ -535,7 +535,7 @@ TEST(DownloadToolRoom, TheRoomAskedIsTheMissingBytesAndTheUnpackedSizeFromTheHea
   recordInto(tool, events);
   tool.options.roomToKeep = [](std::int64_t archiveBytes) { return archiveBytes; };  // as the launcher
   tool.options.unpackedSize = [](const std::string& url, std::int64_t archiveBytes) {
-    return HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), url, archiveBytes);
+    return HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), url, archiveBytes, "");
   };
   platform::DebugCapture capture;
   tool.start(server.url("/archive.7z"), target);
@@ -544,7 +544,7 @@ TEST(DownloadToolRoom, TheRoomAskedIsTheMissingBytesAndTheUnpackedSizeFromTheHea
   const HobraSdk::DownloadFailure failure = events->failures.values()[0];
   EXPECT_EQ(failure.problem, HobraSdk::DownloadProblem::NotEnoughRoom);
   EXPECT_EQ(failure.neededBytes, static_cast<std::int64_t>(archive.size() - held + (8 << 20)));
-  EXPECT_TRUE(capture.contains("解压后大小：8388608"));
+  EXPECT_TRUE(capture.contains("解压所需空间：8388608"));
   EXPECT_EQ(std::filesystem::file_size(target), held) << "bytes were written before there was room";
 
   ASSERT_TRUE(disk.resize(16 << 20));

@@ -51,7 +51,7 @@ class HeaderUnpackedSizeTest : public testing::Test {
 
 TEST_F(HeaderUnpackedSizeTest, TheHeaderPiecesGiveTheFilesTotal) {
   std::string why;
-  EXPECT_EQ(arc7z::UnpackedSizeFromPieces(library, archive.size(), {startPiece, endPiece, packedPiece}, why),
+  EXPECT_EQ(arc7z::UnpackedSizeFromPieces(library, archive.size(), {startPiece, endPiece, packedPiece}, {}, why),
             300003u)
       << why;
 }
@@ -60,13 +60,13 @@ TEST_F(HeaderUnpackedSizeTest, TheHeaderPiecesGiveTheFilesTotal) {
 // and no size is given even if the library made something of the zeros.
 TEST_F(HeaderUnpackedSizeTest, AReadOutsideThePiecesGivesNoSize) {
   std::string why;
-  EXPECT_EQ(arc7z::UnpackedSizeFromPieces(library, archive.size(), {startPiece, endPiece}, why), std::nullopt);
+  EXPECT_EQ(arc7z::UnpackedSizeFromPieces(library, archive.size(), {startPiece, endPiece}, {}, why), std::nullopt);
   EXPECT_EQ(why, "头之外还需要读取数据");
 }
 
 TEST_F(HeaderUnpackedSizeTest, ANonSevenZipArchiveGivesNoSize) {
   std::string why;
-  EXPECT_EQ(arc7z::UnpackedSizeFromPieces(library, 4096, {{0, std::vector<std::uint8_t>(32, 'x')}}, why), std::nullopt);
+  EXPECT_EQ(arc7z::UnpackedSizeFromPieces(library, 4096, {{0, std::vector<std::uint8_t>(32, 'x')}}, {}, why), std::nullopt);
   EXPECT_FALSE(why.empty());
 }
 
