@@ -21,7 +21,7 @@
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/module.h"
-#include "tools/screenshot/silent_service.h"
+#include "tools/screenshot/main_window_shots.h"
 #include "tools/screenshot/window_picture.h"
 
 namespace {
@@ -36,20 +36,10 @@ DownloadFailure Failure(DownloadProblem problem, long status = 0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
-  if (screenshot::SilentPackageService() < 0) {
-    std::fprintf(stderr, "the package service's port is taken: run in a network namespace of its own\n");
-    return 1;
-  }
-  SkinUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
-  auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
-  launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
-  launcher->CenterWindow();
-  ShowWindow(launcher->GetHWND(), SW_SHOW);
+  std::string folder;
+  int exitCode = 0;
+  QeldGameLauncherVantu* launcher = screenshot::ShowMainWindowForShots(argc, argv, folder, exitCode);
+  if (!launcher) return exitCode;
   std::thread([&] { launcher->OnDownloadStart(370, 1000); }).join();
   screenshot::Pump(std::chrono::milliseconds(500));
 
