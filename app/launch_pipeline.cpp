@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
-#include <thread>
 
 #include "app/lib/download_limit.h"
 #include "app/lib/launcher_constants.h"
@@ -27,6 +27,7 @@
 #include "platform/kernel/path_separator.h"
 #include "platform/kernel/volumes.h"
 #include "sdk/arc7z_tool.h"
+#include "sdk/disk_room.h"
 #include "sdk/archive_header_fetch.h"
 #include "sdk/download_tool.h"
 
@@ -54,20 +55,13 @@ void DeleteArchive(const std::wstring& archivePath) {
     OutputDebugStringA(std::strerror(errno));
 }
 
-// The bytes free for this user on the disk of `folder`; nullopt when that cannot be read.
-std::optional<std::uint64_t> FreeBytes(const std::wstring& folder) {
-  ULARGE_INTEGER free;
-  if (!GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) return std::nullopt;
-  return free.QuadPart;
-}
-
 // Whether the disk the archive was unpacked beside has less room left than the archive takes.
 bool NoRoomToUnpack(const std::wstring& archivePath) {
   std::error_code error;
   const std::uintmax_t archiveBytes = std::filesystem::file_size(ToAnsi(archivePath), error);
-  const std::optional<std::uint64_t> free =
-      FreeBytes(archivePath.substr(0, archivePath.find_last_of(platform::kWidePathSeparator)));
-  return !error && free && app::UnpackFailedForRoom(*free, archiveBytes);
+  const std::optional<std::int64_t> free =
+      HobraSdk::availableBytes(std::filesystem::path(ToAnsi(archivePath)).parent_path());
+  return !error && free && app::UnpackFailedForRoom(static_cast<std::uint64_t>(*free), archiveBytes);
 }
 
 // The player's speed cap from the settings file; none when it is unset or unreadable.
@@ -169,7 +163,7 @@ void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
 
   HobraSdk::Arc7zTool tool;
   tool.dllPath = WriteExtractionLibrary(mHwnd);
-  const std::wstring installFolder = platform::FromCodePage(CP_ACP, GetInstallPath(mHwnd, app::kInstallFolderName));
+  const std::string installFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
   tool.roomCallback = [this, installFolder](std::uint64_t bytes) { WaitForRoomToUnpack(installFolder, bytes); };
   tool.totalCallback = [this](std::uint64_t totalBytes) { OnUnzipTotal(totalBytes); };
   tool.progressCallback = [this](double fraction) { OnUnzipProgress(fraction); };
@@ -180,17 +174,14 @@ void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
   tool.extract(platform::FromCodePage(CP_ACP, path), platform::FromCodePage(CP_ACP, unpackFolder));
 }
 
-void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::wstring& installFolder, std::uint64_t bytes) {
-  bool told = false;
-  for (;;) {
-    const std::optional<std::uint64_t> free = FreeBytes(installFolder);
-    if (!free || *free >= bytes) break;  // unknown: the writes will tell
-    OutputDebugStringA(("磁盘空间不足，需要：" + std::to_string(bytes) + "，可用：" + std::to_string(*free)).c_str());
-    ReportNotice(app::NotEnoughRoomNotice(bytes, *free));
-    told = true;
-    std::this_thread::sleep_for(HobraSdk::DownloadTool::kRoomCheckInterval);
-  }
-  if (told) ReportMovingOn();
+void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::string& installFolder, std::uint64_t bytes) {
+  const bool waited = HobraSdk::waitForRoomOnDisk(
+      installFolder, [bytes] { return static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max())); },
+      [this](std::int64_t needed, std::int64_t available) {
+        ReportNotice(app::NotEnoughRoomNotice(static_cast<std::uint64_t>(needed), static_cast<std::uint64_t>(available)));
+      },
+      HobraSdk::DownloadTool::kRoomCheckInterval);
+  if (waited) ReportMovingOn();
 }
 
 // The unpacking's speed counts unpacked bytes: the share done of this total.

@@ -72,7 +72,7 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   void OnDownloadFail(const HobraSdk::DownloadFailure& failure);
   // Extraction thread, before anything is written: returns once the install folder's disk has
   // room for `bytes`, telling the player while it has not.
-  void WaitForRoomToUnpack(const std::wstring& installFolder, std::uint64_t bytes);
+  void WaitForRoomToUnpack(const std::string& installFolder, std::uint64_t bytes);
   void OnUnzipTotal(std::uint64_t totalBytes);
   void OnUnzipProgress(double fraction);
   void OnUnzipSucc(std::wstring archivePath);

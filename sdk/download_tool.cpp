@@ -16,6 +16,7 @@
 
 #include "platform/kernel/debug_output.h"
 #include "sdk/content_range.h"
+#include "sdk/disk_room.h"
 #include "sdk/curl_handle.h"
 #include "sdk/download_failure.h"
 #include "sdk/download_speed.h"
@@ -77,29 +78,19 @@ ProbedSize probeArchiveSize(const std::string& url) {
   return {length, std::nullopt};
 }
 
-struct RoomCheck {
-  std::int64_t needed = 0;
-  std::int64_t available = 0;
-};
-
-// What the disk of savePath must still hold for a download of `total` bytes (the bytes the file
-// lacks, and the room to keep unless the file is complete), and what it has free for this user.
-// Nothing is needed when the free space cannot be read.
-RoomCheck checkRoom(std::int64_t total, const std::string& savePath,
-                    const std::function<std::int64_t(std::int64_t)>& roomToKeep) {
+// What the disk of savePath must still hold for a download of `total` bytes: the bytes the file
+// lacks, and the room to keep unless the file is complete.
+std::int64_t roomNeeded(std::int64_t total, const std::string& savePath,
+                        const std::function<std::int64_t(std::int64_t)>& roomToKeep) {
   std::error_code error;
   std::int64_t held = static_cast<std::int64_t>(std::filesystem::file_size(savePath, error));
   if (error || held > total) held = 0;  // a file longer than the archive is started again
-  if (held == total) return {};         // complete: the attempt only confirms it
-  const std::filesystem::space_info space =
-      std::filesystem::space(std::filesystem::path(savePath).parent_path(), error);
-  if (error) return {};
+  if (held == total) return 0;          // complete: the attempt only confirms it
   const std::int64_t missing = total - held;
   const std::int64_t keep = std::max<std::int64_t>(roomToKeep(total), 0);
   // The room to keep may come from an archive's header: a sum too large to hold stays the largest.
-  const std::int64_t needed =
-      keep > std::numeric_limits<std::int64_t>::max() - missing ? std::numeric_limits<std::int64_t>::max() : missing + keep;
-  return {needed, static_cast<std::int64_t>(space.available)};
+  return keep > std::numeric_limits<std::int64_t>::max() - missing ? std::numeric_limits<std::int64_t>::max()
+                                                                    : missing + keep;
 }
 
 // The local file, open for appending while an attempt runs.
@@ -218,10 +209,6 @@ std::int64_t DownloadTool::probeUntilKnown(const std::string& url) {
 
 void DownloadTool::reportAndWait(DownloadFailure failure) {
   failure.retryIn = backoff_.next();
-  report(failure);
-}
-
-void DownloadTool::report(const DownloadFailure& failure) {
   if (failCallback) failCallback(failure);
   std::this_thread::sleep_for(failure.retryIn);
 }
@@ -244,17 +231,16 @@ std::int64_t DownloadTool::roomToKeep(std::int64_t total) const {
 }
 
 void DownloadTool::waitForRoom(std::int64_t total, const std::string& savePath) {
-  for (;;) {
-    const RoomCheck room = checkRoom(total, savePath, [this](std::int64_t bytes) { return roomToKeep(bytes); });
-    if (room.available >= room.needed) return;
-    OutputDebugStringA(("磁盘空间不足，需要：" + std::to_string(room.needed) +
-                        "，可用：" + std::to_string(room.available))
-                           .c_str());
-    DownloadFailure failure{DownloadProblem::NotEnoughRoom, 0, savePath, kRoomCheckInterval};
-    failure.neededBytes = room.needed;
-    failure.availableBytes = room.available;
-    report(failure);
-  }
+  waitForRoomOnDisk(
+      std::filesystem::path(savePath).parent_path(),
+      [&] { return roomNeeded(total, savePath, [this](std::int64_t bytes) { return roomToKeep(bytes); }); },
+      [&](std::int64_t needed, std::int64_t available) {
+        DownloadFailure failure{DownloadProblem::NotEnoughRoom, 0, savePath, kRoomCheckInterval};
+        failure.neededBytes = needed;
+        failure.availableBytes = available;
+        if (failCallback) failCallback(failure);
+      },
+      kRoomCheckInterval);
 }
 
 bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const std::string& url,

@@ -94,8 +94,6 @@ class DownloadTool {
   std::int64_t probeUntilKnown(const std::string& url);
   // Tells failCallback and waits for the retry, after the backoff's next pause.
   void reportAndWait(DownloadFailure failure);
-  // Tells failCallback and waits failure.retryIn.
-  void report(const DownloadFailure& failure);
   // Asks options.unpackedSize for a download that still lacks bytes, and keeps a known answer.
   void askUnpackedSize(const std::string& url, std::int64_t totalSize, const std::string& savePath);
   // The room to keep besides the archive's missing bytes: the unpacked size when known, else
