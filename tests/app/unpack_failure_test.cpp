@@ -17,6 +17,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/process_lifetime.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/seven_zip.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/waitable_log.h"
 // Last: it brings in Xlib.
@@ -96,12 +97,6 @@ TEST_F(UnpackOnMainWindow, APackageThatNeverUnpacksIsFetchedThreeTimesThenCalled
   EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
-// Runs the 7z command in `folder` with `arguments`.
-void SevenZip(const std::filesystem::path& folder, const std::string& arguments) {
-  const std::string command = "cd '" + folder.string() + "' && 7z " + arguments + " > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 // A package of 1.6 MB unpacked that weighs about 100 KB; its last file is damaged, so that the
 // unpacking ends there rather than opening the login window.
 std::string HeavyPackage(const testing_support::ScratchDir& scratch) {
@@ -110,7 +105,7 @@ std::string HeavyPackage(const testing_support::ScratchDir& scratch) {
   std::mt19937 random(3);
   for (char& c : noise) c = static_cast<char>(random());
   scratch.write("content/zz_last.bin", noise);
-  SevenZip(scratch / "content", "a -bd -y -ms=off ../package.7z Game.exe zz_last.bin");
+  EXPECT_TRUE(testing_support::Pack7z(scratch / "content", scratch / "package.7z", "-ms=off"));
   std::string package = testing_support::ReadFile(scratch / "package.7z");
   package[package.size() / 2] ^= 0x55;  // inside zz_last.bin's packed bytes, past Game.exe's few
   return package;
@@ -173,7 +168,7 @@ TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingKeepsTheArchiveAndIsAskedAgain
   useDisk(scratch_ / "disk");
   for (int i = 0; i < 1000; ++i) scratch_.write("content/data/" + std::to_string(i), "x");
   scratch_.write("content/Game.exe", "game");
-  SevenZip(scratch_ / "content", "a -bd -y ../package.7z data Game.exe");
+  ASSERT_TRUE(testing_support::Pack7z(scratch_ / "content", scratch_ / "package.7z"));
   PackageService service(testing_support::ReadFile(scratch_ / "package.7z"));
   const std::string downloaded = (scratch_ / "disk/qeld_vantu/qeld.cache").string();
   start(service.server.url(""));

@@ -27,6 +27,7 @@
 #include "platform/kernel/debug_output.h"
 #include "qeld_config.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/seven_zip.h"
 
 namespace {
 
@@ -55,10 +56,8 @@ std::string Numbers(int count) {
   return text;
 }
 
-// Archives everything below `folder` (item paths relative to it) with the 7z command.
 void Pack(const fs::path& folder, const fs::path& archive, const std::string& options = "") {
-  fs::create_directories(archive.parent_path());
-  Shell("cd " + Quote(folder) + " && LC_ALL=C.UTF-8 7z a -bso0 -bsp0 -snl " + options + " " + Quote(archive) + " .");
+  ASSERT_TRUE(testing_support::Pack7z(folder, archive, options)) << folder << " -> " << archive;
 }
 
 // Gives every entry below root its own modification time (100 ns precision, as archives keep).
