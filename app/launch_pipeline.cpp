@@ -64,6 +64,11 @@ bool NoRoomToUnpack(const std::wstring& archivePath) {
   return !error && free && app::UnpackFailedForRoom(static_cast<std::uint64_t>(*free), archiveBytes);
 }
 
+// Byte counts from an archive's header, for the downloader's signed sizes.
+std::int64_t AtMostInt64(std::uint64_t bytes) {
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max()));
+}
+
 // The player's speed cap from the settings file; none when it is unset or unreadable.
 std::int64_t DownloadLimit(HWND owner) {
   const std::string setting = GetConfigValue(app::kDownloadLimitKey, GetAppDataFolder(owner));
@@ -116,11 +121,12 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
   // What unpacking adds to the disk (the files it replaces in an older install count less) comes
   // from the archive's header, read by range, when the server answers ranges; otherwise it is known
   // once the archive is here, and until then the archive counts twice.
-  options.unpackedSize = [library = WriteExtractionLibrary(mHwnd), unpackFolder = JoinPath(gameFolder, app::kGameFolderStem)](
-                             const std::string& url, std::int64_t archiveBytes) {
-    return HobraSdk::unpackedSizeByRange(library, url, archiveBytes, unpackFolder);
+  options.roomToKeep = [library = WriteExtractionLibrary(mHwnd), unpackFolder = JoinPath(gameFolder, app::kGameFolderStem)](
+                          const std::string& url, std::int64_t archiveBytes) {
+    const std::optional<std::uint64_t> bytes = HobraSdk::unpackedSizeByRange(library, url, archiveBytes, unpackFolder);
+    if (!bytes) return archiveBytes;
+    return AtMostInt64(*bytes);
   };
-  options.roomToKeep = [](std::int64_t archiveBytes) { return archiveBytes; };
   options.maxBytesPerSecond = DownloadLimit(mHwnd);
   HobraSdk::Api::downloadFile(
       decision.link, zipFileName,
@@ -176,7 +182,7 @@ void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
 
 void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::string& installFolder, std::uint64_t bytes) {
   const bool waited = HobraSdk::waitForRoomOnDisk(
-      installFolder, [bytes] { return static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max())); },
+      installFolder, [bytes] { return AtMostInt64(bytes); },
       [this](std::int64_t needed, std::int64_t available) {
         ReportNotice(app::NotEnoughRoomNotice(static_cast<std::uint64_t>(needed), static_cast<std::uint64_t>(available)));
       },

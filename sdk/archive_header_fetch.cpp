@@ -126,6 +126,7 @@ std::optional<std::uint64_t> unpackedSizeByRange(const std::wstring& libraryPath
   std::optional<std::uint64_t> size;
   if (archiveBytes > 0) size = readUnpackedSize(libraryPath, url, static_cast<std::uint64_t>(archiveBytes), unpackFolder, why);
   if (!size) OutputDebugStringA(("无法读取压缩包头：" + why).c_str());
+  else OutputDebugStringA(("解压所需空间：" + std::to_string(*size)).c_str());
   return size;
 }
 

@@ -15,7 +15,7 @@ inline constexpr long kHeaderFetchTimeoutSeconds = 30;
 
 // What unpacking the 7z archive of archiveBytes bytes at url into unpackFolder adds to the disk
 // (its files' sizes less those of the files there that they replace), read with the extraction
-// library at libraryPath. nullopt, with one debug line saying why, when the server does not
+// library at libraryPath; a debug line "解压所需空间：N" gives it. nullopt, with one debug line saying why, when the server does not
 // answer each range with exactly that range (206), the pieces are not a sound 7z header, or the
 // library needs more than the header to list the files.
 std::optional<std::uint64_t> unpackedSizeByRange(const std::wstring& libraryPath, const std::string& url,

@@ -80,14 +80,13 @@ ProbedSize probeArchiveSize(const std::string& url) {
 
 // What the disk of savePath must still hold for a download of `total` bytes: the bytes the file
 // lacks, and the room to keep unless the file is complete.
-std::int64_t roomNeeded(std::int64_t total, const std::string& savePath,
-                        const std::function<std::int64_t(std::int64_t)>& roomToKeep) {
+std::int64_t roomNeeded(std::int64_t total, const std::string& savePath, std::int64_t roomToKeep) {
   std::error_code error;
   std::int64_t held = static_cast<std::int64_t>(std::filesystem::file_size(savePath, error));
   if (error || held > total) held = 0;  // a file longer than the archive is started again
   if (held == total) return 0;          // complete: the attempt only confirms it
   const std::int64_t missing = total - held;
-  const std::int64_t keep = std::max<std::int64_t>(roomToKeep(total), 0);
+  const std::int64_t keep = std::max<std::int64_t>(roomToKeep, 0);
   // The room to keep may come from an archive's header: a sum too large to hold stays the largest.
   return keep > std::numeric_limits<std::int64_t>::max() - missing ? std::numeric_limits<std::int64_t>::max()
                                                                     : missing + keep;
@@ -186,7 +185,7 @@ void DownloadTool::start(std::string url, std::string savePath) {
 
 void DownloadTool::run(const std::string& url, const std::string& savePath) {
   const std::int64_t size = probeUntilKnown(url);
-  askUnpackedSize(url, size, savePath);
+  askRoomToKeep(url, size, savePath);
   for (;;) {
     waitForRoom(size, savePath);
     if (downloadOnce(size, attemptTimeoutSeconds_, url, savePath)) break;
@@ -213,27 +212,18 @@ void DownloadTool::reportAndWait(DownloadFailure failure) {
   std::this_thread::sleep_for(failure.retryIn);
 }
 
-void DownloadTool::askUnpackedSize(const std::string& url, std::int64_t total, const std::string& savePath) {
-  unpackedBytes_.reset();
-  if (!options.unpackedSize) return;
+void DownloadTool::askRoomToKeep(const std::string& url, std::int64_t total, const std::string& savePath) {
+  roomToKeep_ = 0;
+  if (!options.roomToKeep) return;
   std::error_code error;
   if (std::filesystem::file_size(savePath, error) == static_cast<std::uintmax_t>(total) && !error) return;
-  const std::optional<std::uint64_t> unpacked = options.unpackedSize(url, total);
-  if (!unpacked) return;
-  OutputDebugStringA(("解压所需空间：" + std::to_string(*unpacked)).c_str());
-  unpackedBytes_ = static_cast<std::int64_t>(
-      std::min<std::uint64_t>(*unpacked, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
-}
-
-std::int64_t DownloadTool::roomToKeep(std::int64_t total) const {
-  if (unpackedBytes_) return *unpackedBytes_;
-  return options.roomToKeep ? options.roomToKeep(total) : 0;
+  roomToKeep_ = options.roomToKeep(url, total);
 }
 
 void DownloadTool::waitForRoom(std::int64_t total, const std::string& savePath) {
   waitForRoomOnDisk(
       std::filesystem::path(savePath).parent_path(),
-      [&] { return roomNeeded(total, savePath, [this](std::int64_t bytes) { return roomToKeep(bytes); }); },
+      [&] { return roomNeeded(total, savePath, roomToKeep_); },
       [&](std::int64_t needed, std::int64_t available) {
         DownloadFailure failure{DownloadProblem::NotEnoughRoom, 0, savePath, kRoomCheckInterval};
         failure.neededBytes = needed;

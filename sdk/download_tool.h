@@ -32,13 +32,10 @@ using DownloadFailCallback = std::function<void(const DownloadFailure& failure)>
 
 // How a download treats the player's machine.
 struct DownloadOptions {
-  // What the disk must hold besides the archive's missing bytes, given the archive's size (the
-  // room to unpack it, say). Before every attempt the downloader waits until the disk holds both.
-  std::function<std::int64_t(std::int64_t archiveBytes)> roomToKeep;
-  // What the archive at url unpacks to, when that can be known before the download (from its
-  // header, say); nullopt when not. Asked once, after the size probe, unless the local file is
-  // already complete; a known size is the room to keep in place of roomToKeep's.
-  std::function<std::optional<std::uint64_t>(const std::string& url, std::int64_t archiveBytes)> unpackedSize;
+  // What the disk must hold besides the archive's missing bytes (the room to unpack it, say), given
+  // the archive's address and size. Asked once, after the size probe, unless the local file is
+  // already complete; before every attempt the downloader waits until the disk holds both.
+  std::function<std::int64_t(const std::string& url, std::int64_t archiveBytes)> roomToKeep;
   // The most bytes a second the download takes from the network; 0 for no limit.
   std::int64_t maxBytesPerSecond = 0;
 };
@@ -60,9 +57,8 @@ class DownloadTool {
   // failure is reported through failCallback and retried after failure.retryIn (backing off
   // from 2 s to 60 s while it repeats); an attempt that stored bytes before it ended is retried
   // after 500 ms without a report, and starts the backoff afresh. Before each attempt the disk
-  // must have room for the rest of the archive and the room to keep (the unpacked size when
-  // options.unpackedSize knows it, else options.roomToKeep): while it has not, that is reported
-  // (NotEnoughRoom) and looked at again every kRoomCheckInterval.
+  // must have room for the rest of the archive and options.roomToKeep: while it has not, that is
+  // reported (NotEnoughRoom) and looked at again every kRoomCheckInterval.
   void run(const std::string& url, const std::string& savePath);
 
   // One attempt: reports the sizes, then transfers from the local file's end (following
@@ -94,11 +90,8 @@ class DownloadTool {
   std::int64_t probeUntilKnown(const std::string& url);
   // Tells failCallback and waits for the retry, after the backoff's next pause.
   void reportAndWait(DownloadFailure failure);
-  // Asks options.unpackedSize for a download that still lacks bytes, and keeps a known answer.
-  void askUnpackedSize(const std::string& url, std::int64_t totalSize, const std::string& savePath);
-  // The room to keep besides the archive's missing bytes: the unpacked size when known, else
-  // options.roomToKeep's answer, else none.
-  std::int64_t roomToKeep(std::int64_t totalSize) const;
+  // Asks options.roomToKeep for a download that still lacks bytes (none for a complete one).
+  void askRoomToKeep(const std::string& url, std::int64_t totalSize, const std::string& savePath);
   // Returns once the disk savePath is on has room for the archive's missing bytes and the room
   // to keep, or when the free space cannot be read (a write will tell).
   void waitForRoom(std::int64_t totalSize, const std::string& savePath);
@@ -110,7 +103,7 @@ class DownloadTool {
   TransferPace pace;        // the attempt's speed cap: held back by the write function, released by onProgress
   long attemptTimeoutSeconds_;
   AttemptOutcome lastAttempt_;
-  std::optional<std::int64_t> unpackedBytes_;  // options.unpackedSize's answer, when it had one
+  std::int64_t roomToKeep_ = 0;  // options.roomToKeep's answer for this download
   RetryBackoff backoff_;
 };
 

@@ -214,10 +214,10 @@ TEST_F(DownloadToolTest, ResumesFromAPartialFileAndCountsItsBytesInTheProgress) 
 TEST_F(DownloadToolTest, CompleteLocalFileIsDoneWithoutATransfer) {
   serveArchive(100);
   scratch.write("qeld.cache", archive);
-  auto unpackedAsked = std::make_shared<std::atomic<int>>(0);
+  auto roomAsked = std::make_shared<std::atomic<int>>(0);
   HobraSdk::DownloadTool tool = recordingTool();
-  tool.options.unpackedSize = [unpackedAsked](const std::string&, std::int64_t) -> std::optional<std::uint64_t> {
-    ++*unpackedAsked;
+  tool.options.roomToKeep = [roomAsked](const std::string&, std::int64_t) -> std::int64_t {
+    ++*roomAsked;
     return 1000;
   };
 
@@ -227,7 +227,7 @@ TEST_F(DownloadToolTest, CompleteLocalFileIsDoneWithoutATransfer) {
   EXPECT_EQ(events->starts.values(), (std::vector<Sizes>{{100, 100}}));
   EXPECT_TRUE(events->progress.values().empty());
   EXPECT_EQ(server.requests().size(), 1u);  // the size probe only
-  EXPECT_EQ(*unpackedAsked, 0) << "the unpacked size was asked for a complete file";
+  EXPECT_EQ(*roomAsked, 0) << "the room to unpack was asked for a complete file";
 }
 
 // A probe without a usable size no longer ends the worker silently: it is reported with the
@@ -464,7 +464,7 @@ TEST(DownloadToolRoom, SaysSoBeforeAByteIsWrittenAndStartsOnceThereIsRoom) {
   auto events = std::make_shared<Events>();
   HobraSdk::DownloadTool tool;
   recordInto(tool, events);
-  tool.options.roomToKeep = [](std::int64_t archiveBytes) { return archiveBytes; };  // room to unpack it
+  tool.options.roomToKeep = [](const std::string&, std::int64_t archiveBytes) { return archiveBytes; };  // to unpack it
   platform::DebugCapture capture;
   tool.start(server.url("/archive.7z"), target);
 
@@ -502,7 +502,7 @@ TEST(DownloadToolRoom, OnlyTheMissingBytesCount) {
   auto events = std::make_shared<Events>();
   HobraSdk::DownloadTool tool;
   recordInto(tool, events);
-  tool.options.roomToKeep = [](std::int64_t) { return std::int64_t{1} << 20; };  // 2 MiB missing + 1 MiB fit
+  tool.options.roomToKeep = [](const std::string&, std::int64_t) { return std::int64_t{1} << 20; };  // 2 + 1 MiB fit
   tool.start(server.url("/archive.7z"), target);
 
   ASSERT_TRUE(events->done.waitForCount(1));
@@ -533,9 +533,9 @@ TEST(DownloadToolRoom, TheRoomAskedIsTheMissingBytesAndTheUnpackedSizeFromTheHea
   auto events = std::make_shared<Events>();
   HobraSdk::DownloadTool tool;
   recordInto(tool, events);
-  tool.options.roomToKeep = [](std::int64_t archiveBytes) { return archiveBytes; };  // as the launcher
-  tool.options.unpackedSize = [](const std::string& url, std::int64_t archiveBytes) {
-    return HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), url, archiveBytes, "");
+  tool.options.roomToKeep = [](const std::string& url, std::int64_t archiveBytes) {  // as the launcher
+    const auto bytes = HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), url, archiveBytes, "");
+    return bytes ? static_cast<std::int64_t>(*bytes) : archiveBytes;
   };
   platform::DebugCapture capture;
   tool.start(server.url("/archive.7z"), target);
