@@ -92,8 +92,10 @@ void HttpTestServer::resumePaused() {
   changed_.notify_all();
 }
 
-std::string closedLoopbackUrl(const std::string& path) {
-  // Bind a port, then release it: nothing else is bound to it the next moment.
+namespace {
+
+// A socket bound to a loopback port of the system's choice (not listening); its port.
+int BindLoopbackPort(int& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -102,8 +104,25 @@ std::string closedLoopbackUrl(const std::string& path) {
   if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     throw std::runtime_error("cannot bind a loopback port");
-  ::close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + path;
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+std::string closedLoopbackUrl(const std::string& path) {
+  // The port stays bound without listening until the process ends: connections to it are refused,
+  // and no server of another test (run beside this one) can take it meanwhile.
+  int port = 0;
+  BindLoopbackPort(port);
+  return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+int freeLoopbackPort() {
+  // Bind a port, then release it: nothing else is bound to it the next moment.
+  int port = 0;
+  ::close(BindLoopbackPort(port));
+  return port;
 }
 
 }  // namespace testing_support

@@ -70,7 +70,11 @@ class HttpTestServer {
   bool stopping_ = false;
 };
 
-// "http://127.0.0.1:<port>" followed by path, on a loopback port that nothing listens on.
+// "http://127.0.0.1:<port>" followed by path, on a loopback port that nothing listens on, nor
+// will while the process lives (it holds the port).
 std::string closedLoopbackUrl(const std::string& path);
+
+// A loopback port that nothing was bound to a moment ago, for a server started by another program.
+int freeLoopbackPort();
 
 }  // namespace testing_support

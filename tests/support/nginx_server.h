@@ -33,7 +33,7 @@ class NginxServer {
       : prefix_(std::move(prefix)), options_(std::move(options)) {
     std::filesystem::create_directories(prefix_ / "temp");
     for (int tries = 0;; ++tries) {  // a port found free may be taken before nginx binds it
-      port_ = FreeLoopbackPort();
+      port_ = freeLoopbackPort();
       if (start()) return;
       if (tries == 4) throw std::runtime_error("nginx did not start: " + ReadFile(prefix_ / "error.log"));
     }

@@ -45,7 +45,7 @@ class ProxyEnvironment {
 template <typename Start>
 int StartOnAFreePort(const std::string& what, Start start) {
   for (int tries = 0; tries < 5; ++tries)  // a port found free may be taken before the program binds it
-    if (int port = FreeLoopbackPort(); start(port)) return port;
+    if (int port = freeLoopbackPort(); start(port)) return port;
   throw std::runtime_error(what + " did not start");
 }
 

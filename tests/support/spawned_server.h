@@ -1,7 +1,7 @@
 // SpawnedServer: a server program run as a child process on a loopback port, for the tests that
 // need a real one (nginx, proxies). It counts as up once 127.0.0.1:<port> accepts a connection;
 // stop() or the destructor ends it. Such programs cannot be asked for a port of their own choice,
-// so the port comes from FreeLoopbackPort(); when another process took it in between, start()
+// so the port comes from freeLoopbackPort(); when another process took it in between, start()
 // sees the program end and says so, and the caller tries another port.
 #pragma once
 
@@ -24,11 +24,6 @@ extern char** environ;
 
 namespace testing_support {
 
-// A loopback port that nothing listened on a moment ago.
-inline int FreeLoopbackPort() {
-  const std::string url = closedLoopbackUrl("");  // "http://127.0.0.1:<port>"
-  return std::stoi(url.substr(url.rfind(':') + 1));
-}
 
 inline bool AcceptsOnLoopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
