@@ -8,7 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "sdk/game_receipt.h"
 
 namespace HobraSdk {
 
@@ -24,7 +28,14 @@ class Arc7zTool {
   std::function<void(std::wstring fileName)> fileCallback;              // name of each file before it is written
   std::function<void(std::wstring archivePath)> successCallback;
   std::function<void(std::wstring archivePath, std::string message)> failureCallback;  // message in UTF-8
+  // After a successful extraction, before successCallback: the files it put down (every file and
+  // link it extracted, with the size and CRC32 the archive records; folders are not listed).
+  std::function<void(std::vector<ReceiptFile> files)> filesCallback;
   std::wstring dllPath;
+  // When set, only the items of these paths ("/"-separated, as the archive names them) are
+  // extracted; every other file in the output folder is left as it is. Paths the archive does not
+  // hold are skipped (filesCallback does not list them).
+  std::optional<std::vector<std::string>> onlyPaths;
   std::uint64_t totalSize = 0;  // total bytes to unpack, as last reported by the library
 
   // Starts the worker and returns at once. Exactly one of successCallback and failureCallback
