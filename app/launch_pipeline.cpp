@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "app/lib/download_limit.h"
 #include "app/lib/launcher_constants.h"
@@ -33,19 +34,9 @@
 
 namespace {
 
+using platform::JoinPath;
+
 constexpr const char* kExtractionLibraryName = "ln7zxa.dll";
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder + platform::kPathSeparator + name;
-}
-
-// Writes the extraction library out of the executable's resources into the app data folder (a
-// file already holding it is left alone) and gives its path.
-std::wstring WriteExtractionLibrary(HWND owner) {
-  const std::wstring library = platform::FromCodePage(CP_ACP, JoinPath(GetAppDataFolder(owner), kExtractionLibraryName));
-  ExtractResource(L"Dll7zxa", library);
-  return library;
-}
 
 // Deletes the downloaded archive and says how that went.
 void DeleteArchive(const std::wstring& archivePath) {
@@ -88,6 +79,14 @@ app::TransferSample TransferNow(app::TransferPhase phase, double doneBytes, doub
 
 }  // namespace
 
+// Writes the extraction library out of the executable's resources into the app data folder (a
+// file already holding it is left alone) and gives its path.
+std::wstring QeldGameLauncherVantu::WriteExtractionLibrary() const {
+  const std::wstring library = platform::FromCodePage(CP_ACP, JoinPath(GetAppDataFolder(mHwnd), kExtractionLibraryName));
+  ExtractResource(L"Dll7zxa", library);
+  return library;
+}
+
 void QeldGameLauncherVantu::OnGetGameFailCallback(std::string message) {
   OutputDebugStringA(message.c_str());
   ReportNotice(app::QueryFailureNotice(message, mQueryBackoff.next()));
@@ -112,16 +111,28 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
   app::PackageDecision decision =
       app::DecidePackage(localVersion, versionName, isAllowUpdate, packageLink, updatePackageLink);
   for (const auto& line : decision.debugLines) OutputDebugStringA(line.c_str());
+  mFullPackageLink = packageLink;
   if (decision.action == app::PackageDecision::Action::OpenLogin) {
-    OpenLoginWindow();
+    if (!RepairBeforeLogin(packageLink)) OpenLoginWindow();
     return;
   }
   if (decision.createFolders) MakeDirs(gameFolder + platform::kPathSeparator);
+  mPackage = {versionName, decision.link, decision.isUpdate};
+  mRepair.reset();
+  ReportStage(app::PipelineStage::Download);
+  DownloadPackage(decision.link);
+  OutputDebugStringA(packageLink.c_str());
+  OutputDebugStringA(updatePackageLink.c_str());
+}
+
+void QeldGameLauncherVantu::DownloadPackage(const std::string& link) {
+  const std::string gameFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
+  const std::string zipFileName = JoinPath(gameFolder, std::string(app::kGameFolderStem) + ".cache");
   HobraSdk::DownloadOptions options;
   // What unpacking adds to the disk (the files it replaces in an older install count less) comes
   // from the archive's header, read by range, when the server answers ranges; otherwise it is known
   // once the archive is here, and until then the archive counts twice.
-  options.roomToKeep = [library = WriteExtractionLibrary(mHwnd), unpackFolder = JoinPath(gameFolder, app::kGameFolderStem)](
+  options.roomToKeep = [library = WriteExtractionLibrary(), unpackFolder = JoinPath(gameFolder, app::kGameFolderStem)](
                           const std::string& url, std::int64_t archiveBytes) {
     const std::optional<std::uint64_t> bytes = HobraSdk::unpackedSizeByRange(library, url, archiveBytes, unpackFolder);
     if (!bytes) return archiveBytes;
@@ -129,15 +140,13 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
   };
   options.maxBytesPerSecond = DownloadLimit(mHwnd);
   HobraSdk::Api::downloadFile(
-      decision.link, zipFileName,
+      link, zipFileName,
       [this](std::int64_t local, std::int64_t total) { OnDownloadStart(local, total); },
       [this](double percent, double total, double done, double speed) {
         OnDownloadProgress(percent, total, done, speed);
       },
       [this](std::string path) { OnDownloadSucc(std::move(path)); },
       [this](const HobraSdk::DownloadFailure& failure) { OnDownloadFail(failure); }, std::move(options));
-  OutputDebugStringA(packageLink.c_str());
-  OutputDebugStringA(updatePackageLink.c_str());
 }
 
 void QeldGameLauncherVantu::OnDownloadStart(std::int64_t localFileLength, std::int64_t fileTotalLength) {
@@ -165,14 +174,21 @@ void QeldGameLauncherVantu::OnDownloadFail(const HobraSdk::DownloadFailure& fail
 void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
   OutputDebugStringA(("OnDownloadSucc, " + path).c_str());
   ReportMovingOn();
-  const std::string unpackFolder = JoinPath(GetInstallPath(mHwnd, app::kInstallFolderName), app::kGameFolderStem);
+  UnpackPackage(path);
+}
+
+void QeldGameLauncherVantu::UnpackPackage(const std::string& path) {
+  const std::string installFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
+  const std::string unpackFolder = JoinPath(installFolder, app::kGameFolderStem);
+  ReportStage(mRepair ? app::PipelineStage::Repair : app::PipelineStage::Unpack);
 
   HobraSdk::Arc7zTool tool;
-  tool.dllPath = WriteExtractionLibrary(mHwnd);
-  const std::string installFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
+  tool.dllPath = WriteExtractionLibrary();
+  tool.onlyPaths = mRepair;
   tool.roomCallback = [this, installFolder](std::uint64_t bytes) { WaitForRoomToUnpack(installFolder, bytes); };
   tool.totalCallback = [this](std::uint64_t totalBytes) { OnUnzipTotal(totalBytes); };
   tool.progressCallback = [this](double fraction) { OnUnzipProgress(fraction); };
+  tool.filesCallback = [this](std::vector<HobraSdk::ReceiptFile> files) { mUnpackedFiles = std::move(files); };
   tool.successCallback = [this](std::wstring archive) { OnUnzipSucc(std::move(archive)); };
   tool.failureCallback = [this](std::wstring archive, std::string message) {
     OnUnzipFail(std::move(archive), std::move(message));
@@ -207,11 +223,14 @@ void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
   ReportTransfer(std::nullopt);
   mUnpackFailures = 0;
   mRoomBackoff.reset();
+  const bool repaired = mRepair.has_value();
+  RecordUnpackedFiles();
   DeleteArchive(archivePath);
   CopyLauncher();
   CreateDesktopShortcut();
   RegisterUninstall();
-  OpenLoginWindow();
+  // A repair asked for with a package to fetch first looks at the game once that is in.
+  if (repaired || !mRepairRequested || !RepairBeforeLogin(mFullPackageLink)) OpenLoginWindow();
 }
 
 // A package that does not unpack is deleted and fetched again, at once, a few times; then the
@@ -220,6 +239,12 @@ void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
 // the archive complete), for as long as it runs.
 void QeldGameLauncherVantu::OnUnzipFail(std::wstring archivePath, std::string) {
   OutputDebugStringA(("解压缩失败！" + ToAnsi(archivePath)).c_str());
+  // The blocks a repair fetched did not give the files: the whole package is fetched instead.
+  if (std::exchange(mRepairFromBlocks, false)) {
+    DeleteArchive(archivePath);
+    DownloadPackage(mFullPackageLink);
+    return;
+  }
   // The archive is sound when the disk was full: it stays for the next try.
   if (NoRoomToUnpack(archivePath)) {
     ReportNotice(app::NoRoomToUnpackNotice(mRoomBackoff.next()));

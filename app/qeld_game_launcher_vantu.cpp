@@ -32,7 +32,7 @@ void QeldGameLauncherVantu::InitWindow() {
   mRunning = true;
   mProgressValLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"progress_val_lbl"));
   mProgressLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"progress_lbl"));
-  if (mProgressLbl) mProgressLblText = mProgressLbl->GetText();
+  if (mProgressLbl) mProgressLblText = mSkinStatusText = mProgressLbl->GetText();
   mRetryLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"retry_lbl"));
   mSpeedLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"speed_lbl"));
   mProgress = dynamic_cast<SkinUI::CProgressUI*>(m_pm.FindControl(L"Progress"));
@@ -50,6 +50,7 @@ void QeldGameLauncherVantu::InitWindow() {
       std::string argument = platform::ToCodePage(CP_OEMCP, arguments[i]);
       OutputDebugStringA(("启动参数:" + argument).c_str());
       if (argument.rfind("-uninstall", 0) == 0) RunUninstall();
+      if (argument == "--repair") mRepairRequested = true;
     }
   }
   if (arguments) LocalFree(arguments);
@@ -100,6 +101,8 @@ LRESULT QeldGameLauncherVantu::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPA
     if (std::optional<int> percent = mProgressRelay.take()) ShowProgress(*percent);
   } else if (uMsg == kTransferMessage) {
     if (auto sample = mTransfers.take()) ShowTransfer(*sample);
+  } else if (uMsg == kStageMessage) {
+    if (std::optional<app::PipelineStage> stage = mStages.take()) ShowStage(*stage);
   } else if (uMsg == kNoticeMessage) {
     if (std::optional<app::PlayerNotice> notice = mNotices.take()) ShowNotice(std::move(*notice));
   } else if (uMsg == WM_TIMER && wParam == kCountdownTimer) {
@@ -116,6 +119,17 @@ void QeldGameLauncherVantu::ShowProgress(int percent) {
     mProgress->SetMaxValue(100);
     mProgress->SetValue(percent);
   }
+}
+
+void QeldGameLauncherVantu::ReportStage(app::PipelineStage stage) {
+  if (mStage.exchange(stage) != stage && mStages.offer(stage)) PostMessageW(mHwnd, kStageMessage, 0, 0);
+}
+
+// The stage's text stays under a message for the player and comes back when it goes.
+void QeldGameLauncherVantu::ShowStage(app::PipelineStage stage) {
+  const std::string text = app::StageText(stage);
+  mProgressLblText = text.empty() ? mSkinStatusText : platform::FromUtf8(text);
+  if (mNotice.what.empty()) SetStatusText(mProgressLblText, "");
 }
 
 void QeldGameLauncherVantu::ReportNotice(app::PlayerNotice notice) {

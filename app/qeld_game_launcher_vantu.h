@@ -16,12 +16,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/lib/latest_value.h"
+#include "app/lib/pipeline_stage.h"
 #include "app/lib/player_messages.h"
 #include "app/lib/transfer_rate.h"
 #include "sdk/api.h"
 #include "sdk/download_failure.h"
+#include "sdk/game_receipt.h"
 #include "ui/core/window_impl_base.h"
 
 namespace SkinUI {
@@ -42,6 +45,8 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   static constexpr UINT kNoticeMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE + 1;
   // Posted to mHwnd when a worker has a new transfer sample (or the end of the transfers) waiting.
   static constexpr UINT kTransferMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE + 2;
+  // Posted to mHwnd when a worker has moved the pipeline to another stage (the label's text).
+  static constexpr UINT kStageMessage = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE + 3;
   // Ticks each second while a message counts down to its next try (below the toolkit's ids).
   static constexpr UINT_PTR kCountdownTimer = 0x1000;
   // The speed line under the bar changes at most this often.
@@ -70,6 +75,8 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   void OnDownloadProgress(double percent, double totalBytes, double doneBytes, double bytesPerSecond);
   void OnDownloadSucc(std::string path);
   void OnDownloadFail(const HobraSdk::DownloadFailure& failure);
+  // Unpacks the archive at `path` into the game folder: the whole package, or the repair's files.
+  void UnpackPackage(const std::string& path);
   // Extraction thread, before anything is written: returns once the install folder's disk has
   // room for `bytes`, telling the player while it has not.
   void WaitForRoomToUnpack(const std::string& installFolder, std::uint64_t bytes);
@@ -77,6 +84,15 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   void OnUnzipProgress(double fraction);
   void OnUnzipSucc(std::wstring archivePath);
   void OnUnzipFail(std::wstring archivePath, std::string message);
+
+  // The game check before the login window (package-query thread): the receipt's quick check at
+  // every start, its full check when the player asked for a repair. Starts the repair of what it
+  // finds damaged and returns true then; false when the login may open.
+  bool RepairBeforeLogin(const std::string& packageLink);
+  // Puts the damaged files back from the full package at `packageLink`: only the blocks that hold
+  // them when the server answers ranges, else the whole package by the downloader; then only
+  // those files are unpacked.
+  void StartRepair(std::vector<std::string> damaged, const std::string& packageLink);
 
   // Self-install after every unpacked package (extraction thread).
   void CopyLauncher();
@@ -124,6 +140,18 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   // at most each kSpeedLineEvery unless it appears or goes; hidden while a message is up.
   void ShowTransfer(const std::optional<app::TransferSample>& sample);
   void ShowSpeedLine();
+  // Hands the pipeline's stage from a worker thread to the main thread, when it changes.
+  void ReportStage(app::PipelineStage stage);
+  void ShowStage(app::PipelineStage stage);
+  // Downloads the package at `link` into the game folder's ".cache" file, then unpacks it.
+  void DownloadPackage(const std::string& link);
+  // The receipt after an unpacking that worked (extraction thread): the package's files written
+  // down, or the repaired ones.
+  void RecordUnpackedFiles();
+  // The extraction library, written out beside the settings where it is not yet, and its path.
+  std::wstring WriteExtractionLibrary() const;
+  // The game's receipt file, beside the settings.
+  std::string ReceiptPath() const;
   // Waits for the game process; a game that ends without ever opening the channel ends the
   // launcher too, which would otherwise wait hidden for a channel that never comes.
   void WatchGameProcess(HANDLE process);
@@ -171,6 +199,28 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   // Main thread: the speed and time left of the transfer under way, and when its line last changed.
   app::TransferRate mRate;
   std::chrono::steady_clock::time_point mSpeedLineAt;
+  // The pipeline's stage as the workers last reported it, and on its way to the main thread.
+  std::atomic<app::PipelineStage> mStage{app::PipelineStage::Download};
+  app::LatestValue<app::PipelineStage> mStages;
+  // Main thread: the skin's own text of the label above the bar.
+  std::wstring mSkinStatusText;
+  // "--repair" on the command line: the next check reads every file back. Set before the pipeline
+  // starts, taken by its first check.
+  std::atomic<bool> mRepairRequested{false};
+  // The package being downloaded and unpacked, and the full package's address (what a repair
+  // fetches from). Set by the package answer's step, read by the steps that follow.
+  struct Package {
+    std::string version;
+    std::string link;
+    bool isUpdate = false;
+  };
+  Package mPackage;
+  std::string mFullPackageLink;
+  // The damaged files a repair puts back (none: a whole package is unpacking), whether the archive
+  // is the sparse file of their blocks, and the files the last extraction put down.
+  std::optional<std::vector<std::string>> mRepair;
+  bool mRepairFromBlocks = false;
+  std::vector<HobraSdk::ReceiptFile> mUnpackedFiles;
   // Set once the game has opened the channel.
   std::atomic<bool> mGameConnected{false};
 };

@@ -19,7 +19,7 @@ bool WriteMenuEntry(const std::string& name, const std::string& launcher) {
   entry.target = launcher;
   entry.icon = entry.startupWmClass = platform::kApplicationId;
   entry.categories = {"Game"};
-  entry.actions = {{"Uninstall", "Uninstall", {launcher, "-uninstall"}}};
+  entry.actions = {{"Repair", "Repair", {launcher, "--repair"}}, {"Uninstall", "Uninstall", {launcher, "-uninstall"}}};
   const std::filesystem::path path = MenuEntryPath();
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);

@@ -16,6 +16,7 @@ PackageDecision DecidePackage(const std::string& localVersion, const std::string
   if (localVersion == versionName) return decision;
   decision.debugLines.push_back(isAllowUpdate ? "is_allow_update: true" : "is_allow_update: false");
   decision.action = PackageDecision::Action::Download;
+  decision.isUpdate = isAllowUpdate;
   decision.link = isAllowUpdate ? updatePackageLink : packageLink;
   return decision;
 }

@@ -13,6 +13,7 @@ struct PackageDecision {
   Action action = Action::OpenLogin;
   std::string link;                      // the package to download
   bool createFolders = false;            // the game folder may not exist yet
+  bool isUpdate = false;                 // the link is the update package's: it adds to the installed game
   std::vector<std::string> debugLines;   // what the launcher writes to its debug output
 };
 

@@ -15,7 +15,8 @@
 
 namespace app {
 
-enum class TransferPhase { Download, Unpack };
+// Checking reads the game's files back: its speed is the bytes read.
+enum class TransferPhase { Download, Unpack, Check };
 
 struct TransferSample {
   using Clock = std::chrono::steady_clock;

@@ -32,6 +32,7 @@ TEST(PackageDecision, VersionTable) {
     EXPECT_EQ(decision.link, c.link) << c.local << " vs " << c.server;
     EXPECT_EQ(decision.debugLines, c.lines) << c.local << " vs " << c.server;
     EXPECT_EQ(decision.createFolders, c.local.empty());
+    EXPECT_EQ(decision.isUpdate, c.link == "update");
   }
 }
 

@@ -526,6 +526,68 @@ class LauncherEndToEnd : public testing::Test {
     EXPECT_TRUE(fs::exists(world.disk));
   }
 
+  // Starts the launcher (`command`, up to date) after the game lost or changed files, and waits
+  // until it ends after a quick game: it repairs before the login window and says so in `lines`.
+  Lines startAfterDamage(const World& world, const std::vector<std::string>& command, const fs::path& log) {
+    freshDisplay();
+    Program run(command, world.environment(xvfb_->display(), "sleep:500,exit"), log);
+    EXPECT_TRUE(run.started());
+    EXPECT_EQ(run.wait(kRunPatience), 0) << ReadFile(log);
+    for (pid_t game : ProcessesRunning(world.gameExe)) kill(game, SIGTERM);
+    EXPECT_TRUE(testing_support::eventually([&] { return ProcessesRunning(world.gameExe).empty(); }));
+    return ReadLines(log);
+  }
+
+  // The game's files are checked before the login window: a file the player lost is found at a
+  // plain start (its size alone) and put back from the blocks of the package that hold it; a file
+  // changed in place is found when the player asks for a repair from the menu entry, and put back
+  // from the whole package. The files that were fine and a file of the player's are not touched.
+  void expectRepairs(const World& world) {
+    const fs::path game = world.installFolder / "qeld";
+    const fs::path lost = game / "data/readme.txt", changed = game / "data/world.dat";
+    const std::string lostBytes = ReadFile(lost), changedBytes = ReadFile(changed);
+    const fs::path playerFile = game / "data/my-notes.txt";
+    std::ofstream(playerFile) << "the player's own\n";
+    struct stat exeBefore {}, playerBefore {};
+    ASSERT_EQ(stat(world.gameExe.c_str(), &exeBefore), 0);
+    ASSERT_EQ(stat(playerFile.c_str(), &playerBefore), 0);
+    const auto untouched = [&](const fs::path& file, const struct stat& before) {
+      struct stat now {};
+      return stat(file.c_str(), &now) == 0 && now.st_ino == before.st_ino &&
+             now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    };
+
+    fs::remove(lost);
+    std::size_t eventsBefore = publisherEventCount();
+    Lines lines = startAfterDamage(world, {world.installedCopy.string()}, world / "repair-lost.log");
+    EXPECT_TRUE(InOrder(lines, {"快速检查：3 个文件，1 个损坏", "需要修复：data/readme.txt", "解压缩成功！",
+                                "游戏清单已更新：3 个文件", "QeldGameLauncherVantu onLoginSucc"}))
+        << Joined(lines);
+    EXPECT_TRUE(AnyStartsWith(lines, "修复下载：")) << Joined(lines);
+    EXPECT_EQ(ReadFile(lost), lostBytes);
+    for (const auto& event : publisherEventsSince(eventsBefore))
+      EXPECT_TRUE(event.find("/packages/") == std::string::npos || event.find("bytes=0-") == std::string::npos)
+          << "the whole package was fetched: " << event;
+
+    {
+      std::fstream file(changed, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(4096);
+      file.put(static_cast<char>(changedBytes[4096] ^ 0x5A));
+    }
+    Lines command = DesktopEntryCommand(world.menuEntry, "Desktop Action Repair");
+    ASSERT_EQ(command, (Lines{world.installedCopy.string(), "--repair"})) << ReadFile(world.menuEntry);
+    lines = startAfterDamage(world, command, world / "repair-changed.log");
+    EXPECT_TRUE(InOrder(lines, {"启动参数:--repair", "完整检查：3 个文件，1 个损坏", "需要修复：data/world.dat",
+                                "OnDownloadSucc, " + (world.installFolder / "qeld.cache").string(), "解压缩成功！",
+                                "删除压缩文件成功！", "QeldGameLauncherVantu onLoginSucc"}))
+        << Joined(lines);
+    EXPECT_EQ(ReadFile(changed), changedBytes);
+    EXPECT_FALSE(fs::exists(world.installFolder / "qeld.cache"));
+    EXPECT_FALSE(fs::exists(world.installFolder / "qeld.repair"));
+    EXPECT_TRUE(untouched(world.gameExe, exeBefore));
+    EXPECT_TRUE(untouched(playerFile, playerBefore));
+  }
+
   std::size_t publisherEventCount() const { return publisher_->events().size(); }
   Lines publisherEventsSince(std::size_t first) const {
     Lines all = publisher_->events();
@@ -541,7 +603,7 @@ class LauncherEndToEnd : public testing::Test {
   const fs::path launcher_ = QELD_LAUNCHER_PATH;
 };
 
-TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstall) {
+TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartsRepairThenUninstall) {
   if (geteuid() != 0) GTEST_SKIP() << "the game channel's port 66 is only root's";
   const fs::path& settings = world_.settings;
 
@@ -602,6 +664,9 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartThenUninstal
     for (pid_t game : ProcessesRunning(world_.gameExe)) kill(game, SIGTERM);
     ASSERT_TRUE(testing_support::eventually([&] { return ProcessesRunning(world_.gameExe).empty(); }));
   }
+
+  expectRepairs(world_);
+  if (HasFatalFailure()) return;
 
   // The uninstall from the menu.
   expectUninstallFromMenu(world_, {});

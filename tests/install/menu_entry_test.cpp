@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 using testing_support::ReadFile;
 
 // The menu entry lives in the user's applications folder (made when missing), starts the launcher
-// copy and offers its uninstall; removing it leaves the folder and other entries alone.
-TEST(MenuEntry, WrittenWithTheUninstallActionAndRemoved) {
+// copy and offers its repair and its uninstall; removing it leaves the folder and other entries alone.
+TEST(MenuEntry, WrittenWithTheRepairAndUninstallActionsAndRemoved) {
   testing_support::ScratchDir scratch;
   testing_support::ScopedEnv data("XDG_DATA_HOME", (scratch / "data").string());
   const fs::path entry = scratch / "data/applications/qeld-launcher.desktop";
@@ -23,7 +23,8 @@ TEST(MenuEntry, WrittenWithTheUninstallActionAndRemoved) {
   ASSERT_TRUE(install::WriteMenuEntry("Ormavel", "/media/my disk/qeld_vantu/Ashveiled.exe"));
   const std::string text = ReadFile(entry);
   for (const char* line : {"Name=Ormavel", "Exec=\"/media/my disk/qeld_vantu/Ashveiled.exe\"", "Icon=qeld-launcher",
-                           "StartupWMClass=qeld-launcher", "Categories=Game;", "Actions=Uninstall;",
+                           "StartupWMClass=qeld-launcher", "Categories=Game;", "Actions=Repair;Uninstall;",
+                           "[Desktop Action Repair]", "Exec=\"/media/my disk/qeld_vantu/Ashveiled.exe\" \"--repair\"",
                            "[Desktop Action Uninstall]",
                            "Exec=\"/media/my disk/qeld_vantu/Ashveiled.exe\" \"-uninstall\""})
     EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << text;

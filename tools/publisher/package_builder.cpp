@@ -50,9 +50,11 @@ std::string worldData() {
   return data;
 }
 
+// Solid blocks of at most 4 MiB, as a publisher makes them for games that are repaired: a repair
+// fetches only the blocks of the files it puts back.
 std::filesystem::path archive(const std::filesystem::path& staging, const std::filesystem::path& target) {
   std::filesystem::remove(target);
-  if (!run({"7z", "a", "-t7z", "-mx=3", target.string(), "."}, staging))
+  if (!run({"7z", "a", "-t7z", "-mx=3", "-ms=4m", target.string(), "."}, staging))
     throw std::runtime_error("7z could not make " + target.string());
   return target;
 }
