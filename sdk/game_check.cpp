@@ -9,9 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -22,11 +19,12 @@
 namespace HobraSdk {
 namespace {
 
-// Read in pieces that stay in the processor's cache: measured faster than 1 MiB pieces.
+// Read in pieces that stay in the processor's cache (1 MiB pieces measured no faster).
 constexpr std::size_t kReadPiece = 128 * 1024;
 constexpr unsigned kMostThreads = 4;
-// Files opened ahead of the readers; bounds the descriptors held at once.
-constexpr std::size_t kFilesAhead = 32;
+// A thread takes neighbouring files in runs of at most this many files and bytes.
+constexpr std::size_t kRunFiles = 64;
+constexpr std::uint64_t kRunBytes = 16 * 1024 * 1024;
 // Progress is told at most this often (and once more at the end).
 constexpr auto kProgressPause = std::chrono::milliseconds(10);
 
@@ -56,7 +54,8 @@ class Fd {
 // The folders that hold the receipt's files, opened part by part below the game folder without
 // following a link: a path through a link (inside the folder or out of it) does not reach the
 // folder's own file. The folders of the last path stay open, so files taken in path order open
-// each folder once.
+// each folder once. The game folder itself may be reached through a link (a player may keep games
+// on another disk).
 class FolderCursor {
  public:
   explicit FolderCursor(const std::filesystem::path& gameFolder)
@@ -143,90 +142,20 @@ class ProgressTeller {
   std::chrono::steady_clock::time_point lastTold_{};
 };
 
-// One regular file to read: its receipt entry's index and the file, opened.
-struct ReadTask {
-  std::size_t index;
-  Fd file;
-};
-
-// Up to kMostThreads threads (as many as the machine has cores) reading the files handed to
-// them, each file whole by one thread; a few files wait opened for a free thread.
-class Readers {
- public:
-  using Work = std::function<void(const ReadTask&, unsigned char* buffer)>;
-  explicit Readers(Work work)
-      : work_(std::move(work)), most_(std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads)) {}
-  ~Readers() { finish(); }
-  Readers(const Readers&) = delete;
-  Readers& operator=(const Readers&) = delete;
-
-  // Hands the file to a thread, starting one while there are fewer than the most; where no
-  // thread can be had at all, reads it on the caller's.
-  void take(ReadTask task) {
-    if (threads_.size() < most_) {
-      try {
-        threads_.emplace_back([this] { readUntilFinished(); });
-      } catch (const std::system_error&) {
-      }
-    }
-    if (threads_.empty()) return work_(task, ownBuffer());
-    std::unique_lock lock(mutex_);
-    roomLeft_.wait(lock, [&] { return waiting_.size() < kFilesAhead; });
-    waiting_.push_back(std::move(task));
-    taskWaiting_.notify_one();
-  }
-
-  // Returns once every file handed over has been read.
-  void finish() {
-    {
-      std::lock_guard lock(mutex_);
-      finished_ = true;
-      taskWaiting_.notify_all();
-    }
-    threads_.clear();  // joins
-  }
-
- private:
-  void readUntilFinished() {
-    const auto buffer = std::make_unique<unsigned char[]>(kReadPiece);
-    while (true) {
-      std::unique_lock lock(mutex_);
-      taskWaiting_.wait(lock, [&] { return !waiting_.empty() || finished_; });
-      if (waiting_.empty()) return;
-      ReadTask task = std::move(waiting_.front());
-      waiting_.pop_front();
-      roomLeft_.notify_one();
-      lock.unlock();
-      work_(task, buffer.get());
-    }
-  }
-
-  unsigned char* ownBuffer() {
-    if (!ownBuffer_) ownBuffer_ = std::make_unique<unsigned char[]>(kReadPiece);
-    return ownBuffer_.get();
-  }
-
-  const Work work_;
-  const unsigned most_;
-  std::mutex mutex_;
-  std::condition_variable taskWaiting_;
-  std::condition_variable roomLeft_;
-  std::deque<ReadTask> waiting_;
-  bool finished_ = false;
-  std::unique_ptr<unsigned char[]> ownBuffer_;
-  std::vector<std::jthread> threads_;  // last: joined before the rest goes
-};
-
 // Reads the file to its end and compares its CRC32 with the receipt's. A file that cannot be
 // read, or that holds more or fewer bytes than the receipt says (it changed since it was looked
 // at), is damaged. Counts exactly the receipt's size as progress.
-bool ContentRight(const ReadTask& task, const ReceiptFile& file, unsigned char* buffer, ProgressTeller& teller) {
-  ::posix_fadvise(task.file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+bool ContentRight(const Fd& opened, const ReceiptFile& file, unsigned char* buffer, ProgressTeller& teller) {
+  if (!opened.valid()) {
+    teller.add(file.size);
+    return false;
+  }
+  if (file.size > kReadPiece) ::posix_fadvise(opened.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   std::uint64_t read = 0;
   std::uint32_t crc = 0;
   bool right = true;
   while (true) {
-    const ssize_t got = ::read(task.file.get(), buffer, kReadPiece);
+    const ssize_t got = ::read(opened.get(), buffer, kReadPiece);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       right = got == 0 && read == file.size;
@@ -253,6 +182,28 @@ std::vector<std::string> DamagedPaths(const GameReceipt& receipt, const std::vec
   return paths;
 }
 
+// Neighbouring files of the receipt, [first, end), and their bytes.
+struct FileRun {
+  std::size_t first;
+  std::size_t end;
+  std::uint64_t bytes;
+};
+
+// The receipt's files in runs of neighbours (so each thread opens each folder about once), a
+// large file alone; the runs with the most bytes first, so that no large file is left for the end.
+std::vector<FileRun> RunsOfFiles(const GameReceipt& receipt) {
+  std::vector<FileRun> runs;
+  for (std::size_t i = 0; i < receipt.files.size(); ++i) {
+    const std::uint64_t size = receipt.files[i].size;
+    if (runs.empty() || runs.back().end - runs.back().first >= kRunFiles || runs.back().bytes + size > kRunBytes)
+      runs.push_back({i, i, 0});
+    runs.back().end = i + 1;
+    runs.back().bytes += size;
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const FileRun& a, const FileRun& b) { return a.bytes > b.bytes; });
+  return runs;
+}
+
 }  // namespace
 
 std::vector<std::string> QuickCheck(const GameReceipt& receipt, const std::filesystem::path& gameFolder) {
@@ -263,35 +214,47 @@ std::vector<std::string> QuickCheck(const GameReceipt& receipt, const std::files
   return DamagedPaths(receipt, damaged);
 }
 
-// This thread looks at each file as QuickCheck does, checks the links' text (short) and opens the
-// regular files that look right for the reader threads.
+// Up to four threads (this one and as many more as the machine has cores) take runs of files in
+// turn; each file is looked at as QuickCheck does, then a link's text or a file's content is read.
 std::vector<std::string> FullCheck(const GameReceipt& receipt, const std::filesystem::path& gameFolder,
                                    const CheckProgress& progress) {
   std::uint64_t total = 0;
   for (const ReceiptFile& file : receipt.files) total += file.size;
   ProgressTeller teller(progress, total);
   std::vector<char> damaged(receipt.files.size(), 0);  // one element per file: each written by one thread
-  {
-    Readers readers([&](const ReadTask& task, unsigned char* buffer) {
-      damaged[task.index] = !ContentRight(task, receipt.files[task.index], buffer, teller);
-    });
+  const std::vector<FileRun> runs = RunsOfFiles(receipt);
+  std::atomic<std::size_t> nextRun{0};
+
+  auto checkRuns = [&] {
     FolderCursor folders(gameFolder);
-    for (std::size_t i = 0; i < receipt.files.size(); ++i) {
-      const ReceiptFile& file = receipt.files[i];
-      const int parent = folders.parentOf(file.path);
-      const bool looksRight = LooksRight(parent, file);
-      if (looksRight && !file.isLink) {
-        Fd opened(::openat(parent, LastPart(file.path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (opened.valid()) {
-          readers.take({i, std::move(opened)});
-          continue;
+    const auto buffer = std::make_unique<unsigned char[]>(kReadPiece);
+    for (std::size_t run; (run = nextRun++) < runs.size();) {
+      for (std::size_t i = runs[run].first; i < runs[run].end; ++i) {
+        const ReceiptFile& file = receipt.files[i];
+        const int parent = folders.parentOf(file.path);
+        if (!LooksRight(parent, file)) {
+          damaged[i] = 1;
+          teller.add(file.size);
+        } else if (file.isLink) {
+          damaged[i] = !LinkTextRight(parent, file);
+          teller.add(file.size);
+        } else {
+          const Fd opened(::openat(parent, LastPart(file.path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+          damaged[i] = !ContentRight(opened, file, buffer.get(), teller);
         }
       }
-      // Missing, of another kind or size, not to be opened, or a link: decided here.
-      damaged[i] = !(looksRight && file.isLink && LinkTextRight(parent, file));
-      teller.add(file.size);
     }
-  }  // every file read
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads);
+    try {
+      while (helpers.size() + 1 < std::min<std::size_t>(threads, runs.size())) helpers.emplace_back(checkRuns);
+    } catch (const std::system_error&) {
+      // Fewer threads then: this one checks in any case.
+    }
+    checkRuns();
+  }  // joins the helpers
   teller.finish();
   return DamagedPaths(receipt, damaged);
 }
