@@ -39,10 +39,11 @@ struct Refusal {
   std::string why;
 };
 
+bool ByPath(const ReceiptFile& a, const ReceiptFile& b) { return a.path < b.path; }
+
 // Sorted by path, one entry per path: of entries with the same path, the last one given stays.
 std::vector<ReceiptFile> SortedUnique(std::vector<ReceiptFile> files) {
-  std::stable_sort(files.begin(), files.end(),
-                   [](const ReceiptFile& a, const ReceiptFile& b) { return a.path < b.path; });
+  std::stable_sort(files.begin(), files.end(), ByPath);
   std::vector<ReceiptFile> kept;
   kept.reserve(files.size());
   for (auto& file : files) {
@@ -78,15 +79,28 @@ std::string Quoted(const std::string& text) {
   return Json::writeString(writer, Json::Value(text));
 }
 
+// Refuses files that no sound receipt holds: a path that is no receipt path or comes twice, a
+// size past what a file can have, sizes adding up past that. `files` is sorted by path.
+void CheckSound(const std::vector<ReceiptFile>& files) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const ReceiptFile& file = files[i];
+    if (!IsReceiptPath(file.path)) throw Refusal{"路径无效：" + file.path};
+    if (i > 0 && files[i - 1].path == file.path) throw Refusal{"路径重复：" + file.path};
+    if (file.size > kLargestSize) throw Refusal{"大小无效：" + file.path};
+    total += file.size;  // each at most kLargestSize: the sum cannot wrap before the test
+    if (total > kLargestSize) throw Refusal{"文件大小总和超出范围"};
+  }
+}
+
 ReceiptFile ParseFile(const Json::Value& entry, std::size_t index) {
-  const std::string where = "第 " + std::to_string(index + 1) + " 个文件";
-  if (!entry.isObject()) throw Refusal{where + "不是对象"};
+  if (!entry.isObject()) throw Refusal{"第 " + std::to_string(index + 1) + " 个文件不是对象"};
   const Json::Value& path = entry["path"];
-  if (!path.isString() || !IsReceiptPath(path.asString())) throw Refusal{where + "的路径无效"};
+  if (!path.isString()) throw Refusal{"第 " + std::to_string(index + 1) + " 个文件没有路径"};
   ReceiptFile file;
   file.path = path.asString();
   const Json::Value& size = entry["size"];
-  if (!size.isUInt64() || size.asUInt64() > kLargestSize) throw Refusal{"大小无效：" + file.path};
+  if (!size.isUInt64()) throw Refusal{"大小无效：" + file.path};
   file.size = size.asUInt64();
   const std::optional<std::uint32_t> crc = ParseCrc(entry["crc"]);
   if (!crc) throw Refusal{"CRC 无效：" + file.path};
@@ -109,17 +123,9 @@ GameReceipt ParseReceipt(const std::string& text) {
 
   GameReceipt receipt{version.asString(), link.asString(), {}};
   receipt.files.reserve(files.size());
-  std::uint64_t total = 0;
-  for (Json::ArrayIndex i = 0; i < files.size(); ++i) {
-    receipt.files.push_back(ParseFile(files[i], i));
-    total += receipt.files.back().size;  // each at most kLargestSize: the sum cannot wrap before the test
-    if (total > kLargestSize) throw Refusal{"文件大小总和超出范围"};
-  }
-  std::sort(receipt.files.begin(), receipt.files.end(),
-            [](const ReceiptFile& a, const ReceiptFile& b) { return a.path < b.path; });
-  const auto twice = std::adjacent_find(receipt.files.begin(), receipt.files.end(),
-                                        [](const ReceiptFile& a, const ReceiptFile& b) { return a.path == b.path; });
-  if (twice != receipt.files.end()) throw Refusal{"路径重复：" + twice->path};
+  for (Json::ArrayIndex i = 0; i < files.size(); ++i) receipt.files.push_back(ParseFile(files[i], i));
+  std::sort(receipt.files.begin(), receipt.files.end(), ByPath);
+  CheckSound(receipt.files);
   return receipt;
 }
 
@@ -163,10 +169,17 @@ std::optional<GameReceipt> ReadReceipt(const std::filesystem::path& file) {
   }
 }
 
+// A receipt the reader would refuse is not written: the one stored stays readable.
 bool WriteReceipt(const std::filesystem::path& file, const GameReceipt& receipt) {
+  const std::vector<ReceiptFile> files = SortedUnique(receipt.files);
+  try {
+    CheckSound(files);
+  } catch (const Refusal& refusal) {
+    OutputDebugStringA(("游戏清单无法写入：" + file.string() + "：" + refusal.why).c_str());
+    return false;
+  }
   std::string text = "{\n  \"format\": " + std::to_string(kFormat) + ",\n  \"version\": " + Quoted(receipt.version) +
                      ",\n  \"link\": " + Quoted(receipt.link) + ",\n  \"files\": [";
-  const std::vector<ReceiptFile> files = SortedUnique(receipt.files);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const ReceiptFile& f = files[i];
     text += i == 0 ? "\n    " : ",\n    ";

@@ -196,4 +196,31 @@ TEST(GameReceipt, AReceiptThatCannotBeWrittenSaysSo) {
   EXPECT_TRUE(capture.contains("游戏清单无法写入：" + (scratch / "no-such-folder" / "receipt.json").string()));
 }
 
+// What the reader would refuse is never stored: the receipt there stays, and stays readable.
+TEST(GameReceipt, AnUnsoundReceiptIsNotWrittenOverTheStoredOne) {
+  const std::uint64_t largest = 9223372036854775807ull;
+  const struct {
+    const char* what;
+    std::vector<ReceiptFile> files;
+    const char* why;
+  } cases[] = {
+      {"a path climbing out", {{"a", 1, 1}, {"../b", 1, 1}}, "路径无效：../b"},
+      {"an absolute path", {{"/etc/passwd", 1, 1}}, "路径无效：/etc/passwd"},
+      {"an empty path", {{"", 1, 1}}, "路径无效："},
+      {"a size past 63 bits", {{"a", largest + 1, 1}}, "大小无效：a"},
+      {"sizes adding up past 63 bits", {{"a", largest, 1}, {"b", 1, 1}}, "文件大小总和超出范围"},
+  };
+  ScratchDir scratch;
+  const fs::path file = scratch / "receipt.json";
+  const GameReceipt stored{"1", "l", {{"kept", 5, 5}}};
+  ASSERT_TRUE(HobraSdk::WriteReceipt(file, stored));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::DebugCapture capture;
+    EXPECT_FALSE(HobraSdk::WriteReceipt(file, {"2", "l", c.files}));
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"游戏清单无法写入：" + file.string() + "：" + c.why});
+    EXPECT_EQ(HobraSdk::ReadReceipt(file), stored);
+  }
+}
+
 }  // namespace
