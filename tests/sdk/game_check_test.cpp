@@ -238,18 +238,18 @@ TEST_F(GameCheck, ProgressGrowsOneCallAtATimeAndReachesTheTotal) {
   EXPECT_EQ(calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}}));
 }
 
-// Runs `check` as a player would (root drops to the user nobody in a child process first) and
-// gives its paths.
-Paths AsPlayer(const std::function<Paths()>& check) {
-  if (::geteuid() != 0) return check();
+// Runs `check` on the game as a player would: root drops to the user nobody in a child process
+// first, in the game's parent folder, so that the folders above need not be open to nobody.
+Paths AsPlayer(const fs::path& game, const std::function<Paths(const fs::path&)>& check) {
+  if (::geteuid() != 0) return check(game);
   int pipe[2];
   if (::pipe(pipe) != 0) return {"no pipe"};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe[0]);
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+    if (::chdir(game.parent_path().c_str()) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
     std::string text;
-    for (const auto& path : check()) text += path + '\n';
+    for (const auto& path : check(game.filename())) text += path + '\n';
     const bool written = ::write(pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::_exit(written ? 0 : 1);
   }
@@ -269,14 +269,16 @@ Paths AsPlayer(const std::function<Paths()>& check) {
 
 TEST_F(GameCheck, FilesAPlayerCannotReadAreDamaged) {
   if (::geteuid() == 0) {  // the game becomes nobody's, as an install of that player
-    fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    fs::permissions(scratch_.path(), fs::perms::others_exec, fs::perm_options::add);
     Shell("chown -R " + std::to_string(kNobody) + ":" + std::to_string(kNobody) + " '" + game_.string() + "'");
   }
   fs::permissions(game_ / "data/big.pak", fs::perms::none);
   fs::permissions(game_ / "지도", fs::perms::owner_read);  // listed, but its files cannot be reached
   // A file that cannot be read still looks right; one in a folder that cannot be entered does not.
-  EXPECT_EQ(AsPlayer([&] { return HobraSdk::QuickCheck(receipt_, game_); }), Paths{"지도/ünï_ß€ 文件.txt"});
-  EXPECT_EQ(AsPlayer([&] { return fullCheck(); }), (Paths{"data/big.pak", "지도/ünï_ß€ 文件.txt"}));
+  EXPECT_EQ(AsPlayer(game_, [&](const fs::path& game) { return HobraSdk::QuickCheck(receipt_, game); }),
+            Paths{"지도/ünï_ß€ 文件.txt"});
+  EXPECT_EQ(AsPlayer(game_, [&](const fs::path& game) { return HobraSdk::FullCheck(receipt_, game, {}); }),
+            (Paths{"data/big.pak", "지도/ünï_ß€ 文件.txt"}));
 }
 
 }  // namespace
