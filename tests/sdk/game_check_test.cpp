@@ -1,6 +1,5 @@
 #include "sdk/game_check.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
