@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace HobraSdk {
@@ -30,6 +31,10 @@ struct GameReceipt {
 
   bool operator==(const GameReceipt&) const = default;
 };
+
+// A path a receipt may hold: relative, "/"-separated, without an empty, "." or ".." part or a NUL
+// byte, so that it always names something below the game folder.
+bool IsReceiptPath(std::string_view path);
 
 // The receipt's file name in the settings folder.
 inline constexpr const char* kReceiptFileName = "game_receipt.json";
