@@ -4,6 +4,7 @@
 #include "sdk/archive/arc_archive_opener.h"
 #include "sdk/archive/arc_exception.h"
 #include "sdk/archive/arc_input_archive.h"
+#include "sdk/archive/archive_items.h"
 #include "sdk/archive/sparse_archive_stream.h"
 #include "sdk/archive/unpack_room.h"
 
@@ -18,7 +19,10 @@ std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library,
   try {
     const ArcArchiveOpener opener(library, kFormat7z);
     const ArcInputArchive archive(opener, platform::ComPtr<IInStream>::Adopt(stream.share()));
-    size = BytesToUnpack(archive, library, outputDir);
+    if (const std::optional<std::vector<ArchiveItem>> items = ListItems(archive, library))
+      size = BytesToUnpack(*items, outputDir);
+    else
+      why = "无法列出压缩包内容";
   } catch (const ArcException& error) {
     why = error.what();
   }
