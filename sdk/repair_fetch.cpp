@@ -1,0 +1,167 @@
+#include "sdk/repair_fetch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/kernel/debug_output.h"
+#include "sdk/archive/arc7z_library.h"
+#include "sdk/archive/arc_exception.h"
+#include "sdk/archive/archive_blocks.h"
+#include "sdk/archive/archive_items.h"
+#include "sdk/archive_header_fetch.h"
+#include "sdk/range_fetch.h"
+
+namespace HobraSdk {
+namespace {
+
+// A range that broke off is asked again (for what is still missing) this many times in all.
+constexpr int kRangeAttempts = 3;
+constexpr auto kRetryPause = std::chrono::milliseconds(500);
+
+// The sparse file, open for writing at offsets; removed again unless kept.
+class SparseFile {
+ public:
+  explicit SparseFile(std::filesystem::path path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+  ~SparseFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  SparseFile(const SparseFile&) = delete;
+  SparseFile& operator=(const SparseFile&) = delete;
+
+  // Opened and as long as `length`, with nothing stored yet (no block of the disk taken).
+  bool setLength(std::uint64_t length) const {
+    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+  }
+  bool write(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
+    while (!bytes.empty()) {
+      const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes = bytes.subspan(static_cast<std::size_t>(written));
+      offset += static_cast<std::uint64_t>(written);
+    }
+    return true;
+  }
+  std::string error() const { return path_.string() + ": " + std::strerror(errno); }
+  void keep() { kept_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool kept_ = false;
+};
+
+// One block's bytes from the server into the file at its offset, asked again for what is missing
+// after a transfer that broke off. False with `why` set when it did not all arrive.
+bool fetchBlock(RangeFetcher& fetcher, const arc7z::ArchiveSpan& block, const SparseFile& file,
+                const std::function<void(std::uint64_t)>& arrived, std::string& why) {
+  std::uint64_t done = 0;
+  bool writeFailed = false;
+  for (int attempt = 1;; ++attempt) {
+    const std::uint64_t from = block.offset + done;
+    const RangeSink toFile = [&, offset = from](std::span<const std::uint8_t> piece) mutable {
+      if (!file.write(offset, piece)) {
+        writeFailed = true;
+        why = file.error();
+        return false;
+      }
+      offset += piece.size();
+      arrived(piece.size());
+      return true;
+    };
+    std::uint64_t received = 0;
+    const RangeOutcome outcome = fetcher.fetchTo(from, block.size - done, toFile, received, why);
+    done += received;
+    if (outcome == RangeOutcome::Done) return true;
+    if (outcome == RangeOutcome::Refused || writeFailed || attempt == kRangeAttempts) return false;
+    std::this_thread::sleep_for(kRetryPause * attempt);
+  }
+}
+
+std::optional<RepairFetchResult> fetchBlocks(const std::wstring& libraryPath, const std::string& url,
+                                             const std::vector<std::string>& paths,
+                                             const std::filesystem::path& sparseFile,
+                                             const RepairFetchProgress& progress, std::string& why) {
+  RangeFetcher fetcher(url);
+  const std::optional<ArchiveHeaderPieces> header = fetchArchiveHeader(fetcher, why);
+  if (!header) return std::nullopt;
+  RepairFetchResult result{*fetcher.fileBytes(), 0};
+
+  std::optional<std::vector<arc7z::ArchiveItem>> items;
+  try {
+    const arc7z::Arc7zLibrary library(libraryPath);
+    items = arc7z::ItemsFromPieces(library, result.archiveBytes, header->pieces, why);
+  } catch (const arc7z::ArcException& error) {
+    why = error.what();
+  }
+  if (!items) return std::nullopt;
+  std::vector<std::string> missing;
+  const std::vector<std::uint32_t> indices = arc7z::IndicesOfPaths(*items, paths, &missing);
+  if (!missing.empty()) {
+    why = "压缩包中没有 " + missing.front();
+    return std::nullopt;
+  }
+  const std::optional<std::vector<arc7z::ArchiveSpan>> spans = arc7z::BlockSpans(*items, header->headerStart, why);
+  if (!spans) return std::nullopt;
+  if (spans->size() < 2) {
+    why = "压缩包只有 " + std::to_string(spans->size()) + " 个块";
+    return std::nullopt;
+  }
+  const std::vector<std::uint32_t> blocks = arc7z::BlocksOfItems(*items, indices);
+  std::uint64_t total = 0;
+  for (const arc7z::ArchivePiece& piece : header->pieces) total += piece.bytes.size();
+  std::uint64_t blockBytes = 0;
+  for (std::uint32_t block : blocks) blockBytes += (*spans)[block].size;
+  if (blockBytes > result.archiveBytes / 2) {
+    why = "所需的块占压缩包的大半（" + std::to_string(blockBytes) + " / " + std::to_string(result.archiveBytes) + "）";
+    return std::nullopt;
+  }
+  total += blockBytes;
+
+  SparseFile file(sparseFile);
+  if (!file.setLength(result.archiveBytes)) {
+    why = file.error();
+    return std::nullopt;
+  }
+  for (const arc7z::ArchivePiece& piece : header->pieces) {
+    if (!file.write(piece.offset, piece.bytes)) {
+      why = file.error();
+      return std::nullopt;
+    }
+    result.fetchedBytes += piece.bytes.size();
+  }
+  const auto arrived = [&](std::uint64_t bytes) {
+    result.fetchedBytes += bytes;
+    if (progress) progress(result.fetchedBytes, total);
+  };
+  if (progress) progress(result.fetchedBytes, total);
+  for (std::uint32_t block : blocks)
+    if (!fetchBlock(fetcher, (*spans)[block], file, arrived, why)) return std::nullopt;
+  file.keep();
+  OutputDebugStringA(("按块修复：" + std::to_string(blocks.size()) + " 块，" + std::to_string(result.fetchedBytes) +
+                      " / " + std::to_string(result.archiveBytes) + " 字节")
+                         .c_str());
+  return result;
+}
+
+}  // namespace
+
+std::optional<RepairFetchResult> fetchRepairBlocks(const std::wstring& libraryPath, const std::string& url,
+                                                   const std::vector<std::string>& paths,
+                                                   const std::filesystem::path& sparseFile,
+                                                   const RepairFetchProgress& progress) {
+  std::string why;
+  std::optional<RepairFetchResult> result = fetchBlocks(libraryPath, url, paths, sparseFile, progress, why);
+  if (!result) OutputDebugStringA(("无法按块修复：" + why).c_str());
+  return result;
+}
+
+}  // namespace HobraSdk
