@@ -214,8 +214,6 @@ void FileExtractCallback::RemoveLinksLeavingTheOutputFolder(const std::vector<Ar
   });
 }
 
-
-
 void FileExtractCallback::FinishFolders() {
   std::for_each(folders_.rbegin(), folders_.rend(), [this](const Item& folder) {
     if (folder.attributes) ApplyMode(folder, true);
