@@ -1,6 +1,7 @@
 #include "sdk/range_fetch.h"
 
 #include <charconv>
+#include <thread>
 #include <string_view>
 
 #include "sdk/content_range.h"
@@ -85,23 +86,34 @@ std::optional<std::vector<std::uint8_t>> RangeFetcher::fetch(std::uint64_t first
     bytes.insert(bytes.end(), piece.begin(), piece.end());
     return true;
   };
-  std::uint64_t received = 0;
-  if (perform(first, count, timeoutSeconds, keep, received, why) != RangeOutcome::Done) return std::nullopt;
+  if (!transfer(first, count, timeoutSeconds, keep, why)) return std::nullopt;
   return bytes;
 }
 
-RangeOutcome RangeFetcher::fetchTo(std::uint64_t first, std::uint64_t count, const RangeSink& sink,
-                                   std::uint64_t& received, std::string& why) {
-  return perform(first, count, 0, sink, received, why);
+bool RangeFetcher::fetchTo(std::uint64_t first, std::uint64_t count, const RangeSink& sink, std::string& why) {
+  return transfer(first, count, 0, sink, why);
 }
 
-RangeOutcome RangeFetcher::perform(std::uint64_t first, std::uint64_t count, long timeoutSeconds,
+bool RangeFetcher::transfer(std::uint64_t first, std::uint64_t count, long timeoutSeconds, const RangeSink& sink,
+                            std::string& why) {
+  for (int attempt = 1;; ++attempt) {
+    std::uint64_t received = 0;
+    const Outcome outcome = perform(first, count, timeoutSeconds, sink, received, why);
+    if (outcome == Outcome::Done) return true;
+    if (outcome != Outcome::BrokeOff || attempt >= attempts_ || received >= count) return false;
+    first += received;
+    count -= received;
+    std::this_thread::sleep_for(kRetryPause * attempt);
+  }
+}
+
+RangeFetcher::Outcome RangeFetcher::perform(std::uint64_t first, std::uint64_t count, long timeoutSeconds,
                                    const RangeSink& sink, std::uint64_t& received, std::string& why) {
   received = 0;
   CurlEasy curl = makeCurlEasy();
   if (!curl) {
     why = curl_easy_strerror(CURLE_FAILED_INIT);
-    return RangeOutcome::Failed;
+    return Outcome::BrokeOff;
   }
   Answer answer{.curl = curl.get(), .first = first, .count = count, .sink = &sink, .fileBytes = fileBytes_};
   const std::string range = std::to_string(first) + "-" + std::to_string(first + count - 1);
@@ -130,18 +142,17 @@ RangeOutcome RangeFetcher::perform(std::uint64_t first, std::uint64_t count, lon
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     why = "服务器未按范围应答 " + range + "（HTTP " + std::to_string(status) + "）";
     if (answer.otherLength()) why += "：文件长度 " + std::to_string(*answer.length);
-    return RangeOutcome::Refused;
+    return Outcome::Refused;
   }
   if (!fileBytes_) fileBytes_ = answer.length;
   if (answer.sinkStopped) {
-    why = "无法写入 " + range;
-    return RangeOutcome::Failed;
+    return Outcome::SinkStopped;  // the sink said why
   }
   if (result != CURLE_OK) {
     why = *errorText ? errorText : curl_easy_strerror(result);
-    return RangeOutcome::Failed;
+    return Outcome::BrokeOff;
   }
-  return RangeOutcome::Done;
+  return Outcome::Done;
 }
 
 }  // namespace HobraSdk

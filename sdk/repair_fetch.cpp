@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/kernel/debug_output.h"
 #include "sdk/archive/arc7z_library.h"
@@ -19,9 +17,8 @@
 namespace HobraSdk {
 namespace {
 
-// A range that broke off is asked again (for what is still missing) this many times in all.
+// A range that broke off is asked for what it still lacks, twice more at the most.
 constexpr int kRangeAttempts = 3;
-constexpr auto kRetryPause = std::chrono::milliseconds(500);
 
 // The sparse file, open for writing at offsets; removed again unless kept.
 class SparseFile {
@@ -59,38 +56,28 @@ class SparseFile {
   bool kept_ = false;
 };
 
-// One block's bytes from the server into the file at its offset, asked again for what is missing
-// after a transfer that broke off. False with `why` set when it did not all arrive.
+// One block's bytes from the server into the file at its offset; false with `why` set when they
+// did not all arrive.
 bool fetchBlock(RangeFetcher& fetcher, const arc7z::ArchiveSpan& block, const SparseFile& file,
                 const std::function<void(std::uint64_t)>& arrived, std::string& why) {
-  std::uint64_t done = 0;
-  bool writeFailed = false;
-  for (int attempt = 1;; ++attempt) {
-    const std::uint64_t from = block.offset + done;
-    const RangeSink toFile = [&, offset = from](std::span<const std::uint8_t> piece) mutable {
-      if (!file.write(offset, piece)) {
-        writeFailed = true;
-        why = file.error();
-        return false;
-      }
-      offset += piece.size();
-      arrived(piece.size());
-      return true;
-    };
-    std::uint64_t received = 0;
-    const RangeOutcome outcome = fetcher.fetchTo(from, block.size - done, toFile, received, why);
-    done += received;
-    if (outcome == RangeOutcome::Done) return true;
-    if (outcome == RangeOutcome::Refused || writeFailed || attempt == kRangeAttempts) return false;
-    std::this_thread::sleep_for(kRetryPause * attempt);
-  }
+  std::uint64_t offset = block.offset;
+  const RangeSink toFile = [&](std::span<const std::uint8_t> piece) {
+    if (!file.write(offset, piece)) {
+      why = file.error();
+      return false;
+    }
+    offset += piece.size();
+    arrived(piece.size());
+    return true;
+  };
+  return fetcher.fetchTo(block.offset, block.size, toFile, why);
 }
 
 std::optional<RepairFetchResult> fetchBlocks(const std::wstring& libraryPath, const std::string& url,
                                              const std::vector<std::string>& paths,
                                              const std::filesystem::path& sparseFile,
                                              const RepairFetchProgress& progress, std::string& why) {
-  RangeFetcher fetcher(url);
+  RangeFetcher fetcher(url, std::nullopt, kRangeAttempts);
   const std::optional<ArchiveHeaderPieces> header = fetchArchiveHeader(fetcher, why);
   if (!header) return std::nullopt;
   RepairFetchResult result{*fetcher.fileBytes(), 0};

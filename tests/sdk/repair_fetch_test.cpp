@@ -121,7 +121,7 @@ TEST_P(RepairFetchTest, FetchesOnlyTheBlocksOfTheFilesAndTheyExtractFromIt) {
   std::string url;
   if (GetParam().nginx) {
     nginx = std::make_unique<testing_support::NginxServer>(
-        scratch / "nginx", testing_support::NginxOptions{scratch / "www", trusted->authority->issue("cdn")});
+        scratch / "nginx", testing_support::NginxOptions{scratch / "www", trusted->authority->issue("cdn"), ""});
     url = nginx->url("/package.7z");
   } else {
     testing_support::serveFile(server, "/package.7z", archive);
@@ -163,7 +163,7 @@ TEST_P(RepairFetchTest, FetchesOnlyTheBlocksOfTheFilesAndTheyExtractFromIt) {
   }
 
   EXPECT_EQ(ExtractSome(sparse, scratch / "game", paths), "");
-  for (const std::string& path : {"data/part7.bin", "data/part5.bin", "empty.cfg"})
+  for (const char* path : {"data/part7.bin", "data/part5.bin", "empty.cfg"})
     EXPECT_EQ(ReadFile(scratch / "game" / path), ReadFile(scratch / "files" / path)) << path;
   EXPECT_EQ(fs::read_symlink(scratch / "game/start"), "data/part3.bin");
 }
@@ -172,17 +172,11 @@ INSTANTIATE_TEST_SUITE_P(Servers, RepairFetchTest,
                          testing::Values(ServerCase{"HttpTestServer", false}, ServerCase{"NginxOverHttps", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Faults for every request from `first` on: each block request breaks off after 1000 bytes.
-std::map<std::size_t, FileFault> BreakEveryRequestFrom(std::size_t first) {
-  std::map<std::size_t, FileFault> faults;
-  for (std::size_t i = first; i < first + 20; ++i) faults[i] = FileFault::dropAfter(1000);
-  return faults;
-}
-
 struct FallbackCase {
   const char* name;
   const char* packOptions;
-  FileRouteOptions route;
+  FileRouteOptions::RangeReply ranges;
+  bool breakBlocks;  // every request after the header's three breaks off after 1000 bytes
   std::vector<std::string> paths;
   const char* why;  // the start of the debug line's reason
 };
@@ -197,7 +191,13 @@ TEST_P(RepairFallbackTest, GivesNothingAndSaysWhy) {
   ScratchDir scratch;
   const fs::path archive = PackGame(scratch, c.packOptions);
   HttpTestServer server;
-  testing_support::serveFile(server, "/package.7z", archive, c.route);
+  FileRouteOptions route;
+  route.ranges = c.ranges;
+  // The header takes three requests (start header, end header, its packed stream): the fourth is
+  // the block's.
+  if (c.breakBlocks)
+    for (std::size_t request = 3; request < 3 + 20; ++request) route.faults[request] = FileFault::dropAfter(1000);
+  testing_support::serveFile(server, "/package.7z", archive, route);
   server.start();
   const fs::path sparse = scratch / "repair.7z";
 
@@ -208,6 +208,7 @@ TEST_P(RepairFallbackTest, GivesNothingAndSaysWhy) {
   ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
   EXPECT_TRUE(lines[0].starts_with(std::string("无法按块修复：") + c.why)) << lines[0];
   EXPECT_FALSE(fs::exists(sparse));
+  if (c.breakBlocks) EXPECT_EQ(server.requests().size(), 3u + 3u) << "the block is asked three times in all";
 }
 
 std::vector<std::string> AllParts() {
@@ -216,42 +217,54 @@ std::vector<std::string> AllParts() {
   return paths;
 }
 
-// The header takes three requests (start header, end header, its packed stream): the fourth is
-// the first block's.
+constexpr auto kHonoured = FileRouteOptions::RangeReply::Honoured;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepairFallbackTest,
     testing::Values(
-        FallbackCase{"one_block", "-t7z -mx=1 -ms=on", {}, {"data/part5.bin"}, "压缩包只有 1 个块"},
-        FallbackCase{"no_ranges", "-t7z -mx=1 -ms=1f", {.ranges = FileRouteOptions::RangeReply::WholeFile},
+        FallbackCase{"one_block", "-t7z -mx=1 -ms=on", kHonoured, false, {"data/part5.bin"}, "压缩包只有 1 个块"},
+        FallbackCase{"no_ranges", "-t7z -mx=1 -ms=1f", FileRouteOptions::RangeReply::WholeFile, false,
                      {"data/part5.bin"}, "服务器未按范围应答 0-31"},
-        FallbackCase{"breaks_off_mid_range", "-t7z -mx=1 -ms=1f", {.faults = BreakEveryRequestFrom(3)},
-                     {"data/part5.bin"}, "transfer closed"},
-        FallbackCase{"path_not_in_the_archive", "-t7z -mx=1 -ms=1f", {}, {"data/part5.bin", "data/gone.bin"},
-                     "压缩包中没有 data/gone.bin"},
-        FallbackCase{"most_of_the_package", "-t7z -mx=1 -ms=1f", {}, AllParts(), "所需的块占压缩包的大半"}),
+        FallbackCase{"breaks_off_mid_range", "-t7z -mx=1 -ms=1f", kHonoured, true, {"data/part5.bin"},
+                     "transfer closed"},
+        FallbackCase{"path_not_in_the_archive", "-t7z -mx=1 -ms=1f", kHonoured, false,
+                     {"data/part5.bin", "data/gone.bin"}, "压缩包中没有 data/gone.bin"},
+        FallbackCase{"most_of_the_package", "-t7z -mx=1 -ms=1f", kHonoured, false, AllParts(),
+                     "所需的块占压缩包的大半"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A block request that breaks off is asked again for what it still lacks, and the repair goes on.
-TEST(RepairFetch, AsksAgainForTheRestOfABlockThatBrokeOff) {
-  ScratchDir scratch;
-  const fs::path archive = PackGame(scratch);
-  HttpTestServer server;
-  testing_support::serveFile(server, "/package.7z", archive, {.faults = {{3, FileFault::dropAfter(20000)}}});
-  server.start();
-  const fs::path sparse = scratch / "repair.7z";
+// A range that breaks off, of the header or of a block, is asked again for what it still lacks,
+// and the repair goes on.
+TEST(RepairFetch, AsksAgainForTheRestOfARangeThatBrokeOff) {
+  const struct {
+    const char* name;
+    std::size_t request;  // 1: the end header; 3: the block
+    std::uint64_t bytesBefore;
+  } cases[] = {{"end header", 1, 10}, {"block", 3, 20000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    const fs::path archive = PackGame(scratch);
+    HttpTestServer server;
+    testing_support::serveFile(server, "/package.7z", archive,
+                               {.faults = {{c.request, FileFault::dropAfter(c.bytesBefore)}}});
+    server.start();
+    const fs::path sparse = scratch / "repair.7z";
 
-  const std::optional<HobraSdk::RepairFetchResult> result = Fetch(server.url("/package.7z"), {"data/part9.bin"}, sparse);
+    const std::optional<HobraSdk::RepairFetchResult> result =
+        Fetch(server.url("/package.7z"), {"data/part9.bin"}, sparse);
 
-  ASSERT_TRUE(result);
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 5u);
-  const auto [brokenFirst, brokenLast] = RangeOf(requests[3].header("Range"));
-  const auto [againFirst, againLast] = RangeOf(requests[4].header("Range"));
-  EXPECT_GT(againFirst, brokenFirst);
-  EXPECT_LE(againFirst, brokenFirst + 20000);
-  EXPECT_EQ(againLast, brokenLast);
-  ASSERT_EQ(ExtractSome(sparse, scratch / "game", {"data/part9.bin"}), "");
-  EXPECT_EQ(ReadFile(scratch / "game/data/part9.bin"), ReadFile(scratch / "files/data/part9.bin"));
+    ASSERT_TRUE(result);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    const auto [brokenFirst, brokenLast] = RangeOf(requests[c.request].header("Range"));
+    const auto [againFirst, againLast] = RangeOf(requests[c.request + 1].header("Range"));
+    EXPECT_GT(againFirst, brokenFirst);
+    EXPECT_LE(againFirst, brokenFirst + c.bytesBefore);
+    EXPECT_EQ(againLast, brokenLast);
+    ASSERT_EQ(ExtractSome(sparse, scratch / "game", {"data/part9.bin"}), "");
+    EXPECT_EQ(ReadFile(scratch / "game/data/part9.bin"), ReadFile(scratch / "files/data/part9.bin"));
+  }
 }
 
 }  // namespace
