@@ -208,7 +208,9 @@ TEST_P(RepairFallbackTest, GivesNothingAndSaysWhy) {
   ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
   EXPECT_TRUE(lines[0].starts_with(std::string("无法按块修复：") + c.why)) << lines[0];
   EXPECT_FALSE(fs::exists(sparse));
-  if (c.breakBlocks) EXPECT_EQ(server.requests().size(), 3u + 3u) << "the block is asked three times in all";
+  if (c.breakBlocks) {
+    EXPECT_EQ(server.requests().size(), 3u + 3u) << "the block is asked three times in all";
+  }
 }
 
 std::vector<std::string> AllParts() {
