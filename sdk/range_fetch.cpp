@@ -1,8 +1,8 @@
 #include "sdk/range_fetch.h"
 
 #include <charconv>
-#include <thread>
 #include <string_view>
+#include <thread>
 
 #include "sdk/content_range.h"
 #include "sdk/curl_handle.h"

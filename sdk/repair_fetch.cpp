@@ -73,19 +73,25 @@ bool fetchBlock(RangeFetcher& fetcher, const arc7z::ArchiveSpan& block, const Sp
   return fetcher.fetchTo(block.offset, block.size, toFile, why);
 }
 
-std::optional<RepairFetchResult> fetchBlocks(const std::wstring& libraryPath, const std::string& url,
-                                             const std::vector<std::string>& paths,
-                                             const std::filesystem::path& sparseFile,
-                                             const RepairFetchProgress& progress, std::string& why) {
-  RangeFetcher fetcher(url, std::nullopt, kRangeAttempts);
-  const std::optional<ArchiveHeaderPieces> header = fetchArchiveHeader(fetcher, why);
-  if (!header) return std::nullopt;
-  RepairFetchResult result{*fetcher.fileBytes(), 0};
+// What a repair fetches: the header's pieces and the blocks that hold the files.
+struct RepairPlan {
+  std::uint64_t archiveBytes = 0;
+  ArchiveHeaderPieces header;
+  std::vector<arc7z::ArchiveSpan> blocks;
+  std::uint64_t bytes = 0;  // the header's and the blocks'
+};
 
+// Reads the header by range and finds the blocks the files of `paths` lie in; nullopt with `why`
+// set when that cannot be done or would not save much.
+std::optional<RepairPlan> planRepair(RangeFetcher& fetcher, const std::wstring& libraryPath,
+                                     const std::vector<std::string>& paths, std::string& why) {
+  std::optional<ArchiveHeaderPieces> header = fetchArchiveHeader(fetcher, why);
+  if (!header) return std::nullopt;
+  RepairPlan plan{*fetcher.fileBytes(), std::move(*header), {}, 0};
   std::optional<std::vector<arc7z::ArchiveItem>> items;
   try {
     const arc7z::Arc7zLibrary library(libraryPath);
-    items = arc7z::ItemsFromPieces(library, result.archiveBytes, header->pieces, why);
+    items = arc7z::ItemsFromPieces(library, plan.archiveBytes, plan.header.pieces, why);
   } catch (const arc7z::ArcException& error) {
     why = error.what();
   }
@@ -96,29 +102,42 @@ std::optional<RepairFetchResult> fetchBlocks(const std::wstring& libraryPath, co
     why = "压缩包中没有 " + missing.front();
     return std::nullopt;
   }
-  const std::optional<std::vector<arc7z::ArchiveSpan>> spans = arc7z::BlockSpans(*items, header->headerStart, why);
+  const std::optional<std::vector<arc7z::ArchiveSpan>> spans =
+      arc7z::BlockSpans(*items, plan.header.headerStart, why);
   if (!spans) return std::nullopt;
   if (spans->size() < 2) {
     why = "压缩包只有 " + std::to_string(spans->size()) + " 个块";
     return std::nullopt;
   }
-  const std::vector<std::uint32_t> blocks = arc7z::BlocksOfItems(*items, indices);
-  std::uint64_t total = 0;
-  for (const arc7z::ArchivePiece& piece : header->pieces) total += piece.bytes.size();
   std::uint64_t blockBytes = 0;
-  for (std::uint32_t block : blocks) blockBytes += (*spans)[block].size;
-  if (blockBytes > result.archiveBytes / 2) {
-    why = "所需的块占压缩包的大半（" + std::to_string(blockBytes) + " / " + std::to_string(result.archiveBytes) + "）";
+  for (std::uint32_t block : arc7z::BlocksOfItems(*items, indices)) {
+    plan.blocks.push_back((*spans)[block]);
+    blockBytes += (*spans)[block].size;
+  }
+  if (blockBytes > plan.archiveBytes / 2) {
+    why = "所需的块占压缩包的大半（" + std::to_string(blockBytes) + " / " + std::to_string(plan.archiveBytes) + "）";
     return std::nullopt;
   }
-  total += blockBytes;
+  plan.bytes = blockBytes;
+  for (const arc7z::ArchivePiece& piece : plan.header.pieces) plan.bytes += piece.bytes.size();
+  return plan;
+}
+
+std::optional<RepairFetchResult> fetchBlocks(const std::wstring& libraryPath, const std::string& url,
+                                             const std::vector<std::string>& paths,
+                                             const std::filesystem::path& sparseFile,
+                                             const RepairFetchProgress& progress, std::string& why) {
+  RangeFetcher fetcher(url, std::nullopt, kRangeAttempts);
+  const std::optional<RepairPlan> plan = planRepair(fetcher, libraryPath, paths, why);
+  if (!plan) return std::nullopt;
 
   SparseFile file(sparseFile);
-  if (!file.setLength(result.archiveBytes)) {
+  if (!file.setLength(plan->archiveBytes)) {
     why = file.error();
     return std::nullopt;
   }
-  for (const arc7z::ArchivePiece& piece : header->pieces) {
+  RepairFetchResult result{plan->archiveBytes, 0};
+  for (const arc7z::ArchivePiece& piece : plan->header.pieces) {
     if (!file.write(piece.offset, piece.bytes)) {
       why = file.error();
       return std::nullopt;
@@ -127,14 +146,14 @@ std::optional<RepairFetchResult> fetchBlocks(const std::wstring& libraryPath, co
   }
   const auto arrived = [&](std::uint64_t bytes) {
     result.fetchedBytes += bytes;
-    if (progress) progress(result.fetchedBytes, total);
+    if (progress) progress(result.fetchedBytes, plan->bytes);
   };
-  if (progress) progress(result.fetchedBytes, total);
-  for (std::uint32_t block : blocks)
-    if (!fetchBlock(fetcher, (*spans)[block], file, arrived, why)) return std::nullopt;
+  arrived(0);
+  for (const arc7z::ArchiveSpan& block : plan->blocks)
+    if (!fetchBlock(fetcher, block, file, arrived, why)) return std::nullopt;
   file.keep();
-  OutputDebugStringA(("按块修复：" + std::to_string(blocks.size()) + " 块，" + std::to_string(result.fetchedBytes) +
-                      " / " + std::to_string(result.archiveBytes) + " 字节")
+  OutputDebugStringA(("按块修复：" + std::to_string(plan->blocks.size()) + " 块，" +
+                      std::to_string(result.fetchedBytes) + " / " + std::to_string(result.archiveBytes) + " 字节")
                          .c_str());
   return result;
 }
