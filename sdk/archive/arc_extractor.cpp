@@ -1,5 +1,6 @@
 #include "sdk/archive/arc_extractor.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/codepage/codepage.h"
@@ -15,19 +16,38 @@ namespace {
 constexpr std::uint32_t kAllItems = 0xFFFFFFFF;
 }
 
-void ArcExtractor::extract(const std::wstring& archivePath, std::wstring outputDir) const {
+std::vector<ArchiveItem> ArcExtractor::extract(const std::wstring& archivePath, std::wstring outputDir,
+                                               const std::optional<std::vector<std::string>>& onlyPaths) const {
   ArcInputArchive archive(*this, archivePath);
   if (!outputDir.empty() && outputDir.back() != platform::kWidePathSeparator) outputDir += platform::kWidePathSeparator;
-  if (wantsRoom()) reportRoom(BytesToUnpack(archive, library(), platform::ToUtf8(outputDir)));
+  std::optional<std::vector<ArchiveItem>> items = ListItems(archive, library());
+  if (!items) throw ArcException(L"Cannot read the items of archive '" + archivePath + L"'");
+  // Extract wants the indices sorted and unique: unsorted, a solid block is decoded again.
+  std::optional<std::vector<std::uint32_t>> only;
+  if (onlyPaths) only = IndicesOfPaths(*items, *onlyPaths);
+  if (wantsRoom()) reportRoom(BytesToUnpack(*items, platform::ToUtf8(outputDir), only ? &*only : nullptr));
+
   auto callback = FileExtractCallback::Create(*this, archive, archivePath, outputDir);
-  HRESULT result = archive.archive()->Extract(nullptr, kAllItems, /*testMode=*/0, callback.get());
-  callback->RemoveLinksLeavingTheOutputFolder();
+  HRESULT result = S_OK;
+  if (!only) result = archive.archive()->Extract(nullptr, kAllItems, /*testMode=*/0, callback.get());
+  else if (!only->empty())
+    result = archive.archive()->Extract(only->data(), static_cast<std::uint32_t>(only->size()), /*testMode=*/0,
+                                        callback.get());
+  callback->RemoveLinksLeavingTheOutputFolder(*items);
   // A counted item error fails the extraction even if the library reported success.
   if (result != S_OK || callback->errorCount() > 0) {
     callback->DiscardUnfinishedItem();
     throw ArcException(callback->lastError(), result);
   }
   callback->FinishFolders();
+
+  std::vector<std::uint32_t> written = callback->ExtractedFiles();
+  std::sort(written.begin(), written.end());
+  std::vector<ArchiveItem> files;
+  files.reserve(written.size());
+  for (std::uint32_t index : written)
+    if (index < items->size()) files.push_back((*items)[index]);
+  return files;
 }
 
 }  // namespace arc7z

@@ -1,10 +1,14 @@
-// ArcExtractor: extracts every item of an archive file of its format into a folder.
+// ArcExtractor: extracts the items of an archive file of its format into a folder: all of them,
+// or only those of some paths.
 // Owned by one thread; its receivers are called from the library's threads, one at a time.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sdk/archive/arc_archive_opener.h"
+#include "sdk/archive/archive_items.h"
 
 namespace arc7z {
 
@@ -12,9 +16,13 @@ class ArcExtractor : public ArcArchiveOpener {
  public:
   using ArcArchiveOpener::ArcArchiveOpener;
 
-  // Throws ArcException with the failure's text. Files written before a failure stay; the item
-  // being written when it happened is removed.
-  void extract(const std::wstring& archivePath, std::wstring outputDir) const;
+  // Extracts every item, or when onlyPaths is set only the items of those paths ("/"-separated,
+  // UTF-8; a path the archive does not hold is skipped), making the folders they lie in as needed
+  // and touching nothing else in the output folder. Returns the files and links written, in the
+  // archive's order. Throws ArcException with the failure's text. Files written before a failure
+  // stay; the item being written when it happened is removed.
+  std::vector<ArchiveItem> extract(const std::wstring& archivePath, std::wstring outputDir,
+                                   const std::optional<std::vector<std::string>>& onlyPaths = std::nullopt) const;
 };
 
 }  // namespace arc7z

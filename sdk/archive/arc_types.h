@@ -60,10 +60,13 @@ enum : PROPID {
   kpidName = 4,
   kpidIsDir = 6,
   kpidSize = 7,
+  kpidPackSize = 8,
   kpidAttrib = 9,
   kpidCTime = 10,
   kpidATime = 11,
   kpidMTime = 12,
+  kpidCRC = 19,
+  kpidBlock = 27,
 };
 
 // Attribute word: the low 16 bits are the desktop platform's attribute bits; with

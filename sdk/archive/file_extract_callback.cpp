@@ -20,10 +20,6 @@ constexpr mode_t kPermissionBits = 0777;
 
 std::string Native(const std::wstring& path) { return platform::ToUtf8(path); }
 
-bool IsLink(const std::optional<std::uint32_t>& attributes) {
-  return attributes && (*attributes & FILE_ATTRIBUTE_UNIX_EXTENSION) && S_ISLNK(*attributes >> 16);
-}
-
 void SetModified(const std::string& path, const FILETIME& time, int flags) {
   const timespec times[2] = {{0, UTIME_OMIT}, FileTimeToTimespec(time)};
   utimensat(AT_FDCWD, path.c_str(), times, flags);
@@ -104,6 +100,7 @@ HRESULT FileExtractCallback::GetStream(std::uint32_t index, ISequentialOutStream
 
 // Reads the path, attributes, folder flag and modification time of one item.
 HRESULT FileExtractCallback::ReadItem(std::uint32_t index, Item& item) {
+  item.index = index;
   PropVariant value(handler_.library());
   HRESULT result = archive_.GetProperty(index, kpidPath, value);
   if (result != S_OK) return result;
@@ -122,7 +119,7 @@ HRESULT FileExtractCallback::ReadItem(std::uint32_t index, Item& item) {
   if ((result = archive_.GetProperty(index, kpidIsDir, value)) != S_OK) return result;
   if (value->vt == VT_BOOL) item.isFolder = value->boolVal != 0;
   else if (value->vt != VT_EMPTY) return E_FAIL;
-  item.isLink = !item.isFolder && IsLink(item.attributes);
+  item.isLink = !item.isFolder && IsLinkAttributes(item.attributes);
 
   if ((result = archive_.GetProperty(index, kpidMTime, value)) != S_OK) return result;
   if (value->vt == VT_FILETIME) item.modified = value->filetime;
@@ -146,8 +143,9 @@ HRESULT FileExtractCallback::SetOperationResult(std::int32_t result) {
       file_.reset();
       if (closeError) return HResultFromErrno(closeError);
       if (extracting_ && item_.attributes) ApplyMode(item_, false);
+      if (extracting_ && result == NOperationResult::kOK) extracted_.push_back(item_.index);
     } else if (link_) {
-      if (result == NOperationResult::kOK) MakeLink();
+      if (result == NOperationResult::kOK && MakeLink()) extracted_.push_back(item_.index);
       link_.reset();
     }
     return errorsCounted() ? E_FAIL : S_OK;
@@ -155,18 +153,19 @@ HRESULT FileExtractCallback::SetOperationResult(std::int32_t result) {
 }
 
 // Makes the symbolic link of the current item, when its target stays inside the output folder.
-void FileExtractCallback::MakeLink() {
+bool FileExtractCallback::MakeLink() {
   const std::string& target = link_->target();
   std::filesystem::path disk = Native(item_.diskPath);
   if (target.empty() || target.front() == '/' || !StaysInside(root_, disk.parent_path() / target)) {
     countError(L"Symbolic link leaves the output folder: " + item_.path);
-    return;
+    return false;
   }
   if (symlink(target.c_str(), disk.c_str()) != 0) {
     countError(L"Cannot open output file " + item_.diskPath);
-    return;
+    return false;
   }
   if (item_.modified) SetModified(disk, *item_.modified, AT_SYMLINK_NOFOLLOW);
+  return true;
 }
 
 void FileExtractCallback::ApplyMode(const Item& item, bool isFolder) const {
@@ -194,18 +193,22 @@ void FileExtractCallback::DiscardUnfinishedItem() {
   link_.reset();
 }
 
-void FileExtractCallback::RemoveLinksLeavingTheOutputFolder() {
+void FileExtractCallback::RemoveLinksLeavingTheOutputFolder(const std::vector<ArchiveItem>& items) {
   namespace fs = std::filesystem;
   Guard([&] {
-    std::error_code error, ignored;
-    for (fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error)) {
-      if (!it->is_symlink(ignored) || StaysInside(root_, it->path())) continue;
-      unlink(it->path().c_str());
+    for (const ArchiveItem& item : items) {
+      if (!item.isLink) continue;
+      const std::optional<std::wstring> path = SafeItemPath(platform::FromUtf8(item.path));
+      if (!path || path->empty()) continue;  // never written
+      const fs::path disk = root_ / Native(*path);
+      std::error_code error;
+      // Only a link whose folder is inside: through a folder that leads out, it is not ours.
+      if (!fs::is_symlink(fs::symlink_status(disk, error)) || !StaysInside(root_, disk.parent_path()) ||
+          StaysInside(root_, disk))
+        continue;
+      unlink(disk.c_str());
       // After a failure its text stays the one reported.
-      if (!failed())
-        countError(L"Symbolic link leaves the output folder: " +
-                   platform::FromUtf8(it->path().lexically_relative(root_).generic_string()));
+      if (!failed()) countError(L"Symbolic link leaves the output folder: " + *path);
     }
     return S_OK;
   });

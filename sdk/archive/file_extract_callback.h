@@ -17,6 +17,7 @@
 
 #include "platform/com/com_ptr.h"
 #include "sdk/archive/arc_input_archive.h"
+#include "sdk/archive/archive_items.h"
 #include "sdk/archive/extract_callback.h"
 #include "sdk/archive/link_target_stream.h"
 #include "sdk/archive/out_file_stream.h"
@@ -35,16 +36,20 @@ class FileExtractCallback final : public ExtractCallback {
 
   // After a failed Extract: the item in progress got no result, so its partial file is removed.
   void DiscardUnfinishedItem();
-  // After Extract, failed or not: every symbolic link below the output folder is followed through
-  // all links that exist by now (one made later, or by an earlier package, may lead an earlier
-  // one out); those that leave the folder are removed, and fail an extraction that had not
-  // failed yet.
-  void RemoveLinksLeavingTheOutputFolder();
+  // After Extract, failed or not: every symbolic link the archive's items name (made now or by an
+  // earlier extraction of it) is followed through all links that exist by now (one made later may
+  // lead an earlier one out); those that leave the folder are removed, and fail an extraction that
+  // had not failed yet. Links the archive does not name are the player's and are left alone.
+  void RemoveLinksLeavingTheOutputFolder(const std::vector<ArchiveItem>& items);
   // After a successful Extract: applies the folders' modes and times, deepest first.
   void FinishFolders();
+  // After Extract: the indices of the files and links written with a sound result, in the order
+  // written.
+  const std::vector<std::uint32_t>& ExtractedFiles() const { return extracted_; }
 
  private:
   struct Item {
+    std::uint32_t index = 0;
     std::wstring path;  // as the archive names it, "/"-separated
     std::wstring diskPath;
     std::optional<std::uint32_t> attributes;
@@ -60,7 +65,7 @@ class FileExtractCallback final : public ExtractCallback {
   HRESULT ReadItem(std::uint32_t index, Item& item);
   HRESULT OpenFile(ISequentialOutStream** stream);
   HRESULT CloseFile();
-  void MakeLink();
+  bool MakeLink();  // false when the link was refused (an error is counted)
   void ApplyMode(const Item& item, bool isFolder) const;
   HRESULT Refuse(const std::wstring& text);
 
@@ -73,6 +78,7 @@ class FileExtractCallback final : public ExtractCallback {
   platform::ComPtr<COutFileStream> file_;
   platform::ComPtr<CLinkTargetStream> link_;
   std::vector<Item> folders_;
+  std::vector<std::uint32_t> extracted_;
 };
 
 }  // namespace arc7z

@@ -9,16 +9,16 @@
 
 namespace arc7z {
 
-std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library, std::uint64_t archiveBytes,
-                                                    std::vector<ArchivePiece> pieces,
-                                                    const std::filesystem::path& outputDir, std::string& why) {
+std::optional<std::vector<ArchiveItem>> ItemsFromPieces(const Arc7zLibrary& library, std::uint64_t archiveBytes,
+                                                        const std::vector<ArchivePiece>& pieces, std::string& why) {
   auto stream = platform::ComPtr<CSparseArchiveStream>::Adopt(new CSparseArchiveStream(archiveBytes));
-  for (ArchivePiece& piece : pieces) stream->AddPiece(piece.offset, std::move(piece.bytes));
-  std::optional<std::uint64_t> size;
+  for (const ArchivePiece& piece : pieces) stream->AddPiece(piece.offset, piece.bytes);
+  std::optional<std::vector<ArchiveItem>> items;
   try {
     const ArcArchiveOpener opener(library, kFormat7z);
     const ArcInputArchive archive(opener, platform::ComPtr<IInStream>::Adopt(stream.share()));
-    size = BytesToUnpack(archive, library, outputDir);
+    items = ListItems(archive, library);
+    if (!items) why = "无法列出压缩包内容";
   } catch (const ArcException& error) {
     why = error.what();
   }
@@ -27,7 +27,15 @@ std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library,
     why = "头之外还需要读取数据";
     return std::nullopt;
   }
-  return size;
+  return items;
+}
+
+std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library, std::uint64_t archiveBytes,
+                                                    const std::vector<ArchivePiece>& pieces,
+                                                    const std::filesystem::path& outputDir, std::string& why) {
+  const std::optional<std::vector<ArchiveItem>> items = ItemsFromPieces(library, archiveBytes, pieces, why);
+  if (!items) return std::nullopt;
+  return BytesToUnpack(*items, outputDir);
 }
 
 }  // namespace arc7z

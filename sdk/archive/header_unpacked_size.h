@@ -1,6 +1,6 @@
-// The unpacked size of a 7z archive known only by its header pieces (fetched by range before the
-// download): the library opens an archive of the full length in which those pieces are real and
-// the rest reads as zeros, and the files' sizes are summed.
+// A 7z archive known only by its header pieces (fetched by range): the library opens an archive
+// of the full length in which those pieces are real and the rest reads as zeros, and lists its
+// items, or sums the files' sizes.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sdk/archive/arc7z_library.h"
+#include "sdk/archive/archive_items.h"
 
 namespace arc7z {
 
@@ -18,12 +19,16 @@ struct ArchivePiece {
   std::vector<std::uint8_t> bytes;
 };
 
-// What unpacking the 7z archive of archiveBytes bytes, of which `pieces` are known (they must not
-// overlap), into outputDir adds to the disk (BytesToUnpack; an empty outputDir: the files' whole
-// sizes). nullopt with `why` set when the library cannot open it, or reads anything outside the
-// pieces to do so: then the pieces do not say it all.
+// The items of the 7z archive of archiveBytes bytes of which `pieces` are known (they must not
+// overlap). nullopt with `why` set when the library cannot open it or list them, or reads
+// anything outside the pieces to do so: then the pieces do not say it all.
+std::optional<std::vector<ArchiveItem>> ItemsFromPieces(const Arc7zLibrary& library, std::uint64_t archiveBytes,
+                                                        const std::vector<ArchivePiece>& pieces, std::string& why);
+
+// What unpacking that archive into outputDir adds to the disk (BytesToUnpack; an empty outputDir:
+// the files' whole sizes); nullopt with `why` set as ItemsFromPieces says.
 std::optional<std::uint64_t> UnpackedSizeFromPieces(const Arc7zLibrary& library, std::uint64_t archiveBytes,
-                                                    std::vector<ArchivePiece> pieces,
+                                                    const std::vector<ArchivePiece>& pieces,
                                                     const std::filesystem::path& outputDir, std::string& why);
 
 }  // namespace arc7z

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -129,6 +131,35 @@ void ExpectSameTree(const fs::path& source, const fs::path& extracted) {
   EXPECT_EQ(extractedCount, sourceCount);
 }
 
+std::uint32_t Crc32(const std::string& bytes) {
+  return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// Receipt entries as "path size crc [link]" lines, to compare and print.
+std::vector<std::string> Describe(const std::vector<HobraSdk::ReceiptFile>& files) {
+  std::vector<std::string> lines;
+  for (const auto& file : files)
+    lines.push_back(file.path + " " + std::to_string(file.size) + " " + std::to_string(file.crc) +
+                    (file.isLink ? " link" : ""));
+  return lines;
+}
+
+// What filesCallback must list for the given source files and links (relative paths): their
+// size and CRC32, a link's of its target text, an empty file's CRC 0; sorted by path.
+std::vector<std::string> ExpectedReceipt(const fs::path& source, std::vector<std::string> paths = {}) {
+  if (paths.empty())
+    for (const auto& entry : fs::recursive_directory_iterator(source))
+      if (!entry.is_directory() || entry.is_symlink()) paths.push_back(entry.path().lexically_relative(source).string());
+  std::sort(paths.begin(), paths.end());
+  std::vector<HobraSdk::ReceiptFile> files;
+  for (const std::string& path : paths) {
+    const bool link = fs::is_symlink(source / path);
+    const std::string bytes = link ? fs::read_symlink(source / path).string() : ReadFile(source / path);
+    files.push_back({path, bytes.size(), Crc32(bytes), link});
+  }
+  return Describe(files);
+}
+
 std::vector<fs::path> RegularFilesBelow(const fs::path& folder) {
   std::vector<fs::path> files;
   if (!fs::exists(folder)) return files;
@@ -160,6 +191,7 @@ struct Scene {
   fs::path library = dir / "ln7zxa.dll";
   fs::path output = dir / "game/qeld";
   std::wstring outputArgument = Wide(output);  // no trailing separator
+  std::optional<std::vector<std::string>> onlyPaths;  // the tool's onlyPaths
 
   void useRealLibrary() const { fs::copy_file(QELD_7Z_LIBRARY, library); }
 };
@@ -171,6 +203,8 @@ struct Outcome {
   std::string message;
   std::vector<double> progress;
   std::vector<std::wstring> files;
+  std::optional<std::uint64_t> room;
+  std::vector<HobraSdk::ReceiptFile> written;  // from filesCallback, sorted by path
 };
 
 // Runs the tool as the launcher does and waits for its one final callback.
@@ -188,6 +222,12 @@ Outcome Extract(const Scene& scene) {
   };
   HobraSdk::Arc7zTool tool;
   tool.dllPath = Wide(scene.library);
+  tool.onlyPaths = scene.onlyPaths;
+  tool.roomCallback = [record](std::uint64_t bytes) { record([&](Outcome& o) { o.room = bytes; }); };
+  tool.filesCallback = [record](std::vector<HobraSdk::ReceiptFile> files) {
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    record([&](Outcome& o) { o.written = files; });
+  };
   tool.progressCallback = [record](double f) { record([&](Outcome& o) { o.progress.push_back(f); }); };
   tool.fileCallback = [record](std::wstring name) { record([&](Outcome& o) { o.files.push_back(name); }); };
   tool.successCallback = [record](std::wstring path) {
@@ -239,6 +279,7 @@ const Case kCases[] = {
        EXPECT_EQ(files, (std::vector<std::wstring>{L"a.txt", L"b.bin", L"c.txt", L"empty.txt", L"inside.txt",
                                                     L"link_to_c", L"numbers.txt", L"ro.txt", L"tool.sh",
                                                     L"ünï_ß€.txt"}));
+       EXPECT_EQ(Describe(o.written), ExpectedReceipt(s.source));
      }},
     {"ReplacesExistingFilesEvenReadOnlyOnes",
      [](Scene& s) {
@@ -422,6 +463,20 @@ const Case kCases[] = {
        EXPECT_FALSE(fs::is_symlink(s.output / "a"));
        EXPECT_TRUE(fs::is_symlink(s.output / "sub/up"));  // this one stays inside
      }},
+    {"PlayersLinkLeavingTheFolderStays",
+     [](Scene& s) {
+       s.useRealLibrary();
+       MakeNormalTree(s.source);
+       Pack(s.source, s.archive, "-t7z");
+       fs::create_directories(s.dir / "screenshots");
+       fs::create_directories(s.output / "nested");
+       fs::create_symlink(s.dir / "screenshots", s.output / "nested/shots");
+     },
+     "",
+     [](const Scene& s, const Outcome&) {
+       EXPECT_EQ(fs::read_symlink(s.output / "nested/shots"), s.dir / "screenshots");
+       EXPECT_EQ(fs::read_symlink(s.output / "nested/link_to_c"), "deeper/c.txt");
+     }},
     {"ItemBelowAFile",
      [](Scene& s) {
        s.useRealLibrary();
@@ -597,3 +652,127 @@ TEST(Arc7zToolRoom, TellsTheBytesItAddsBeforeWritingAndWaitsForTheReceiver) {
     if (fs::exists(scene.output / "mine.txt")) EXPECT_EQ(fs::file_size(scene.output / "mine.txt"), 50000u);
   }
 }
+
+namespace {
+
+// A game: files of several sizes (random ones that do not pack, text that does), an empty file
+// and a link, in nested folders.
+void MakeGameTree(const fs::path& root) {
+  Write(root / "bin/game", RandomBytes(150000, 11), 0755);
+  Write(root / "data/level1.dat", RandomBytes(80000, 12));
+  Write(root / "data/level2.dat", Numbers(30000));
+  Write(root / "data/music/theme.ogg", RandomBytes(120000, 13));
+  Write(root / "data/tiny.txt", "t");
+  Write(root / "readme.txt", "read me\n");
+  Write(root / "empty.cfg", "");
+  fs::create_symlink("bin/game", root / "start");
+  StampTimes(root);
+}
+
+struct EntryState {
+  ino_t inode = 0;
+  timespec modified{};
+};
+
+// Every entry below root but folders, by relative path, as lstat sees it.
+std::map<std::string, EntryState> Snapshot(const fs::path& root) {
+  std::map<std::string, EntryState> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_directory() && !entry.is_symlink()) continue;
+    const struct stat info = LinkStatus(entry.path());
+    entries[entry.path().lexically_relative(root).string()] = {info.st_ino, info.st_mtim};
+  }
+  return entries;
+}
+
+struct SelectiveCase {
+  const char* name;
+  const char* packOptions;
+};
+void PrintTo(const SelectiveCase& c, std::ostream* out) { *out << c.name; }
+
+class SelectiveExtractionTest : public testing::TestWithParam<SelectiveCase> {};
+
+// Into an unpacked game where a file was removed, one truncated, one changed in place and a whole
+// folder removed, and where the player added a file and a link to a folder of their own: only the
+// named files are written, as packed, and the folders they lie in made; every other file keeps
+// its inode and modification time, and the room and the list of files written count only them.
+TEST_P(SelectiveExtractionTest, RestoresTheNamedFilesAndTouchesNothingElse) {
+  Scene scene;
+  scene.useRealLibrary();
+  MakeGameTree(scene.source);
+  Pack(scene.source, scene.archive, GetParam().packOptions);
+  ASSERT_TRUE(Extract(scene).succeeded);
+  const fs::path& out = scene.output;
+  fs::remove(out / "data/level1.dat");
+  fs::resize_file(out / "bin/game", 1000);
+  FlipBytes(out / "data/level2.dat", 500, 1);
+  fs::remove_all(out / "data/music");
+  Write(out / "data/notes.txt", "the player's own");
+  fs::create_directories(scene.dir / "screenshots");
+  fs::create_symlink(scene.dir / "screenshots", out / "shots");
+  const std::map<std::string, EntryState> before = Snapshot(out);
+
+  // Named twice, or not in the archive at all: both are fine.
+  scene.onlyPaths = {"data/level1.dat", "bin/game", "data/level2.dat", "data/music/theme.ogg", "data/level2.dat",
+                     "not/in/the/archive.txt"};
+  const Outcome outcome = Extract(scene);
+
+  ASSERT_TRUE(outcome.succeeded) << outcome.message;
+  const std::vector<std::string> repaired = {"bin/game", "data/level1.dat", "data/level2.dat", "data/music/theme.ogg"};
+  EXPECT_EQ(Describe(outcome.written), ExpectedReceipt(scene.source, repaired));
+  // level1 and theme whole, game less what is left of it, level2 the same size.
+  EXPECT_EQ(outcome.room, std::optional<std::uint64_t>(80000 + 149000 + 120000));
+  std::vector<std::wstring> names = outcome.files;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"game", L"level1.dat", L"level2.dat", L"theme.ogg"}));
+  for (const std::string& path : repaired) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ReadFile(out / path), ReadFile(scene.source / path));
+    EXPECT_EQ(LinkStatus(out / path).st_mtim.tv_nsec, LinkStatus(scene.source / path).st_mtim.tv_nsec);
+  }
+  const std::map<std::string, EntryState> after = Snapshot(out);
+  for (const auto& [path, state] : before) {
+    if (std::find(repaired.begin(), repaired.end(), path) != repaired.end()) continue;
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(after.contains(path));
+    EXPECT_EQ(after.at(path).inode, state.inode);
+    EXPECT_EQ(after.at(path).modified.tv_sec, state.modified.tv_sec);
+    EXPECT_EQ(after.at(path).modified.tv_nsec, state.modified.tv_nsec);
+  }
+  EXPECT_EQ(after.size(), before.size() + 2);  // the removed file and the removed folder's file are back
+  EXPECT_EQ(ReadFile(out / "data/notes.txt"), "the player's own");
+  EXPECT_EQ(fs::read_symlink(out / "shots"), scene.dir / "screenshots");
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, SelectiveExtractionTest,
+                         testing::Values(SelectiveCase{"OneSolidBlock", "-t7z -ms=on"},
+                                         SelectiveCase{"SeveralBlocks", "-t7z -mx=1 -ms=2f"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A link of the archive that an extraction of other paths makes lead out of the folder (through
+// the link it restores) is removed and fails the extraction; the player's link that leads out of
+// the folder stays.
+TEST(SelectiveExtraction, RemovesAnArchiveLinkThatNowLeadsOut) {
+  Scene scene;
+  scene.useRealLibrary();
+  Write(scene.source / "sub/file.txt", "f");
+  fs::create_symlink("sub/up/..", scene.source / "a");
+  fs::create_symlink("..", scene.source / "sub/up");
+  Pack(scene.source, scene.archive, "-t7z");
+  Write(scene.output / "sub/file.txt", "f");
+  fs::create_symlink("sub/up/..", scene.output / "a");  // harmless while sub/up is missing
+  fs::create_directories(scene.dir / "elsewhere");
+  fs::create_symlink(scene.dir / "elsewhere", scene.output / "mine");
+  scene.onlyPaths = {"sub/up"};
+
+  const Outcome outcome = Extract(scene);
+
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_EQ(outcome.message, "Symbolic link leaves the output folder: a");
+  EXPECT_FALSE(fs::is_symlink(scene.output / "a"));
+  EXPECT_EQ(fs::read_symlink(scene.output / "sub/up"), "..");
+  EXPECT_EQ(fs::read_symlink(scene.output / "mine"), scene.dir / "elsewhere");
+}
+
+}  // namespace

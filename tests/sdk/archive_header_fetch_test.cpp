@@ -207,3 +207,27 @@ TEST(HeaderSize, UnreachableOrTooShortIsUnknown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers that name another length than the package was probed at are pieces of another file
+// (the package was replaced meanwhile): no size is read from them.
+TEST(HeaderSize, AnswersForAnotherLengthAreRefused) {
+  ScratchDir scratch;
+  WriteFiles(scratch);
+  const fs::path archive = scratch / "package.7z";
+  ASSERT_TRUE(testing_support::Pack7z(scratch / "files", archive, "-t7z"));
+  HttpTestServer server;
+  testing_support::serveFile(server, "/package.7z", archive);
+  server.start();
+  const std::uint64_t length = fs::file_size(archive);
+
+  platform::DebugCapture capture;
+  EXPECT_EQ(HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), server.url("/package.7z"),
+                                          static_cast<std::int64_t>(length + 1), ""),
+            std::nullopt);
+  EXPECT_TRUE(capture.contains("无法读取压缩包头：服务器未按范围应答 0-31（HTTP 206）：文件长度 " + std::to_string(length)))
+      << testing::PrintToString(capture.lines());
+}
+
+}  // namespace
