@@ -113,7 +113,7 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
   for (const auto& line : decision.debugLines) OutputDebugStringA(line.c_str());
   mFullPackageLink = packageLink;
   if (decision.action == app::PackageDecision::Action::OpenLogin) {
-    if (!RepairBeforeLogin(packageLink)) OpenLoginWindow();
+    if (!RepairBeforeLogin(versionName, packageLink)) OpenLoginWindow();
     return;
   }
   if (decision.createFolders) MakeDirs(gameFolder + platform::kPathSeparator);
@@ -229,8 +229,9 @@ void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
   CopyLauncher();
   CreateDesktopShortcut();
   RegisterUninstall();
-  // A repair asked for with a package to fetch first looks at the game once that is in.
-  if (repaired || !mRepairRequested || !RepairBeforeLogin(mFullPackageLink)) OpenLoginWindow();
+  // An update adds to files it trusts to be whole: the game is looked at once it is in (read back
+  // when the player asked for a repair), and what it finds is put back from the full package.
+  if (repaired || !RepairBeforeLogin(mPackage.version, mFullPackageLink)) OpenLoginWindow();
 }
 
 // A package that does not unpack is deleted and fetched again, at once, a few times; then the

@@ -88,7 +88,10 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   // The game check before the login window (package-query thread): the receipt's quick check at
   // every start, its full check when the player asked for a repair. Starts the repair of what it
   // finds damaged and returns true then; false when the login may open.
-  bool RepairBeforeLogin(const std::string& packageLink);
+  bool RepairBeforeLogin(const std::string& version, const std::string& packageLink);
+  // The receipt of a game that has none: the files of the full package of its version, stored.
+  std::optional<HobraSdk::GameReceipt> ReceiptOfInstalledPackage(const std::string& version,
+                                                                 const std::string& packageLink);
   // Puts the damaged files back from the full package at `packageLink`: only the blocks that hold
   // them when the server answers ranges, else the whole package by the downloader; then only
   // those files are unpacked.

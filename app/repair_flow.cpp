@@ -16,6 +16,7 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/path_separator.h"
 #include "sdk/game_check.h"
+#include "sdk/package_files.h"
 #include "sdk/repair_fetch.h"
 
 namespace {
@@ -40,9 +41,23 @@ std::string QeldGameLauncherVantu::ReceiptPath() const {
   return JoinPath(GetAppDataFolder(mHwnd), HobraSdk::kReceiptFileName);
 }
 
-bool QeldGameLauncherVantu::RepairBeforeLogin(const std::string& packageLink) {
+// A game installed before receipts were kept (or whose receipt was lost) is the full package of
+// the version it has: its receipt is that package's list of files, read from its header.
+std::optional<HobraSdk::GameReceipt> QeldGameLauncherVantu::ReceiptOfInstalledPackage(const std::string& version,
+                                                                                     const std::string& packageLink) {
+  OutputDebugStringA("没有游戏清单，从安装包读取");
+  std::optional<std::vector<HobraSdk::ReceiptFile>> files =
+      HobraSdk::packageFilesByRange(WriteExtractionLibrary(), packageLink);
+  if (!files) return std::nullopt;
+  HobraSdk::GameReceipt receipt = app::ReceiptAfterUnpack(std::nullopt, std::move(*files), version, packageLink, false);
+  if (!HobraSdk::WriteReceipt(ReceiptPath(), receipt)) OutputDebugStringA("游戏清单写入失败");
+  return receipt;
+}
+
+bool QeldGameLauncherVantu::RepairBeforeLogin(const std::string& version, const std::string& packageLink) {
   const bool full = mRepairRequested.exchange(false);
-  const std::optional<HobraSdk::GameReceipt> receipt = HobraSdk::ReadReceipt(ReceiptPath());
+  std::optional<HobraSdk::GameReceipt> receipt = HobraSdk::ReadReceipt(ReceiptPath());
+  if (!receipt) receipt = ReceiptOfInstalledPackage(version, packageLink);
   if (!receipt) {
     OutputDebugStringA("没有游戏清单，无法检查游戏文件");
     return false;
@@ -95,20 +110,23 @@ void QeldGameLauncherVantu::StartRepair(std::vector<std::string> damaged, const 
 }
 
 void QeldGameLauncherVantu::RecordUnpackedFiles() {
+  mRepairFromBlocks = false;
+  const std::optional<std::vector<std::string>> damaged = std::exchange(mRepair, std::nullopt);
   const std::string receiptPath = ReceiptPath();
   std::vector<HobraSdk::ReceiptFile> files = std::exchange(mUnpackedFiles, {});
   std::optional<HobraSdk::GameReceipt> stored = HobraSdk::ReadReceipt(receiptPath);
   HobraSdk::GameReceipt receipt;
-  if (mRepair && stored) {
-    app::RepairedReceipt repaired = app::ReceiptAfterRepair(std::move(*stored), *mRepair, std::move(files));
+  if (damaged) {
+    if (!stored) return;  // gone meanwhile: the next check reads the package's list again
+    app::RepairedReceipt repaired = app::ReceiptAfterRepair(std::move(*stored), *damaged, std::move(files));
     for (const std::string& path : repaired.notInPackage) OutputDebugStringA(("安装包中没有：" + path).c_str());
     receipt = std::move(repaired.receipt);
+  } else if (mPackage.isUpdate && !stored) {
+    return;  // an update lists only what it changes: the check before the login reads the full package's list
   } else {
     receipt = app::ReceiptAfterUnpack(std::move(stored), std::move(files), mPackage.version, mPackage.link,
                                       mPackage.isUpdate);
   }
-  mRepair.reset();
-  mRepairFromBlocks = false;
   if (HobraSdk::WriteReceipt(receiptPath, receipt))
     OutputDebugStringA(("游戏清单已更新：" + std::to_string(receipt.files.size()) + " 个文件").c_str());
   else

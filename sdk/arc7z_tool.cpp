@@ -7,20 +7,9 @@
 #include "platform/kernel/debug_output.h"
 #include "sdk/archive/arc7z_library.h"
 #include "sdk/archive/arc_extractor.h"
+#include "sdk/package_files.h"
 
 namespace HobraSdk {
-namespace {
-
-// The receipt's entries of the files an extraction wrote (7z has no CRC for an empty file: 0).
-std::vector<ReceiptFile> ReceiptFiles(const std::vector<arc7z::ArchiveItem>& written) {
-  std::vector<ReceiptFile> files;
-  files.reserve(written.size());
-  for (const arc7z::ArchiveItem& item : written)
-    files.push_back({item.path, item.size, item.crc.value_or(0), item.isLink});
-  return files;
-}
-
-}  // namespace
 
 void Arc7zTool::extract(std::wstring archivePath, std::wstring outputDir) const {
   std::thread([tool = *this, archivePath = std::move(archivePath), outputDir = std::move(outputDir)]() mutable {
@@ -53,7 +42,7 @@ void Arc7zTool::run(const std::wstring& archivePath, const std::wstring& outputD
     extractor.setTotalCallback([this](std::uint64_t total) { onTotalSize(total); });
     if (roomCallback) extractor.setRoomCallback(roomCallback);
     const std::vector<arc7z::ArchiveItem> written = extractor.extract(archivePath, outputDir, onlyPaths);
-    if (filesCallback) filesCallback(ReceiptFiles(written));
+    if (filesCallback) filesCallback(ReceiptFilesOf(written));
   } catch (const std::exception& error) {
     // An ArcException; anything else (no memory, a file system error) fails the extraction the
     // same way rather than ending the process from a detached thread.

@@ -557,17 +557,24 @@ class LauncherEndToEnd : public testing::Test {
              now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
     };
 
+    // The first start wrote the receipt; a game without one (installed before receipts were kept)
+    // takes the list of the full package of its version, read from its header.
+    const fs::path receipt = world.settings / "game_receipt.json";
+    EXPECT_NE(ReadFile(receipt).find("\"data/world.dat\""), std::string::npos) << ReadFile(receipt);
+    fs::remove(receipt);
     fs::remove(lost);
     std::size_t eventsBefore = publisherEventCount();
     Lines lines = startAfterDamage(world, {world.installedCopy.string()}, world / "repair-lost.log");
-    EXPECT_TRUE(InOrder(lines, {"快速检查：3 个文件，1 个损坏", "需要修复：data/readme.txt", "解压缩成功！",
+    EXPECT_TRUE(AnyStartsWith(lines, "快速检查：3 个文件，1 个损坏，用时 ")) << Joined(lines);
+    EXPECT_TRUE(InOrder(lines, {"没有游戏清单，从安装包读取", "需要修复：data/readme.txt", "解压缩成功！",
                                 "游戏清单已更新：3 个文件", "QeldGameLauncherVantu onLoginSucc"}))
         << Joined(lines);
     EXPECT_TRUE(AnyStartsWith(lines, "修复下载：")) << Joined(lines);
     EXPECT_EQ(ReadFile(lost), lostBytes);
+    // Only ranges of the package: its headers and the one small block that holds the file.
     for (const auto& event : publisherEventsSince(eventsBefore))
-      EXPECT_TRUE(event.find("/packages/") == std::string::npos || event.find("bytes=0-") == std::string::npos)
-          << "the whole package was fetched: " << event;
+      if (event.find("/packages/") != std::string::npos)
+        EXPECT_TRUE(event.find(" bytes=") != std::string::npos && !event.ends_with("bytes=0-")) << event;
 
     {
       std::fstream file(changed, std::ios::in | std::ios::out | std::ios::binary);
@@ -577,7 +584,8 @@ class LauncherEndToEnd : public testing::Test {
     Lines command = DesktopEntryCommand(world.menuEntry, "Desktop Action Repair");
     ASSERT_EQ(command, (Lines{world.installedCopy.string(), "--repair"})) << ReadFile(world.menuEntry);
     lines = startAfterDamage(world, command, world / "repair-changed.log");
-    EXPECT_TRUE(InOrder(lines, {"启动参数:--repair", "完整检查：3 个文件，1 个损坏", "需要修复：data/world.dat",
+    EXPECT_TRUE(AnyStartsWith(lines, "完整检查：3 个文件，1 个损坏，用时 ")) << Joined(lines);
+    EXPECT_TRUE(InOrder(lines, {"启动参数:--repair", "需要修复：data/world.dat",
                                 "OnDownloadSucc, " + (world.installFolder / "qeld.cache").string(), "解压缩成功！",
                                 "删除压缩文件成功！", "QeldGameLauncherVantu onLoginSucc"}))
         << Joined(lines);
