@@ -186,5 +186,32 @@ reported "channel: connected" && ! reported "quit" && game_ran_on=1
 ((headless)) && wait_for 10 reported "quit" || true
 
 echo "$launcher_rc $game_ran_on $headless" >"$out/run-result"
+
+# --- the repair: the player lost a file and another changed; they pick "Repair" in the menu ----
+# The launcher reads every file back, fetches what it must from the package and unpacks only the
+# damaged files before the login window.
+if ((headless && road_open)); then
+  game_dir=$(sed -n 's/^exePath: //p' "$launcher_log" | head -1)
+  game_dir=${game_dir%/*}
+  rm -f "$game_dir/data/readme.txt"
+  printf 'X' | dd of="$game_dir/data/world.dat" bs=1 seek=4096 conv=notrunc status=none
+  menu_entry="$XDG_DATA_HOME/applications/qeld-launcher.desktop"
+  eval "repair_command=($(sed -n '/^\[Desktop Action Repair\]/,/^\[/s/^Exec=//p' "$menu_entry"))"
+  repair_log="$out/repair.log"
+  launcher_log=$repair_log  # what logged() and the waits below read
+  : >"$repair_log"
+  QELD_GAME_SCRIPT="sleep:1000,exit,sleep:1000,quit" "${repair_command[@]}" >"$out/repair.stdout" 2>"$repair_log" &
+  launcher=$!
+  pids+=($launcher)
+  echo "repair: ${repair_command[*]} (pid $launcher)"
+  if wait_launcher 30 logged "OnDownloadStart"; then
+    sleep 2
+    shot main-window-repair.png
+  fi
+  deadline=$((SECONDS + 90))
+  while alive && ((SECONDS < deadline)); do sleep 0.3; done
+  alive && { echo "repair: the launcher did not end; stopping it" >&2; kill "$launcher"; }
+fi
+
 bash "$repo/tools/demo_report.sh" "$out" || status=1
 exit $status

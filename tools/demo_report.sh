@@ -116,6 +116,19 @@ if has "QeldGameLauncherVantu OnClose!!!" && [[ $launcher_rc == 0 ]]; then
   step OK "launcher ended" "exit code 0; $ran_on"
 else step FAIL "launcher ended" "exit code $launcher_rc$(has "OnClose!!!" || echo ", no OnClose")"; fi
 
+# The repair act (a scripted run only): a lost file and a changed one found by reading the files
+# back, put back before the login window.
+repair_log="$out/repair.log"
+if [[ -f $repair_log ]]; then
+  checked=$(grep -m1 "^完整检查：" "$repair_log")
+  damaged=$(sed -n 's/^需要修复：//p' "$repair_log" | tr '\n' ' ')
+  if [[ -n $checked ]] && grep -qF "解压缩成功！" "$repair_log" && grep -qF "onLoginSucc" "$repair_log" &&
+     [[ -f $game_folder/qeld/data/readme.txt ]]; then
+    step OK "repaired" "$checked; put back: $damaged; then the login"
+  else step FAIL "repaired" "${checked:-no full check}; $(grep -m1 -E "失败|无法" "$repair_log" || echo "not repaired")"; fi
+elif ((scripted)); then step FAIL "repaired" "the repair did not run"
+fi
+
 shots=$(cd "$out/shots" 2>/dev/null && ls ./*.png 2>/dev/null | tr '\n' ' ')
 [[ -n $shots ]] && echo "Screenshots in $out/shots: ${shots//.\//}"
 if ((broken)); then echo "The road broke (see $log)."; else echo "The whole road was travelled."; fi
