@@ -406,7 +406,11 @@ TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   if (!disk.mount(scratch / "disk", 8 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
   HttpTestServer server;
   const std::string archive = randomBytes(5 << 20, 5);
-  testing_support::serveFile(server, "/archive.7z", scratch.write("archive.7z", archive));
+  // The first attempt (request 1, after the size probe) stops after 1 MiB until the disk is full,
+  // so the transfer cannot end before the other program takes the room.
+  testing_support::FileRouteOptions route;
+  route.faults[1] = testing_support::FileFault::pauseAfter(1 << 20, std::chrono::seconds(60));
+  testing_support::serveFile(server, "/archive.7z", scratch.write("archive.7z", archive), route);
   server.start();
   const std::string target = (scratch / "disk" / "qeld.cache").string();
   const std::filesystem::path filler = scratch / "disk" / "filler";
@@ -416,13 +420,14 @@ TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   auto filled = std::make_shared<std::atomic<bool>>(false);
   HobraSdk::DownloadTool tool;
   recordInto(tool, events);
-  tool.progressCallback = [events, overcounted, filled, target, filler](double percent, double total, double done,
-                                                                       double speed) {
+  tool.progressCallback = [events, overcounted, filled, target, filler, &server](double percent, double total,
+                                                                                double done, double speed) {
     events->progress.add({percent, total, done, speed});
     std::error_code error;
     if (done > static_cast<double>(std::filesystem::file_size(target, error))) ++*overcounted;
-    if (!filled->exchange(true)) {  // as the transfer begins, another program takes what is left
+    if (done > 0 && !filled->exchange(true)) {  // as the transfer begins, another program takes what is left
       std::ofstream(filler, std::ios::binary) << std::string(std::filesystem::space(filler.parent_path()).available, 'f');
+      server.resumePaused();
     }
   };
   platform::DebugCapture capture;
