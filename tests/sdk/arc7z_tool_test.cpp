@@ -30,6 +30,7 @@
 #include "qeld_config.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
+#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ void Shell(const std::string& command) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 }
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random());
-  return bytes;
-}
+using testing_support::RandomBytes;
 
 std::string Numbers(int count) {
   std::string text;

@@ -15,6 +15,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
+#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ using testing_support::FileRouteOptions;
 using testing_support::HttpTestServer;
 using testing_support::ScratchDir;
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random());
-  return bytes;
-}
+using testing_support::RandomBytes;
 
 // A package's files: several of each kind the header lists (random and text data, an empty file,
 // a folder, an empty folder). Returns the sum of the files' sizes.

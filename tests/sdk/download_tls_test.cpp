@@ -15,6 +15,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/waitable_log.h"
+#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -47,12 +48,7 @@ class Authorities : public testing::Environment {
 
 Authorities* const authorities = static_cast<Authorities*>(testing::AddGlobalTestEnvironment(new Authorities));
 
-std::string randomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
-  return bytes;
-}
+using testing_support::RandomBytes;
 
 // What the callbacks received. Shared with the worker, which may outlive the test.
 struct Events {
@@ -82,7 +78,7 @@ HobraSdk::DownloadTool recordingTool(const std::shared_ptr<Events>& events) {
 class CdnTest : public testing::Test {
  protected:
   void serve(const TestCertificateAuthority& authority, std::size_t size, const std::string& directives = "") {
-    archive = randomBytes(size, static_cast<unsigned>(size));
+    archive = RandomBytes(size, static_cast<unsigned>(size));
     scratch.write("www/archive.7z", archive);
     cdn = std::make_unique<NginxServer>(scratch / "nginx",
                                         NginxOptions{scratch / "www", authority.issue("cdn"), directives});

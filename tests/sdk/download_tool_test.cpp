@@ -26,6 +26,7 @@
 #include "tests/support/seven_zip.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/waitable_log.h"
+#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -105,12 +106,7 @@ std::string sha256(const std::string& bytes) {
   return std::string(reinterpret_cast<char*>(digest), length);
 }
 
-std::string randomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
-  return bytes;
-}
+using testing_support::RandomBytes;
 
 // The Range header of each request after the size probe ("" when there was none).
 std::vector<std::string> rangesAfterProbe(const HttpTestServer& server) {
@@ -124,7 +120,7 @@ class DownloadToolTest : public testing::Test {
  protected:
   // Serves `size` random bytes as /archive.7z and starts the server.
   void serveArchive(std::size_t size, FileRouteOptions options = {}) {
-    archive = randomBytes(size, static_cast<unsigned>(size));
+    archive = RandomBytes(size, static_cast<unsigned>(size));
     testing_support::serveFile(server, "/archive.7z", scratch.write("served/archive.7z", archive), std::move(options));
     server.start();
   }
@@ -332,7 +328,7 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
     SCOPED_TRACE(c.name);
     ScratchDir folder;
     HttpTestServer faulty;
-    const std::string source = randomBytes(100, 7);
+    const std::string source = RandomBytes(100, 7);
     testing_support::serveFile(faulty, "/archive.7z", folder.write("archive.7z", source), c.options);
     faulty.start();
     const std::string savePath = (folder / "qeld.cache").string();
@@ -405,7 +401,7 @@ TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   std::string why;
   if (!disk.mount(scratch / "disk", 8 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
   HttpTestServer server;
-  const std::string archive = randomBytes(5 << 20, 5);
+  const std::string archive = RandomBytes(5 << 20, 5);
   // The first attempt (request 1, after the size probe) stops after 1 MiB until the disk is full,
   // so the transfer cannot end before the other program takes the room.
   testing_support::FileRouteOptions route;
@@ -461,7 +457,7 @@ TEST(DownloadToolRoom, SaysSoBeforeAByteIsWrittenAndStartsOnceThereIsRoom) {
   std::string why;
   if (!disk.mount(scratch / "disk", 3 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
   HttpTestServer server;
-  const std::string archive = randomBytes(2 << 20, 6);
+  const std::string archive = RandomBytes(2 << 20, 6);
   testing_support::serveFile(server, "/archive.7z", scratch.write("archive.7z", archive));
   server.start();
   const std::string target = (scratch / "disk" / "qeld.cache").string();
@@ -498,7 +494,7 @@ TEST(DownloadToolRoom, OnlyTheMissingBytesCount) {
   std::string why;
   if (!disk.mount(scratch / "disk", 8 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
   HttpTestServer server;
-  const std::string archive = randomBytes(6 << 20, 7);
+  const std::string archive = RandomBytes(6 << 20, 7);
   testing_support::serveFile(server, "/archive.7z", scratch.write("archive.7z", archive));
   server.start();
   const std::string target = (scratch / "disk" / "qeld.cache").string();
@@ -524,7 +520,7 @@ TEST(DownloadToolRoom, TheRoomAskedIsTheMissingBytesAndTheUnpackedSizeFromTheHea
   testing_support::SmallDisk disk;
   std::string why;
   if (!disk.mount(scratch / "disk", 3 << 20, why)) GTEST_SKIP() << "no small disk for the test: " << why;
-  scratch.write("files/noise.bin", randomBytes(2 << 20, 8));
+  scratch.write("files/noise.bin", RandomBytes(2 << 20, 8));
   scratch.write("files/zeros.bin", std::string(6 << 20, '\0'));
   ASSERT_TRUE(testing_support::Pack7z(scratch / "files", scratch / "archive.7z", "-t7z -mx=1"));
   const std::string archive = ReadFile(scratch / "archive.7z");
@@ -605,7 +601,7 @@ TEST_F(DownloadToolTest, AFileThatCannotBeOpenedIsReportedAndTriedAgain) {
 // 5,000,000,000 bytes are): the tail comes by range, counted on top of what is held.
 TEST_F(DownloadToolTest, AFiveGibArchiveResumesByRangeFromFiveBillionBytes) {
   constexpr std::int64_t kHeld = 5'000'000'000;
-  archive = randomBytes(300000, 9);  // the archive's tail, after kHeld zero bytes
+  archive = RandomBytes(300000, 9);  // the archive's tail, after kHeld zero bytes
   const std::int64_t total = kHeld + static_cast<std::int64_t>(archive.size());
   const auto served = scratch / "served.7z";
   {

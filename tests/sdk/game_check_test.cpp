@@ -18,6 +18,7 @@
 
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
+#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ using Paths = std::vector<std::string>;
 
 constexpr uid_t kNobody = 65534;
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random());
-  return bytes;
-}
+using testing_support::RandomBytes;
 
 void Write(const fs::path& file, const std::string& content) {
   fs::create_directories(file.parent_path());

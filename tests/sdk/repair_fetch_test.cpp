@@ -23,6 +23,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ class Authority : public testing::Environment {
 };
 Authority* const trusted = static_cast<Authority*>(testing::AddGlobalTestEnvironment(new Authority));
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random());
-  return bytes;
-}
+using testing_support::RandomBytes;
 
 // Twelve random files of different sizes (they do not pack: each block is about its file's
 // size), a text file, an empty file and a link, in nested folders.
