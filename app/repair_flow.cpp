@@ -114,7 +114,9 @@ void QeldGameLauncherVantu::RecordUnpackedFiles() {
   const std::optional<std::vector<std::string>> damaged = std::exchange(mRepair, std::nullopt);
   const std::string receiptPath = ReceiptPath();
   std::vector<HobraSdk::ReceiptFile> files = std::exchange(mUnpackedFiles, {});
-  std::optional<HobraSdk::GameReceipt> stored = HobraSdk::ReadReceipt(receiptPath);
+  // A full package's files make the receipt by themselves: the stored one is read only to add to it.
+  std::optional<HobraSdk::GameReceipt> stored =
+      damaged || mPackage.isUpdate ? HobraSdk::ReadReceipt(receiptPath) : std::nullopt;
   HobraSdk::GameReceipt receipt;
   if (damaged) {
     if (!stored) return;  // gone meanwhile: the next check reads the package's list again
