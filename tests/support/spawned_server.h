@@ -67,14 +67,25 @@ class SpawnedServer {
     return false;
   }
 
-  // Ends the program at once, dropping the connections it has.
+  // Ends the program, dropping the connections it has: asked to end, then killed when it has not
+  // ended within kStopPatience (a program that waits on its connections must not hold a test).
   void stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + kStopPatience;
+    while (::waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     pid_ = -1;
   }
+
+  static constexpr std::chrono::seconds kStopPatience{10};
 
  private:
   pid_t pid_ = -1;
