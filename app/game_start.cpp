@@ -8,7 +8,9 @@
 #include "app/lib/game_command_line.h"
 #include "app/lib/launcher_constants.h"
 #include "app/qeld_game_launcher_vantu.h"
+#include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/masked_text.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/process.h"
@@ -45,7 +47,8 @@ void QeldGameLauncherVantu::StartGame() {
   if (listenedPort.wait_for(kListenPatience) == std::future_status::ready) port = listenedPort.get();
   const std::string channel = app::ChannelAddress(port ? port : app::kChannelPort);
   std::wstring commandLine = app::BuildGameCommandLine(mExePath, channel, mUid, mLoginToken, mDevice);
-  OutputDebugStringW(commandLine.c_str());
+  OutputDebugStringA(
+      platform::WithSecretsMasked(platform::ToUtf8(commandLine), {mLoginToken, mDevice}).c_str());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

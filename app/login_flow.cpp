@@ -3,6 +3,7 @@
 #include "app/lib/login_result.h"
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/masked_text.h"
 #include "web/login_window.h"
 
 void QeldGameLauncherVantu::OpenLoginWindow() {
@@ -34,6 +35,6 @@ void QeldGameLauncherVantu::onLoginSucc(std::string result) {
   }
   mUid = login->uid;
   mLoginToken = login->loginToken;
-  OutputDebugStringA(("QeldGameLauncherVantu, uid: " + mUid + ", token: " + mLoginToken).c_str());
+  OutputDebugStringA(("QeldGameLauncherVantu, uid: " + mUid + ", token: " + platform::MaskedSecret(mLoginToken)).c_str());
   StartGame();
 }

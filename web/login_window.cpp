@@ -4,6 +4,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/masked_text.h"
 #include "platform/window/window.h"
 #include "web/client_configuration.h"
 #include "web/custom_web_event_handler.h"
@@ -15,7 +16,7 @@ LoginWindow::LoginWindow(std::string webSdkBase, std::string device) : mDevice(s
   GetClientRect(GetDesktopWindow(), &desktop);
   mLoadUrl = client_configuration::LoginAddress(webSdkBase, desktop.right - desktop.left,
                                                 desktop.bottom - desktop.top, mDevice);
-  OutputDebugStringA(("LoginWindow, mLoadUrl=" + mLoadUrl).c_str());
+  OutputDebugStringA(("LoginWindow, mLoadUrl=" + platform::WithSecretsMasked(mLoadUrl, {mDevice})).c_str());
 }
 
 LoginWindow::~LoginWindow() = default;
@@ -77,6 +78,6 @@ void LoginWindow::AppClose() {
 }
 
 void LoginWindow::AppLogin(std::string param) {
-  OutputDebugStringA(("LoginWindow, AppLogin, param: " + param).c_str());
+  OutputDebugStringA(("LoginWindow, AppLogin, param: " + platform::WithJsonValueMasked(param, "login_token")).c_str());
   if (mLoginCallback) mLoginCallback(param);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/masked_text.h"
 #include "platform/shell/shell_execute.h"
 #include "platform/window/window.h"
 #include "web/client_configuration.h"
@@ -105,7 +106,7 @@ std::vector<std::wstring> CWebBrowserExUI::ExternalNameCandidates() const {
 }
 
 void CWebBrowserExUI::LoginSuccess(std::string text) {
-  OutputDebugStringA(("AppLogin. " + text).c_str());
+  OutputDebugStringA(("AppLogin. " + platform::WithJsonValueMasked(text, "login_token")).c_str());
   if (mLoginCallback) mLoginCallback(text);
 }
 

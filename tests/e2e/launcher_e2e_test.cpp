@@ -428,29 +428,37 @@ class LauncherEndToEnd : public testing::Test {
     }
     for (const fs::path& icon : world.icons) EXPECT_TRUE(fs::is_regular_file(icon)) << icon;
 
-    // The login result, and the game's exact command line with the device identity of data.cof.
-    auto uidLine = std::find_if(lines.begin(), lines.end(),
-                                [](const std::string& l) { return l.rfind("QeldGameLauncherVantu, uid: ", 0) == 0; });
-    ASSERT_NE(uidLine, lines.end()) << Joined(lines);
-    const std::string rest = uidLine->substr(std::strlen("QeldGameLauncherVantu, uid: "));
-    const std::string uid = rest.substr(0, rest.find(", token: "));
-    const std::string token = rest.substr(rest.find(", token: ") + std::strlen(", token: "));
+    // The login result, and the game's exact command line with the device identity of data.cof:
+    // read from what the game was given, since the launcher's debug lines show the token and the
+    // identity masked (the settings folder did not exist when the identity was made, so it was not
+    // stored).
+    Lines report = world.gameReport();
+    const std::string argumentsStart = "arguments: web_socket!=!" + channel + ",uid!=!";
+    auto given = std::find_if(report.begin(), report.end(),
+                              [&](const std::string& l) { return l.rfind(argumentsStart, 0) == 0; });
+    ASSERT_NE(given, report.end()) << Joined(report);
+    const auto field = [&](const std::string& name, const std::string& next) {
+      const std::size_t start = given->find(name + "!=!") + name.size() + 3;
+      return given->substr(start, next.empty() ? std::string::npos : given->find("," + next + "!=!") - start);
+    };
+    const std::string uid = field("uid", "login_token"), token = field("login_token", "device"),
+                      device = field("device", "");
     EXPECT_FALSE(uid.empty());
-    EXPECT_FALSE(token.empty());
-    // The settings folder did not exist when the identity was made, so it was not stored: it is
-    // read back from the command line the launcher wrote.
-    const std::string commandStart = world.gameExe.string() + " web_socket!=!";
-    auto commandLine = std::find_if(lines.begin(), lines.end(),
-                                    [&](const std::string& l) { return l.rfind(commandStart, 0) == 0; });
-    ASSERT_NE(commandLine, lines.end()) << Joined(lines);
-    const std::string device = commandLine->substr(commandLine->rfind("device!=!") + std::strlen("device!=!"));
+    EXPECT_GT(token.size(), 4u);
     EXPECT_EQ(device.size(), 36u) << device;
     const std::string arguments =
         "web_socket!=!" + channel + ",uid!=!" + uid + ",login_token!=!" + token + ",device!=!" + device;
-    EXPECT_TRUE(InOrder(lines, {"开启游戏~！", "startWebSocketServer~！", world.gameExe.string() + " " + arguments,
+    const std::string maskedArguments = "web_socket!=!" + channel + ",uid!=!" + uid + ",login_token!=!" +
+                                        token.substr(0, 4) + "…,device!=!" + device.substr(0, 4) + "…";
+    EXPECT_TRUE(InOrder(lines, {"QeldGameLauncherVantu, uid: " + uid + ", token: " + token.substr(0, 4) + "…",
+                                "开启游戏~！", "startWebSocketServer~！", world.gameExe.string() + " " + maskedArguments,
                                 "OnWebSocketOpenCallback"}))
         << Joined(lines);
-    Lines report = world.gameReport();
+    // Neither the token nor the identity is in the launcher's output, whole.
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find(token), std::string::npos) << line;
+      EXPECT_EQ(line.find(device), std::string::npos) << line;
+    }
     // The game reports its connection from another thread than its script steps.
     EXPECT_TRUE(InOrder(report, {"program: " + world.gameExe.string(), "arguments: " + arguments, "sent: pay-close",
                                  "sent: game_exit"}))

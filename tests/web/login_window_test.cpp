@@ -74,14 +74,15 @@ class LoginWindowTest : public ::testing::Test {
 TEST_F(LoginWindowTest, AddressCarriesTheConfigurationTheScreenAndTheDevice) {
   platform::DebugCapture debug;
   LoginWindow window("https://sdk.example.test/web-sdk/", kDevice);
-  const std::string expected =
-      std::string("https://sdk.example.test/web-sdk/#/login?app_id=MAL7379999&game_id=1000016"
-                  "&app_key=5e0c7a14b2f93d68e71a0c47b5d2f8e3&facebook_app_id=517203846192047"
-                  "&facebook_client_token=a7c2e94f1b086d3ea5f7c1e08b4d29f6&af_id=Tq8LzRw2YpHs5VnKc7XbE"
-                  "&system_name=windows&screen=2560x1440&mac=") +
-      kDevice + "&package_version=20221102&package_name=com.hobra.qeld.vtkr&uid=" + kDevice;
-  EXPECT_EQ(window.mLoadUrl, expected);
-  EXPECT_EQ(debug.lines(), std::vector<std::string>{"LoginWindow, mLoadUrl=" + expected});
+  const std::string head =
+      "https://sdk.example.test/web-sdk/#/login?app_id=MAL7379999&game_id=1000016"
+      "&app_key=5e0c7a14b2f93d68e71a0c47b5d2f8e3&facebook_app_id=517203846192047"
+      "&facebook_client_token=a7c2e94f1b086d3ea5f7c1e08b4d29f6&af_id=Tq8LzRw2YpHs5VnKc7XbE"
+      "&system_name=windows&screen=2560x1440&mac=";
+  const std::string middle = "&package_version=20221102&package_name=com.hobra.qeld.vtkr&uid=";
+  EXPECT_EQ(window.mLoadUrl, head + kDevice + middle + kDevice);
+  // The debug line shows the device identity masked.
+  EXPECT_EQ(debug.lines(), std::vector<std::string>{"LoginWindow, mLoadUrl=" + head + "3f2a…" + middle + "3f2a…"});
   EXPECT_EQ(window.GetHWND(), nullptr);  // no native window yet
 }
 
@@ -119,10 +120,13 @@ TEST_F(LoginWindowTest, LoginResultReachesTheCallbackUnchangedAndTheWindowStays)
   Open("<script>window.addEventListener('load', function () {" + calls + "report('done'); });</script>");
   ASSERT_TRUE(skin_testing::PumpUntil([&] { return logins_.size() == texts.size(); }, testing_support::kPatience));
   EXPECT_EQ(logins_, texts);
-  for (const auto& text : texts) {
+  // The debug lines show the token masked; texts without one as they came.
+  const std::vector<std::string> shown = {R"({"uuid":"412345","login_token":"a1b2…"})", texts[1], texts[2], texts[3]};
+  for (const auto& text : shown) {
     EXPECT_EQ(debug.count("AppLogin. " + text), 1u) << text;
     EXPECT_EQ(debug.count("LoginWindow, AppLogin, param: " + text), 1u) << text;
   }
+  for (const std::string& line : debug.lines()) EXPECT_EQ(line.find("a1b2c3"), std::string::npos) << line;
   skin_testing::PumpFor(std::chrono::milliseconds(200));
   EXPECT_TRUE(IsWindow(window_->GetHWND()));
   EXPECT_TRUE(IsWindowVisible(window_->GetHWND()));

@@ -114,7 +114,7 @@ TEST_F(PayWindowTest, IsOneByOneAndModalOverItsOwnerUntilThePageClosesIt) {
   EXPECT_EQ(sizes_[0].cy, 1);
   EXPECT_EQ(owners_[0], owner_);
 
-  const Moment* login = Find(R"(AppLogin. {"uuid":"1","login_token":"t"})");
+  const Moment* login = Find(R"(AppLogin. {"uuid":"1","login_token":"…"})");
   ASSERT_NE(login, nullptr);
   EXPECT_FALSE(login->ownerEnabled);  // modal: the owner is disabled while the window exists
   EXPECT_TRUE(login->payExists);      // a login does not close the pay window
