@@ -1,7 +1,6 @@
 // The uninstall run ("-uninstall"): the registration and the menu entry go, the launcher quits,
 // and a script started detached removes the install folder once the launcher is gone, then the
 // desktop shortcut and the icons.
-#include <fstream>
 #include <vector>
 
 #include "app/lib/launcher_constants.h"
@@ -13,6 +12,7 @@
 #include "install/menu_entry.h"
 #include "install/uninstall_registration.h"
 #include "install/uninstall_script.h"
+#include "platform/kernel/atomic_file.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/path_separator.h"
 #include "platform/shell/shell_execute.h"
@@ -30,14 +30,16 @@ void QeldGameLauncherVantu::RunUninstall() {
   PostQuitMessage(0);
 
   const std::string scriptPath = GetAppDataFolder(mHwnd) + platform::kPathSeparator + install::kUninstallScriptName;
-  std::string installFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
-  if (installFolder.size() > 1 && installFolder.back() == platform::kPathSeparator) installFolder.pop_back();
+  // The folder as it really is, only when it is the player's own: a stored path through a link, or
+  // another user's folder, must never have the script empty what lies behind it.
+  const std::string installFolder =
+      install::RemovableInstallFolder(GetInstallPath(mHwnd, app::kInstallFolderName), platform::HomeFolder());
+  if (installFolder.empty()) OutputDebugStringA("install folder not removed: not a private folder of the player's");
   std::vector<std::string> files = install::ApplicationIconPaths();
   files.insert(files.begin(), install::DesktopShortcutPath());
-  const bool removable = install::IsRemovableInstallFolder(installFolder, platform::HomeFolder());
 
-  std::ofstream script(scriptPath, std::ios::trunc);
-  script << install::UninstallScript(installFolder, files, scriptPath, removable);  // ends with a line end
-  script.close();
+  // Written in one piece, never through a link; ends with a line end.
+  platform::WriteFileAtomically(scriptPath,
+                                install::UninstallScript(installFolder, files, scriptPath, !installFolder.empty()), 0600);
   ShellExecuteA(nullptr, nullptr, scriptPath.c_str(), nullptr, nullptr, SW_HIDE);
 }

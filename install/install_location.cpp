@@ -9,6 +9,7 @@
 #include "install/to_ansi.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/path_separator.h"
+#include "platform/kernel/private_folder.h"
 #include "platform/kernel/volumes.h"
 
 namespace {
@@ -32,6 +33,21 @@ std::string megabytes(ULONGLONG bytes) {
   char text[64];
   std::snprintf(text, sizeof text, "%f", value);
   return text;
+}
+
+// Whether a stored install folder may be used: it is, when missing (made later, by the download
+// step) or private. A folder of ours that others may write to loses their write bits: the game in
+// it stays the player's (only its owner or root could have opened it). Anything else is left as
+// it is, and another folder is chosen.
+bool StoredFolderUsable(const std::string& path) {
+  platform::CheckedFolder folder = platform::CheckFolder(path);
+  if (folder.check == platform::FolderCheck::OpenToOthers) {
+    platform::TightenFolder(folder);
+    if (folder.check == platform::FolderCheck::Private) log("install_path tightened:" + path);
+  }
+  if (folder.check == platform::FolderCheck::Private || folder.check == platform::FolderCheck::Missing) return true;
+  log("install_path refused:" + path + " " + platform::FolderCheckText(folder));
+  return false;
 }
 
 }  // namespace
@@ -74,19 +90,25 @@ std::string GetInstallPath(HWND owner, const std::string& name) {
   std::string value = GetConfigValue("install_path", settings);
   if (!value.empty()) {
     log("install_path had created." + value);
-    return value;
+    if (StoredFolderUsable(value)) return value;
   }
   std::string root = ChooseInstallDisk();
   std::string path;
   // An empty root would make the folder relative to wherever the process happens to run.
-  if (!root.empty() && MakeDirs(root + name + platform::kPathSeparator) == 0) {
+  const bool made = !root.empty() && MakeDirs(root + name + platform::kPathSeparator) == 0;
+  // A folder that was there before may be another user's, or open to them: it is not ours to use,
+  // nor to change.
+  const platform::CheckedFolder folder = made ? platform::CheckFolder(root + name) : platform::CheckedFolder{};
+  if (made && folder.check == platform::FolderCheck::Private) {
     log("disk:" + root + " can write.");
     path = root + name;
   } else {
-    log("dir:" + root + name + " create fail.");
+    if (made) log("dir:" + root + name + " refused: " + platform::FolderCheckText(folder));
+    else log("dir:" + root + name + " create fail.");
     path = settings + platform::kPathSeparator + name + platform::kPathSeparator;
     log("change install path:" + path);
   }
-  SetConfigValue("install_path", path, settings);
+  if (value.empty()) SetConfigValue("install_path", path, settings);
+  else ReplaceConfigValue("install_path", path, settings);
   return path;
 }

@@ -1,6 +1,10 @@
 #include "install/uninstall_script.h"
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+
+#include "platform/kernel/private_folder.h"
 
 namespace install {
 namespace {
@@ -24,13 +28,33 @@ bool IsRemovableInstallFolder(const std::string& folder, const std::string& home
   return path.filename() == "qeld_vantu";
 }
 
+std::string RemovableInstallFolder(const std::string& folder, const std::string& home) {
+  namespace fs = std::filesystem;
+  if (folder.empty() || folder.front() != '/') return "";
+  char resolved[PATH_MAX];
+  if (!::realpath(folder.c_str(), resolved)) return "";
+  // A link on the way makes the resolved path differ from the written one, made plain.
+  std::string plain = fs::path(folder).lexically_normal().string();
+  while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+  if (plain != resolved || !IsRemovableInstallFolder(plain, home)) return "";
+  if (platform::CheckFolder(plain).check != platform::FolderCheck::Private) return "";
+  return plain;
+}
+
 std::string UninstallScript(const std::string& installFolder, const std::vector<std::string>& files,
-                            const std::string& scriptPath, bool removeFolder) {
+                            const std::string& scriptPath, bool removeFolder, int tries) {
   std::string script;
   if (removeFolder) {
-    script += "while [ -e " + quoted(installFolder) + " ]; do\n";
-    script += "rm -rf -- " + quoted(installFolder) + "\n";
-    script += "[ -e " + quoted(installFolder) + " ] && sleep 1\n";
+    const std::string folder = quoted(installFolder);
+    script += "tries=0\n";
+    script += "while [ -e " + folder + " ]; do\n";
+    script += "if [ \"$tries\" -ge " + std::to_string(tries) + " ]; then\n";
+    script += "echo \"uninstall: cannot remove \"" + folder + " >&2\n";
+    script += "exit 1\n";
+    script += "fi\n";
+    script += "tries=$((tries + 1))\n";
+    script += "rm -rf -- " + folder + "\n";
+    script += "[ -e " + folder + " ] && sleep 1\n";
     script += "done\n";
   }
   for (const auto& file : files)

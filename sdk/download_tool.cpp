@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/private_folder.h"
 #include "sdk/content_range.h"
 #include "sdk/disk_room.h"
 #include "sdk/curl_handle.h"
@@ -92,11 +93,12 @@ std::int64_t roomNeeded(std::int64_t total, const std::string& savePath, std::in
                                                                     : missing + keep;
 }
 
-// The local file, open for appending while an attempt runs.
+// The local file, open for appending while an attempt runs: never through a link, and only in a
+// folder that nobody else can write to.
 class LocalFile {
  public:
   explicit LocalFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)) {}
+      : fd_(platform::OpenInPrivateFolder(path, O_WRONLY | O_CREAT | O_APPEND, 0666)) {}
   ~LocalFile() {
     if (fd_ >= 0) ::close(fd_);
   }

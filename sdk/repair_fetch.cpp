@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/private_folder.h"
 #include "sdk/archive/arc7z_library.h"
 #include "sdk/archive/arc_exception.h"
 #include "sdk/archive/archive_blocks.h"
@@ -20,14 +21,16 @@ namespace {
 // A range that broke off is asked for what it still lacks, twice more at the most.
 constexpr int kRangeAttempts = 3;
 
-// The sparse file, open for writing at offsets; removed again unless kept.
+// The sparse file, open for writing at offsets (never through a link, only in a folder that
+// nobody else can write to); removed again unless kept.
 class SparseFile {
  public:
   explicit SparseFile(std::filesystem::path path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = platform::OpenInPrivateFolder(path_.string(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   ~SparseFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;  // nothing of ours was made
+    ::close(fd_);
     if (!kept_) ::unlink(path_.c_str());
   }
   SparseFile(const SparseFile&) = delete;
