@@ -597,6 +597,50 @@ TEST_F(DownloadToolTest, AFileThatCannotBeOpenedIsReportedAndTriedAgain) {
   EXPECT_TRUE(ReadFile(savePath) == archive) << "the downloaded file differs from the archive";
 }
 
+// The archive's folder lets another user put things in its place, or a link stands at the archive's
+// name: nothing is written (the link's target stays as it was), the download says the file cannot
+// be written, and it goes on by itself once the folder is the player's alone again.
+TEST(DownloadToolPrivateFolder, NeverWritesThroughALinkNorIntoAFolderOthersMayWrite) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    void (*spoil)(const fs::path& folder, const fs::path& victim);
+    void (*mend)(const fs::path& folder);
+  } cases[] = {
+      {"a link at the archive's name",
+       [](const fs::path& folder, const fs::path& victim) { fs::create_symlink(victim, folder / "qeld.cache"); },
+       [](const fs::path& folder) { fs::remove(folder / "qeld.cache"); }},
+      {"a folder every user may write to",
+       [](const fs::path& folder, const fs::path&) { fs::permissions(folder, fs::perms(0777)); },
+       [](const fs::path& folder) { fs::permissions(folder, fs::perms(0700)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    HttpTestServer server;
+    const std::string archive = RandomBytes(1000, 3);
+    testing_support::serveFile(server, "/archive.7z", scratch.write("served/archive.7z", archive));
+    server.start();
+    const fs::path folder = scratch / "install";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms(0700));
+    const fs::path victim = scratch.write("victim", "someone's file");
+    c.spoil(folder, victim);
+    auto events = std::make_shared<Events>();
+    HobraSdk::DownloadTool tool;
+    recordInto(tool, events);
+
+    tool.start(server.url("/archive.7z"), (folder / "qeld.cache").string());
+    ASSERT_TRUE(events->failures.waitForCount(1));
+    EXPECT_EQ(events->failures.values().front().problem, HobraSdk::DownloadProblem::FileUnwritable);
+    EXPECT_EQ(ReadFile(victim), "someone's file");
+    c.mend(folder);
+    ASSERT_TRUE(events->done.waitForCount(1)) << "the download did not go on by itself";
+    EXPECT_TRUE(ReadFile(folder / "qeld.cache") == archive);
+    EXPECT_EQ(ReadFile(victim), "someone's file");
+  }
+}
+
 // 5 GiB of the archive are here already (a sparse file: zeros, as the served archive's first
 // 5,000,000,000 bytes are): the tail comes by range, counted on top of what is held.
 TEST_F(DownloadToolTest, AFiveGibArchiveResumesByRangeFromFiveBillionBytes) {
