@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/lib/copy_refresh.h"
 #include "app/lib/launcher_constants.h"
 #include "app/lib/running_launcher.h"
 #include "app/qeld_game_launcher_vantu.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   // block in its own mapping, given back to the system the moment it is freed.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   platform::RecordCommandLine(argc, argv);
+  // The player's copy first puts a newer installed launcher in its place and runs that instead.
+  app::RefreshAndRestart(argv);
   // Every window needs the X display. Without one (or with one that refuses us) nothing could be
   // shown and nothing could ever close the launcher: say so and end, before anything is written.
   if (std::optional<std::string> noDisplay = platform::ConnectDisplay()) {

@@ -11,3 +11,6 @@
 // created here. owner is the window on whose behalf the shell is asked; it does not change the
 // answer.
 std::string GetAppDataFolder(HWND owner);
+
+// The same folder, without the debug line: for looking at the settings before anything is shown.
+std::string AppDataFolderPath();

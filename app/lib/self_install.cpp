@@ -1,5 +1,6 @@
 #include "app/lib/self_install.h"
 
+#include "app/lib/copy_refresh.h"
 #include "app/lib/launcher_constants.h"
 #include "install/install_location.h"
 #include "install/menu_entry.h"
@@ -18,8 +19,10 @@ std::string InstalledLauncherPath(HWND owner) {
 
 void CopyLauncher(HWND owner, const std::string& modulePath) {
   std::string destination = InstalledLauncherPath(owner);
-  CopyFileW(platform::FromCodePage(CP_ACP, modulePath).c_str(), platform::FromCodePage(CP_ACP, destination).c_str(),
-            FALSE);
+  // The copy's later starts look there for a newer launcher (copy_refresh.h).
+  if (CopyFileW(platform::FromCodePage(CP_ACP, modulePath).c_str(), platform::FromCodePage(CP_ACP, destination).c_str(),
+                FALSE))
+    RecordLauncherSource(modulePath);
   OutputDebugStringA(("Copy Launcher, from " + modulePath + " to " + destination).c_str());
 }
 
