@@ -265,4 +265,21 @@ TEST(RepairFetch, AsksAgainForTheRestOfARangeThatBrokeOff) {
   }
 }
 
+// A link standing at the repair file's name is not written through: its target stays whole and the
+// repair gives nothing (the caller then downloads the whole package).
+TEST(RepairFetch, NeverWritesThroughALinkAtItsFileName) {
+  ScratchDir scratch;
+  const fs::path archive = PackGame(scratch);
+  HttpTestServer server;
+  testing_support::serveFile(server, "/package.7z", archive);
+  server.start();
+  const fs::path victim = scratch.write("victim", "someone's file");
+  const fs::path sparse = scratch / "qeld.repair";
+  fs::create_symlink(victim, sparse);
+
+  EXPECT_EQ(Fetch(server.url("/package.7z"), {"data/part9.bin"}, sparse), std::nullopt);
+  EXPECT_EQ(ReadFile(victim), "someone's file");
+  EXPECT_TRUE(fs::is_symlink(sparse));
+}
+
 }  // namespace
