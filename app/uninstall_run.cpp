@@ -32,9 +32,9 @@ void QeldGameLauncherVantu::RunUninstall() {
   const std::string scriptPath = GetAppDataFolder(mHwnd) + platform::kPathSeparator + install::kUninstallScriptName;
   // The folder as it really is, only when it is the player's own: a stored path through a link, or
   // another user's folder, must never have the script empty what lies behind it.
-  const std::string installFolder =
-      install::RemovableInstallFolder(GetInstallPath(mHwnd, app::kInstallFolderName), platform::HomeFolder());
-  if (installFolder.empty()) OutputDebugStringA("install folder not removed: not a private folder of the player's");
+  const std::string stored = GetInstallPath(mHwnd, app::kInstallFolderName);
+  const std::string installFolder = install::RemovableInstallFolder(stored, platform::HomeFolder());
+  if (installFolder.empty()) OutputDebugStringA(("install folder left: missing, or not a private folder: " + stored).c_str());
   std::vector<std::string> files = install::ApplicationIconPaths();
   files.insert(files.begin(), install::DesktopShortcutPath());
 
