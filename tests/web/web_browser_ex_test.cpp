@@ -318,4 +318,27 @@ TEST_F(BridgeHost, ThePayWindowTakesCallsFromItsOwnPageOnly) {
   EXPECT_TRUE(IsWindow(pay_->GetHWND()));
 }
 
+// The origin a call is judged by is the document's, which its script cannot change: a page that
+// rewrites its address (history.pushState) is still the login page, and cannot take another
+// origin's address at all.
+TEST_F(BridgeHost, APageThatRewritesItsAddressKeepsItsOrigin) {
+  PageSite other;
+  OpenLogin("<script>window.addEventListener('load', function () {"
+            "  var refused = 'none';"
+            "  try { history.pushState(null, '', " + web_testing::JsString(other.Url("/x")) + "); }"
+            "  catch (e) { refused = e.name; }"
+            "  history.pushState(null, '', '/elsewhere/?page=2');"
+            "  window.external.login_success('after-push');"
+            "  report(refused + ' ' + location.pathname);"
+            "});</script>");
+  std::vector<std::string> logins;
+  login_->mLoginCallback = [&](std::string text) { logins.push_back(std::move(text)); };
+  platform::DebugCapture debug;
+  ASSERT_TRUE(site_.PumpUntilReports(1));
+  EXPECT_EQ(site_.Reports()[0], "SecurityError /elsewhere/");
+  ASSERT_TRUE(skin_testing::PumpUntil([&] { return !logins.empty(); }, testing_support::kPatience));
+  EXPECT_EQ(logins, std::vector<std::string>{"after-push"});
+  EXPECT_EQ(debug.count("AppLogin. after-push"), 1u);
+}
+
 }  // namespace
