@@ -143,6 +143,7 @@ TEST_F(HandlerInAWindow, AnOrdinaryNewWindowFromAClickIsLeftToTheSystemBrowser) 
                         "document.addEventListener('click', function () { window.open('/popup'); });"
                         "</script>");
   site_.Add("/popup", "popup");
+  WebWindowEnvironment::ForgetOpenedAddresses();
   platform::DebugCapture debug;
   login_ = std::make_unique<LoginWindow>(site_.Url("/opener/"), web_testing::kDevice);
   ASSERT_NE(login_->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
