@@ -4,6 +4,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/window/window.h"
+#include "web/page_origin.h"
 #include "web/web_browser_ex.h"
 
 namespace web_windows {
@@ -37,6 +38,7 @@ CWebBrowserExUI* FindBrowser(const SkinUI::CWindowManagerUI& manager) {
 }
 
 void NavigateBlankThen(CWebBrowserExUI& browser, const std::string& address) {
+  browser.mPageOrigin = web_bridge::OriginOf(address);
   browser.Navigate2(L"about:blank");
   browser.Navigate2(platform::FromCodePage(CP_OEMCP, address).c_str());
 }

@@ -25,7 +25,7 @@ void DropSizingFrame(HWND hwnd);
 CWebBrowserExUI* FindBrowser(const SkinUI::CWindowManagerUI& manager);
 
 // Navigates to "about:blank" and at once (without waiting) to `address`; the address is the
-// one that stays.
+// one that stays, and the page's calls are taken from its origin only (mPageOrigin).
 void NavigateBlankThen(CWebBrowserExUI& browser, const std::string& address);
 
 }  // namespace web_windows

@@ -53,6 +53,23 @@ CWebBrowserExUI::~CWebBrowserExUI() {
 
 std::wstring_view CWebBrowserExUI::GetClass() const { return L"WebBrowserExUI"; }
 
+HRESULT CWebBrowserExUI::QueryInterface(REFIID riid, void** ppvObject) {
+  if (!ppvObject || riid != IID_IExternalCallGate) return SkinUI::CWebBrowserUI::QueryInterface(riid, ppvObject);
+  *ppvObject = static_cast<IExternalCallGate*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT CWebBrowserExUI::AllowsExternalCall(const std::wstring& name, bool topFrame, const std::string& origin) {
+  if (topFrame && !mPageOrigin.empty() && origin == mPageOrigin) return S_OK;
+  const std::string caller = origin.empty() ? "an unknown origin" : origin;
+  OutputDebugStringA(("window.external." + platform::ToUtf8(name) + " dropped: called from " +
+                      (topFrame ? caller : "a frame of " + caller) + ", not the top of " +
+                      (mPageOrigin.empty() ? "a known page" : mPageOrigin))
+                         .c_str());
+  return S_FALSE;
+}
+
 void* CWebBrowserExUI::GetInterface(std::wstring_view name) {
   if (EqualsIgnoringCase(name, L"WebBrowserEx")) return this;
   return SkinUI::CActiveXUI::GetInterface(name);

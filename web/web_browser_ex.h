@@ -7,7 +7,9 @@
 // page). init_client answers into the page's game_sdk object: init_client_return with the client
 // configuration, then init_device_return with the device description. Results reach the owning
 // window only through mCloseCallback and mLoginCallback. Every other dispatch id is a browser
-// event (CWebBrowserUI). Belongs to the thread of its window.
+// event (CWebBrowserUI). A page's call runs only when it comes from the top frame of a document
+// whose origin is mPageOrigin (the origin of the page the window opened); calls from frames and
+// from pages of other origins are dropped with a debug line. Belongs to the thread of its window.
 #pragma once
 
 #include <functional>
@@ -17,7 +19,7 @@
 
 #include "ui/control/web_browser.h"
 
-class CWebBrowserExUI : public SkinUI::CWebBrowserUI {
+class CWebBrowserExUI : public SkinUI::CWebBrowserUI, public IExternalCallGate {
  public:
   // Dispatch ids of the page's commands.
   static constexpr DISPID kLoginSuccess = 200;
@@ -32,6 +34,15 @@ class CWebBrowserExUI : public SkinUI::CWebBrowserUI {
   // "WebBrowserEx" (without regard to case) answers this control; others as CActiveXUI does.
   void* GetInterface(std::wstring_view name) override;
 
+  // IUnknown: IExternalCallGate besides what CWebBrowserUI answers (one identity).
+  HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
+  ULONG AddRef() override { return SkinUI::CWebBrowserUI::AddRef(); }
+  ULONG Release() override { return SkinUI::CWebBrowserUI::Release(); }
+
+  // IExternalCallGate: S_OK for a call from the top frame whose origin is mPageOrigin; else a
+  // debug line naming the call and the caller's origin (never its arguments) and S_FALSE.
+  HRESULT AllowsExternalCall(const std::wstring& name, bool topFrame, const std::string& origin) override;
+
   // IDocHostUIHandler: window.external is this control's IDispatch.
   HRESULT GetExternal(IDispatch** ppDispatch) override;
   // IDispatch: the four command names (first name only, exact case); anything else is
@@ -45,6 +56,9 @@ class CWebBrowserExUI : public SkinUI::CWebBrowserUI {
   std::function<void()> mCloseCallback;
   std::function<void(std::string)> mLoginCallback;
   std::string mDevice;  // the device identity; empty in the pay window
+  // The origin whose top document the page's calls are taken from (web_bridge::OriginOf of the
+  // address the window opened); empty: none.
+  std::string mPageOrigin;
 
  protected:
   std::vector<std::wstring> ExternalNameCandidates() const override;

@@ -164,7 +164,7 @@ void Page::Core::Restart(const Browser* ended) {
   session.clear();
   captureAtLoad = false;
   topUrl.clear();
-  contextFrames.clear();
+  contexts.clear();
   documents.clear();
   title.clear();
   std::string url;

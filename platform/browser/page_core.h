@@ -39,7 +39,11 @@ struct Page::Core : std::enable_shared_from_this<Page::Core> {
   // Reader thread only.
   bool captureAtLoad = false;  // a CaptureAfresh was refused; the next load tries again
   std::string topUrl;
-  std::map<int, std::string> contextFrames;  // default execution contexts -> frame
+  struct ContextOwner {
+    std::string frameId;
+    std::string origin;
+  };
+  std::map<int, ContextOwner> contexts;  // default execution contexts -> their frame and origin
   struct DocumentRequest {
     std::string url;
     std::string frameId;

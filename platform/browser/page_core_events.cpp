@@ -165,8 +165,11 @@ void Page::Core::OnBindingCalled(const Json::Value& p) {
     call.args.push_back(arg.asString());
   }
   call.contextId = p["executionContextId"].asInt();
-  auto frame = contextFrames.find(call.contextId);
-  call.topFrame = frame != contextFrames.end() && frame->second == targetId;
+  // What the browser said of the calling context when it made it, not what the page says now.
+  if (auto context = contexts.find(call.contextId); context != contexts.end()) {
+    call.topFrame = context->second.frameId == targetId;
+    call.origin = context->second.origin;
+  }
   Deliver([call](PageEvents* e) { if (e) e->OnExternalCall(call); });
 }
 
@@ -180,7 +183,7 @@ void Page::Core::OnContextCreated(const Json::Value& p) {
   const Json::Value& context = p["context"];
   if (!context["auxData"]["isDefault"].asBool()) return;
   const std::string frameId = context["auxData"]["frameId"].asString();
-  contextFrames[context["id"].asInt()] = frameId;
+  contexts[context["id"].asInt()] = {frameId, context["origin"].asString()};
   if (frameId != targetId) return;
   std::lock_guard lock(stateMutex);
   topContext = context["id"].asInt();
@@ -188,13 +191,13 @@ void Page::Core::OnContextCreated(const Json::Value& p) {
 
 void Page::Core::OnContextDestroyed(const Json::Value& p) {
   const int id = p["executionContextId"].asInt();
-  contextFrames.erase(id);
+  contexts.erase(id);
   std::lock_guard lock(stateMutex);
   if (topContext == id) topContext = 0;
 }
 
 void Page::Core::OnContextsCleared(const Json::Value&) {
-  contextFrames.clear();
+  contexts.clear();
   std::lock_guard lock(stateMutex);
   topContext = 0;
 }

@@ -40,7 +40,11 @@ struct ExternalCall {
   std::string name;               // one of PageOptions::externalNames
   std::vector<std::string> args;  // every argument as the page's String() of it
   int contextId = 0;              // the calling document; answers go back into it
-  bool topFrame = false;
+  bool topFrame = false;          // the calling document is the top frame's (not a frame in it)
+  // The calling document's origin as the browser gave it when the document's script context was
+  // made ("https://host:port", the port only when not the scheme's default); empty when unknown.
+  // A document cannot change it (history.pushState changes the address, never the origin).
+  std::string origin;
 };
 
 struct DownloadRequest {

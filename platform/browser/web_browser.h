@@ -10,6 +10,9 @@
 //
 // The page is made at the first navigation, in the size of the object's rectangle; the object's
 // window (a child of the host's) forwards mouse input to it and takes the focus when clicked.
+// A new window the page asks for (273) opens in the system's browser when the host does not cancel
+// it, the page asked from a click or a key, and the address is http or https. Page calls of
+// window.external reach the host's object when its IExternalCallGate (if any) lets them.
 // Threading: the object belongs to the thread that created it, inside CoInitialize. Every event
 // and host question is delivered on that thread through its message queue; never block there.
 #pragma once

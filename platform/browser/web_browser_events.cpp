@@ -7,6 +7,7 @@
 #include "platform/browser/web_browser_object.h"
 #include "platform/codepage/codepage.h"
 #include "platform/com/variant_values.h"
+#include "platform/kernel/debug_output.h"
 #include "platform/window/paint.h"
 
 namespace platform::browser {
@@ -147,6 +148,12 @@ void WebBrowserObject::OnNewWindow(const NewWindowRequest& request, bool& cancel
   // A receiver may hand over a window object for the page; this browser has none to give it.
   if (newWindow) newWindow->Release();
   cancel = cancelFlag != VARIANT_FALSE;
+  // What is not cancelled reaches the system's browser: a page may send the player there only
+  // from a click or a key, never at will.
+  if (!cancel && !request.userGesture) {
+    OutputDebugStringA("web browser: a new window the page asked for without a click or key is not opened");
+    cancel = true;
+  }
 }
 
 void WebBrowserObject::OnExternalCall(const ExternalCall& call) {
@@ -156,6 +163,10 @@ void WebBrowserObject::OnExternalCall(const ExternalCall& call) {
   LPOLESTR names[] = {name.data()};
   DISPID id = DISPID_UNKNOWN;
   if (external_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id) != S_OK) return;
+  ComPtr<IExternalCallGate> gate;
+  if (SUCCEEDED(external_->QueryInterface(IID_IExternalCallGate, reinterpret_cast<void**>(gate.put()))) && gate &&
+      gate->AllowsExternalCall(name, call.topFrame, call.origin) != S_OK)
+    return;
   EventArguments strings;
   std::vector<VARIANT> args;
   for (auto it = call.args.rbegin(); it != call.args.rend(); ++it) args.push_back(strings.Value(*it));

@@ -6,6 +6,8 @@
 //   ICustomDoc, IDocHostUIHandler the host's answers to the document's questions; its GetExternal
 //                                 object becomes the page's window.external
 //   IExternalNameSource           (this platform's) names a window.external object offers
+//   IExternalCallGate             (this platform's) whether a window.external object takes a call
+//                                 from the document that made it
 //   IDownloadManager              receives the downloads a page starts (asked of the host's
 //                                 IServiceProvider); IMoniker names the address
 //   IConnectionPoint(Container)   DWebBrowserEvents2 delivered to an advised IDispatch
@@ -33,6 +35,7 @@ inline constexpr IID IID_IBindCtx = {0x0000000E, 0x0000, 0x0000, {0xC0, 0, 0, 0,
 inline constexpr IID IID_IDropTarget = {0x00000122, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IDataObject = {0x0000010E, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IExternalNameSource = {0x6A1D57E2, 0x3C0B, 0x4E8F, {0x9B, 0x21, 0x5D, 0x70, 0xC4, 0x18, 0xA3, 0x66}};
+inline constexpr IID IID_IExternalCallGate = {0x2F8C1B94, 0x7E3D, 0x4A05, {0xB6, 0x1E, 0x93, 0x0D, 0x5A, 0x27, 0xC8, 0x41}};
 // The command group of the document host's commands, and its script-error command.
 inline constexpr GUID CGID_DocHostCommandHandler = {0xF38BC242, 0xB950, 0x11D1, {0x89, 0x18, 0x00, 0xC0, 0x4F, 0xC2, 0xC8, 0x36}};
 inline constexpr DWORD OLECMDID_SHOWSCRIPTERROR = 40;
@@ -178,6 +181,21 @@ struct IExternalNameSource : IUnknown {
 
  protected:
   ~IExternalNameSource() = default;
+};
+
+// Every frame of a page, and every page the browser goes on to, can call window.external; only the
+// window.external object knows which documents it serves. A window.external object that
+// implements this is asked before each call with what the browser knows of the calling document:
+// whether it is the top frame's and its origin ("https://host:port", the port only when not the
+// scheme's default; empty when unknown). S_OK lets the call run; any other answer drops it.
+// Without this interface every call runs.
+struct IExternalCallGate : IUnknown {
+  using Base = IUnknown;
+  static constexpr const IID& iid = IID_IExternalCallGate;
+  virtual HRESULT AllowsExternalCall(const std::wstring& name, bool topFrame, const std::string& origin) = 0;
+
+ protected:
+  ~IExternalCallGate() = default;
 };
 
 struct IBindCtx : IUnknown {

@@ -266,7 +266,8 @@ bool WebBrowserObject::EnsurePage() {
   RefreshExternal();
   options.externalNames = ExternalNames();
   options.post = [owner = owner_](std::function<void()> call) { owner.Post(std::move(call)); };
-  // A new window nobody cancelled opens in the system's browser (web addresses only).
+  // A new window nobody cancelled (and asked for from a click or a key: OnNewWindow) opens in the
+  // system's browser; ShellExecuteW takes web addresses only.
   options.openNewWindow = [](const std::string& url) {
     ShellExecuteW(nullptr, L"open", FromUtf8(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   };

@@ -11,7 +11,9 @@
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
 #include "tests/web/web_window_testing.h"
+#include "web/login_window.h"
 #include "web/pay_window.h"
+#include "web/web_browser_ex.h"
 
 namespace {
 
@@ -98,6 +100,7 @@ class HandlerInAWindow : public ::testing::Test {
  protected:
   void TearDown() override {
     if (pay_ && IsWindow(pay_->GetHWND())) DestroyWindow(pay_->GetHWND());
+    if (login_ && IsWindow(login_->GetHWND())) DestroyWindow(login_->GetHWND());
     skin_testing::PumpFor(std::chrono::milliseconds(50));
   }
   void Open(const std::string& path) {
@@ -108,6 +111,7 @@ class HandlerInAWindow : public ::testing::Test {
 
   PageSite site_;
   std::unique_ptr<PayWindow> pay_;
+  std::unique_ptr<LoginWindow> login_;
 };
 
 // The page and each of its two frames: one "BeforeNavigate2" line each, and every navigation
@@ -126,22 +130,43 @@ TEST_F(HandlerInAWindow, EachNavigationOfPageAndFramesWritesOneLine) {
 }
 
 // A new window for an ordinary address is not cancelled: the platform shows it in the system
-// browser, outside the launcher. (The "javascript" rule is the table above: such an address would
+// browser, outside the launcher, when the player's click asked for it. One the page asks for on its
+// own (on load) reaches nobody. (The "javascript" rule is the table above: such an address would
 // be refused by the shell as well, so the page cannot show the difference.)
-TEST_F(HandlerInAWindow, AnOrdinaryNewWindowIsLeftToTheSystemBrowser) {
-  site_.Add("/opener/", "<script>window.addEventListener('load', function () {"
+TEST_F(HandlerInAWindow, AnOrdinaryNewWindowFromAClickIsLeftToTheSystemBrowser) {
+  site_.Add("/opener/", "<style>html, body { margin: 0; height: 100% }</style><script>"
+                        "window.addEventListener('load', function () {"
                         "  window.open('javascript:void(0)');"
-                        "  window.open('/popup');"
+                        "  window.open('/on-load');"
                         "  report('opened');"
-                        "});</script>");
+                        "});"
+                        "document.addEventListener('click', function () { window.open('/popup'); });"
+                        "</script>");
   site_.Add("/popup", "popup");
-  Open("/opener/");
+  WebWindowEnvironment::ForgetOpenedAddresses();
+  platform::DebugCapture debug;
+  login_ = std::make_unique<LoginWindow>(site_.Url("/opener/"), web_testing::kDevice);
+  ASSERT_NE(login_->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
   ASSERT_TRUE(site_.PumpUntilReports(1));
-  ASSERT_TRUE(testing_support::eventually(
-      [&] { return WebWindowEnvironment::OpenedAddresses() == std::vector<std::string>{site_.Url("/popup")}; }));
+  ASSERT_TRUE(skin_testing::PumpUntil(
+      [&] { return debug.contains("web browser: a new window the page asked for without a click or key is not opened"); },
+      testing_support::kPatience));
+  // The browser object's own window, which hands mouse input to the page.
+  platform::ComPtr<IOleInPlaceActiveObject> active;
+  ASSERT_EQ(login_->mBrowser->GetWebBrowser2()->QueryInterface(IID_IOleInPlaceActiveObject,
+                                                                 reinterpret_cast<void**>(active.put())),
+            S_OK);
+  HWND view = nullptr;
+  ASSERT_EQ(active->GetWindow(&view), S_OK);
+  web_testing::ClickAt(view, POINT{40, 40});
+  // The click's window reaches this thread's queue, then the system browser.
+  ASSERT_TRUE(skin_testing::PumpUntil(
+      [&] { return WebWindowEnvironment::OpenedAddresses() == std::vector<std::string>{site_.Url("/popup")}; },
+      testing_support::kPatience));
   skin_testing::PumpFor(std::chrono::milliseconds(300));
   EXPECT_EQ(WebWindowEnvironment::OpenedAddresses(), std::vector<std::string>{site_.Url("/popup")});
-  EXPECT_EQ(site_.Hits("/popup"), 0);  // shown outside the launcher, not loaded by its browser
+  EXPECT_EQ(debug.count("web browser: a new window the page asked for without a click or key is not opened"), 1u);
+  EXPECT_EQ(site_.Hits("/popup") + site_.Hits("/on-load"), 0);  // shown outside the launcher, not loaded by its browser
 }
 
 }  // namespace

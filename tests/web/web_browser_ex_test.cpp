@@ -18,6 +18,7 @@ namespace {
 
 using web_testing::kDevice;
 using web_testing::PageSite;
+using web_testing::WebWindowEnvironment;
 
 const std::string kConfiguration =
     R"({"app_id": "MAL7379999","game_id": "1000016","app_key": "5e0c7a14b2f93d68e71a0c47b5d2f8e3",)"
@@ -230,6 +231,114 @@ TEST_F(BridgeHost, InitClientSkipsWhatThePageDoesNotOffer) {
     EXPECT_EQ(debug.count("AppLogin. after"), 1u);
     DestroyWindow(pay.GetHWND());
   }
+}
+
+// The page's calls are taken only from the top frame of the page the window opened: a frame of
+// that page (of its own origin or another) and a page of another origin the window went on to
+// have the same functions, and their calls are dropped with a line that names the call and where
+// it came from but never its argument. The login page's own calls go on working beside them.
+TEST_F(BridgeHost, CallsFromFramesAndFromOtherOriginsAreDropped) {
+  PageSite other;  // another port: another origin
+  const std::string loginOrigin = site_.Url("");
+  const std::string otherOrigin = other.Url("");
+  // Reports whether the bridge is there, then makes the call.
+  const auto caller = [](const std::string& call) {
+    return "<script>report(typeof window.external.login_success).then(function () {" + call + "});</script>";
+  };
+  struct Case {
+    const char* what;
+    PageSite* callerSite;
+    std::string loginPage;
+    std::string call;
+    std::string dropped;
+    bool honestCall;  // the login page calls login_success('honest') after the caller's call
+  };
+  const std::string waitForFrame =
+      "<script>window.addEventListener('message', function () { window.external.login_success('honest'); });"
+      "</script>";
+  const std::string frameSignals = "parent.postMessage('called', '*');";
+  const std::vector<Case> cases = {
+      {"a frame of the login page's origin", &site_,
+       waitForFrame + "<iframe src='/caller/'></iframe>",
+       "window.external.login_success('{\"login_token\":\"secret-1\"}');" + frameSignals,
+       "window.external.login_success dropped: called from a frame of " + loginOrigin + ", not the top of " +
+           loginOrigin,
+       true},
+      {"a frame of another origin", &other,
+       waitForFrame + "<iframe src='" + other.Url("/caller/") + "'></iframe>",
+       "window.external.init_client(); window.external.login_success('secret-2');" + frameSignals,
+       "window.external.login_success dropped: called from a frame of " + otherOrigin + ", not the top of " +
+           loginOrigin,
+       true},
+      {"a page of another origin the login page went on to", &other,
+       "<script>location.href = " + web_testing::JsString(other.Url("/caller/")) + ";</script>",
+       "window.external.open_url(" + web_testing::JsString(other.Url("/secret-3")) + ");",
+       "window.external.open_url dropped: called from " + otherOrigin + ", not the top of " + loginOrigin, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WebWindowEnvironment::ForgetOpenedAddresses();
+    const std::size_t reportsBefore = c.callerSite->Reports().size();
+    c.callerSite->Add("/caller/", caller(c.call));
+    platform::DebugCapture debug;
+    OpenLogin(c.loginPage);
+    std::vector<std::string> logins;
+    login_->mLoginCallback = [&](std::string text) { logins.push_back(std::move(text)); };
+    ASSERT_TRUE(skin_testing::PumpUntil(
+        [&] { return debug.contains(c.dropped) && (!c.honestCall || !logins.empty()); }, testing_support::kPatience))
+        << c.dropped;
+    // The caller had the bridge: only the check kept its call out.
+    ASSERT_GT(c.callerSite->Reports().size(), reportsBefore);
+    EXPECT_EQ(c.callerSite->Reports()[reportsBefore], "function");
+    EXPECT_EQ(logins, c.honestCall ? std::vector<std::string>{"honest"} : std::vector<std::string>{});
+    EXPECT_FALSE(debug.contains("init_client. "));
+    EXPECT_EQ(debug.count("open_url. url: " + other.Url("/secret-3")), 0u);
+    for (const std::string& line : debug.lines()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    EXPECT_TRUE(IsWindow(login_->GetHWND()));  // open_url would have closed it
+    EXPECT_TRUE(WebWindowEnvironment::OpenedAddresses().empty());
+    DestroyWindow(login_->GetHWND());
+    skin_testing::PumpFor(std::chrono::milliseconds(50));
+    login_.reset();
+  }
+}
+
+// The pay window takes calls from the origin of the address it opened, and from no frame in it.
+TEST_F(BridgeHost, ThePayWindowTakesCallsFromItsOwnPageOnly) {
+  PageSite other;
+  other.Add("/frame/", "<script>window.external.close_window(); parent.postMessage('called', '*');</script>");
+  platform::DebugCapture debug;
+  OpenPay("<script>window.addEventListener('message', function () { report('framed'); });</script>"
+          "<iframe src='" + other.Url("/frame/") + "'></iframe>");
+  ASSERT_TRUE(site_.PumpUntilReports(1));
+  ASSERT_TRUE(skin_testing::PumpUntil([&] {
+    return debug.contains("window.external.close_window dropped: called from a frame of " + other.Url("") +
+                          ", not the top of " + site_.Url(""));
+  }, testing_support::kPatience));
+  EXPECT_FALSE(debug.contains("AppClose. "));
+  EXPECT_TRUE(IsWindow(pay_->GetHWND()));
+}
+
+// The origin a call is judged by is the document's, which its script cannot change: a page that
+// rewrites its address (history.pushState) is still the login page, and cannot take another
+// origin's address at all.
+TEST_F(BridgeHost, APageThatRewritesItsAddressKeepsItsOrigin) {
+  PageSite other;
+  OpenLogin("<script>window.addEventListener('load', function () {"
+            "  var refused = 'none';"
+            "  try { history.pushState(null, '', " + web_testing::JsString(other.Url("/x")) + "); }"
+            "  catch (e) { refused = e.name; }"
+            "  history.pushState(null, '', '/elsewhere/?page=2');"
+            "  window.external.login_success('after-push');"
+            "  report(refused + ' ' + location.pathname);"
+            "});</script>");
+  std::vector<std::string> logins;
+  login_->mLoginCallback = [&](std::string text) { logins.push_back(std::move(text)); };
+  platform::DebugCapture debug;
+  ASSERT_TRUE(site_.PumpUntilReports(1));
+  EXPECT_EQ(site_.Reports()[0], "SecurityError /elsewhere/");
+  ASSERT_TRUE(skin_testing::PumpUntil([&] { return !logins.empty(); }, testing_support::kPatience));
+  EXPECT_EQ(logins, std::vector<std::string>{"after-push"});
+  EXPECT_EQ(debug.count("AppLogin. after-push"), 1u);
 }
 
 }  // namespace

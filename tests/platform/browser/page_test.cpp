@@ -274,8 +274,12 @@ TEST_F(PageTest, BridgeCallsReachTheHostAndTheHostCallsIntoThePage) {
   const std::string client = "{\"app_id\": \"A\", \"quote\": \"he said \\\"hi\\\"\\n\", \"uni\": \"\u2028é你\"}";
   const std::string device = "{\"screen\":\"2560x1440\"}";
   std::promise<int> initContext;
+  std::mutex mutex;
+  std::set<std::string> origins;  // "<name> top|frame <origin>"
   recorder_.onCall = [&](const ExternalCall& call) {
     if (call.name == "init_client") initContext.set_value(call.contextId);
+    std::lock_guard lock(mutex);
+    origins.insert(call.name + (call.topFrame ? " top " : " frame ") + call.origin);
   };
   auto page = Open();
   ASSERT_TRUE(page);
@@ -287,6 +291,15 @@ TEST_F(PageTest, BridgeCallsReachTheHostAndTheHostCallsIntoThePage) {
   EXPECT_EQ(calls,
             (std::vector<std::string>{"call init_client", "call login_success [{\"uuid\":\"u-1\"}] [123]",
                                       "call close_window [TypeError]", "call open_url"}));
+  // Each call names the origin of the document that made it, as the browser knows it.
+  const std::string top = server_.Url("");
+  const std::string frame = CrossSite("");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(origins, (std::set<std::string>{"init_client top " + top, "login_success top " + top,
+                                              "close_window top " + top, "open_url top " + top,
+                                              "open_url frame " + frame}));
+  }
 
   // Answers go into the calling document, in the order they are sent.
   int context = initContext.get_future().get();

@@ -16,6 +16,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/com_runtime.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/debug_output.h"
 #include "platform/shell/shell_link.h"
 #include "platform/window/window.h"
 #include "tests/platform/browser/browser_test_support.h"
@@ -246,7 +247,8 @@ class Sink : public ComObject<IDispatch> {
         const std::string url = Utf8(a[0].bstrVal);
         const bool cancel = cancelWindow(url);
         if (cancel) *a[3].pboolVal = VARIANT_TRUE;
-        Add("273 " + Short(url) + " from " + Short(Utf8(a[1].bstrVal)) + (cancel ? " cancelled" : ""));
+        Add("273 " + Short(url) + " from " + Short(Utf8(a[1].bstrVal)) + (a[2].lVal & NWMF_USERINITED ? " click" : "") +
+            (cancel ? " cancelled" : ""));
         break;
       }
       case DISPID_COMMANDSTATECHANGE:
@@ -505,30 +507,57 @@ TEST_F(WebBrowserTest, CancelledNavigationNeverLeavesThePage) {
   SysFreeString(location);
 }
 
-TEST_F(WebBrowserTest, NewWindowsOpenInTheSystemBrowserUnlessCancelled) {
+// New windows go to the host (273) either way; only those it does not cancel and the page asked
+// for from a click reach the system browser, and of those only web addresses.
+TEST_F(WebBrowserTest, NewWindowsOpenInTheSystemBrowserOnlyFromAClickUnlessCancelled) {
   testing_support::ScratchDir scratch;
   const auto opened = scratch / "opened.txt";
   const auto opener = scratch.write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened.string() + "\"\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   testing_support::ScopedEnv env("QELD_URL_OPENER", opener.string());
 
+  // On load (no click), then one address per click.
   server_.Add("/opener.html",
-              "<html><body><script>"
+              "<html><body style='margin:0;height:100%'><script>"
               "window.open('javascript:void(0)');"
               "window.open('/second.html');"
               "window.open('/third.html');"
+              "var clicked = ['javascript:void(0)', 'qeldtest://run/game', '/third.html', '/fourth.html'];"
+              "document.addEventListener('click', function () { window.open(clicked.shift()); });"
               "</script></body></html>");
   sink_->cancelWindow = [](const std::string& url) {
     return url.rfind("javascript", 0) == 0 || url.find("third") != std::string::npos;
   };
+  platform::DebugCapture debug;
   ASSERT_EQ(Navigate("/opener.html"), S_OK);
   ASSERT_TRUE(WaitFor("273 javascript:void(0) from /opener.html cancelled"));
   ASSERT_TRUE(WaitFor("273 /second.html from /opener.html"));
   ASSERT_TRUE(WaitFor("273 /third.html from /opener.html cancelled"));
+  // Only the one the host let through was refused for want of a click.
+  EXPECT_EQ(debug.count("web browser: a new window the page asked for without a click or key is not opened"), 1u);
+
+  ComPtr<IOleInPlaceActiveObject> active;
+  ASSERT_EQ(object_->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(active.put())), S_OK);
+  HWND view = nullptr;
+  ASSERT_EQ(active->GetWindow(&view), S_OK);
+  const std::pair<const char*, const char*> clicks[] = {
+      {"javascript:void(0)", "273 javascript:void(0) from /opener.html click cancelled"},
+      {"qeldtest://run/game", "273 qeldtest://run/game from /opener.html click"},  // the shell refuses it
+      {"/third.html", "273 /third.html from /opener.html click cancelled"},
+      {"/fourth.html", "273 /fourth.html from /opener.html click"},
+  };
+  for (const auto& [address, line] : clicks) {
+    SCOPED_TRACE(address);
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+    SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+    ASSERT_TRUE(WaitFor(line));
+  }
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(opened); }));
   std::this_thread::sleep_for(300ms);  // a second opening would have been written by now
-  EXPECT_EQ(testing_support::ReadFile(opened), server_.Url("/second.html") + "\n");
-  EXPECT_EQ(server_.Hits("/second.html"), 0);  // not loaded inside the launcher
+  // The windows asked for on load came before the click's: had one been opened, it would be here.
+  EXPECT_EQ(testing_support::ReadFile(opened), server_.Url("/fourth.html") + "\n");
+  EXPECT_EQ(debug.count("web browser: a new window the page asked for without a click or key is not opened"), 1u);
+  EXPECT_EQ(server_.Hits("/second.html") + server_.Hits("/fourth.html"), 0);  // not loaded inside the launcher
 }
 
 TEST_F(WebBrowserTest, RefusedConnectionIsANavigateErrorAndAHttpErrorCarriesItsStatus) {
