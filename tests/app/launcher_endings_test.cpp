@@ -152,4 +152,18 @@ TEST_F(LauncherEndings, TheGameIsGivenThePortTheChannelReallyListensOn) {
       << given;
 }
 
+// A "pay" for a page that is not the publisher's opens nothing: the pay window would carry the
+// player's cookies there. The launcher goes on.
+TEST_F(LauncherEndings, PayForAnotherSitesPageOpensNothing) {
+  QeldGameLauncherVantu& launcher = newLauncher();
+  for (const std::string address : {"https://evil.example/pay", "javascript:alert(1)", ""}) {
+    platform::DebugCapture capture;
+    const std::string message = R"({"cmd":"pay","param":{"url":")" + address + R"("}})";
+    launcher.OnWebSocketMessageCallback(message);
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"OnWebSocketMessageCallback: " + message,
+                                                         "pay_url refused, not a page of the publisher: " + address}));
+  }
+  EXPECT_TRUE(IsWindow(launcher.GetHWND()));
+}
+
 }  // namespace
