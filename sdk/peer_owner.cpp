@@ -53,6 +53,9 @@ struct Descriptor {
 PeerOwner byDiagnostics(const TcpEnd& peer, const TcpEnd& ours) {
   Descriptor netlink{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
   if (netlink.fd < 0) return {std::nullopt, "no netlink socket: " + errnoText(errno)};
+  // The kernel answers at once; the bound only keeps the caller's thread from waiting for good.
+  const timeval patience{1, 0};
+  ::setsockopt(netlink.fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   struct {
     nlmsghdr header;
     inet_diag_req_v2 request;
