@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/lib/channel_message.h"
+#include "app/lib/launcher_constants.h"
 #include "app/lib/pay_address.h"
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
@@ -23,6 +24,11 @@ void QeldGameLauncherVantu::OnWebSocketMessageCallback(const std::string& messag
   if (!command) return;
   switch (command->kind) {
     case app::ChannelCommand::Kind::Pay: {
+      // The pay window carries the player's cookies: it opens the publisher's pages only.
+      if (!app::IsPublisherPayAddress(command->payUrl, app::kWebSdkUrl)) {
+        OutputDebugStringA(("pay_url refused, not a page of the publisher: " + command->payUrl).c_str());
+        break;
+      }
       std::string url = app::RewritePayAddress(command->payUrl);
       // Released once ShowModal has returned: by then its window is gone and nothing uses it.
       auto pay = std::make_unique<PayWindow>();

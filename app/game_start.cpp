@@ -41,11 +41,14 @@ void QeldGameLauncherVantu::StartGame() {
   OutputDebugStringA("startWebSocketServer~！");
 
   // The game is told where the channel really listens: port 66, or the port the server took
-  // instead (an ordinary user may not listen below 1024). When nothing listens, the game is
-  // given port 66 as ever.
+  // instead (an ordinary user may not listen below 1024). When nothing of ours listens, the game
+  // is given no address at all: a port that is not ours may be another user's, who would read
+  // what the game says. The game then plays without the channel (no payment window), and the
+  // launcher ends with it (WatchGameProcess).
   std::uint16_t port = 0;
   if (listenedPort.wait_for(kListenPatience) == std::future_status::ready) port = listenedPort.get();
-  const std::string channel = app::ChannelAddress(port ? port : app::kChannelPort);
+  if (!port) OutputDebugStringA("the game channel is not listening: the game starts without it");
+  const std::string channel = port ? app::ChannelAddress(port) : std::string();
   std::wstring commandLine = app::BuildGameCommandLine(mExePath, channel, mUid, mLoginToken, mDevice);
   OutputDebugStringA(
       platform::WithSecretsMasked(platform::ToUtf8(commandLine), {mLoginToken, mDevice}).c_str());

@@ -1,6 +1,7 @@
 #include "sdk/web_socket_server.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,15 +20,26 @@
 #include "platform/kernel/debug_output.h"
 #include "sdk/debug_output_logger.h"
 #include "sdk/loopback_origin.h"
+#include "sdk/peer_owner.h"
 
 namespace HobraSdk {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What each connection keeps for the idle watch.
+struct IdleWatch {
+  Clock::time_point lastHeard;  // the last frame from the peer, or the opening
+  bool pinged = false;          // a ping has gone out since then
+  std::shared_ptr<asio::steady_timer> timer;
+};
 
 // Plain asio transport. Errors go to the debug output; the access log (a line per frame) is not
 // kept.
 struct ChannelConfig : websocketpp::config::asio {
   using type = ChannelConfig;
   using base = websocketpp::config::asio;
+  using connection_base = IdleWatch;
   using elog_type = DebugOutputLogger<websocketpp::log::elevel>;
   using alog_type = websocketpp::log::stub;
   struct transport_config : base::transport_config {
@@ -83,7 +95,10 @@ struct WebSocketServer::Endpoint {
   void connectionEnded();
   void stopListening();
 
+  bool acceptedFromOwnUser(tcp::socket& socket);
   bool validate(websocketpp::connection_hdl hdl);
+  void heard(websocketpp::connection_hdl hdl);
+  void watchIdle(websocketpp::connection_hdl hdl);
   void on_open(websocketpp::connection_hdl hdl);
   void on_close(websocketpp::connection_hdl hdl);
   void on_msg_handler(websocketpp::connection_hdl hdl, Server::message_ptr msg);
@@ -103,10 +118,16 @@ WebSocketServer::Endpoint::Endpoint(WebSocketServer& owner) : owner(owner) {
   ws.init_asio(ec);  // the endpoint creates and owns its I/O service
   if (ec) OutputDebugStringA(("WebSocketServer init failed: " + ec.message()).c_str());
   ws.set_max_message_size(kMaxMessageSize);
+  ws.set_open_handshake_timeout(owner.timeouts.handshake.count());
   ws.set_validate_handler([this](websocketpp::connection_hdl hdl) { return validate(hdl); });
   ws.set_message_handler([this](websocketpp::connection_hdl hdl, Server::message_ptr msg) { on_msg_handler(hdl, msg); });
   ws.set_open_handler([this](websocketpp::connection_hdl hdl) { on_open(hdl); });
   ws.set_close_handler([this](websocketpp::connection_hdl hdl) { on_close(hdl); });
+  ws.set_ping_handler([this](websocketpp::connection_hdl hdl, std::string) {
+    heard(hdl);
+    return true;  // answered with a pong
+  });
+  ws.set_pong_handler([this](websocketpp::connection_hdl hdl, std::string) { heard(hdl); });
 }
 
 // The port listened on, or 0. An ordinary user may not listen below 1024, and another program
@@ -172,6 +193,10 @@ void WebSocketServer::Endpoint::accept(Listener& listener) {
       return;
     }
     listener.pause = {};
+    if (!acceptedFromOwnUser(con->get_raw_socket())) {
+      accept(listener);
+      return;
+    }
     ++connections;
     con->set_termination_handler([this](Server::connection_ptr) { connectionEnded(); });
     closeOnExec(con->get_raw_socket().native_handle());
@@ -211,28 +236,92 @@ void WebSocketServer::Endpoint::stopListening() {
   ws.get_io_service().restart();
 }
 
-// A page in the player's browser must not drive the channel: browsers name the page's origin in
-// the handshake, native clients send none.
-bool WebSocketServer::Endpoint::validate(websocketpp::connection_hdl hdl) {
-  Server::connection_ptr con = ws.get_con_from_hdl(hdl);
-  const std::string& origin = con->get_request_header("Origin");
-  if (origin.empty() || IsLoopbackOrigin(origin)) return true;
-  OutputDebugStringA(("WebSocketServer refused origin: " + origin).c_str());
-  con->set_status(websocketpp::http::status_code::forbidden);
+// Another user of the machine can reach a loopback port as well, and learn it from the game's
+// command line: the kernel names the user whose socket connected, and only the launcher's own is
+// served. The socket of anyone else is closed before a byte of it is read; so is one whose owner
+// cannot be learned.
+bool WebSocketServer::Endpoint::acceptedFromOwnUser(tcp::socket& socket) {
+  const PeerOwner owner = FindPeerOwner(socket.native_handle());
+  if (owner.uid == ::geteuid()) return true;
+  std::error_code ec;
+  std::ostringstream line;
+  line << "WebSocketServer refused peer " << socket.remote_endpoint(ec) << ": ";
+  if (owner.uid)
+    line << "user " << *owner.uid << ", not " << ::geteuid();
+  else
+    line << "owner unknown (" << owner.failure << ")";
+  OutputDebugStringA(line.str().c_str());
+  socket.close(ec);
   return false;
 }
 
-void WebSocketServer::Endpoint::on_open(websocketpp::connection_hdl) {
+// A page in the player's browser must not drive the channel: browsers name the page's origin in
+// the handshake, native clients send none. Only the channel's own resource is served.
+bool WebSocketServer::Endpoint::validate(websocketpp::connection_hdl hdl) {
+  Server::connection_ptr con = ws.get_con_from_hdl(hdl);
+  const std::string& origin = con->get_request_header("Origin");
+  if (!origin.empty() && !IsLoopbackOrigin(origin)) {
+    OutputDebugStringA(("WebSocketServer refused origin: " + origin).c_str());
+    con->set_status(websocketpp::http::status_code::forbidden);
+    return false;
+  }
+  if (con->get_resource() != owner.path) {
+    OutputDebugStringA(("WebSocketServer refused resource: " + con->get_resource()).c_str());
+    con->set_status(websocketpp::http::status_code::not_found);
+    return false;
+  }
+  return true;
+}
+
+void WebSocketServer::Endpoint::heard(websocketpp::connection_hdl hdl) {
+  std::error_code ec;
+  if (Server::connection_ptr con = ws.get_con_from_hdl(hdl, ec)) {
+    con->lastHeard = Clock::now();
+    con->pinged = false;
+  }
+}
+
+// Wakes at half the idle limit after the last frame heard: pings a peer that has been silent that
+// long, and closes the connection of one still silent at the full limit. A connection the server
+// cannot reach otherwise would hold one of its places for good.
+void WebSocketServer::Endpoint::watchIdle(websocketpp::connection_hdl hdl) {
+  std::error_code ec;
+  Server::connection_ptr con = ws.get_con_from_hdl(hdl, ec);
+  if (!con || con->get_state() != websocketpp::session::state::open) return;
+  const auto limit = owner.timeouts.idle;
+  const auto silence = Clock::now() - con->lastHeard;
+  if (silence >= limit) {
+    OutputDebugStringA(("WebSocketServer closes a connection silent for " + std::to_string(limit.count()) + " ms").c_str());
+    con->close(websocketpp::close::status::policy_violation, "idle", ec);
+    return;
+  }
+  if (silence >= limit / 2 && !con->pinged) {
+    con->ping("", ec);
+    con->pinged = true;
+  }
+  const auto wake = con->lastHeard + (con->pinged ? limit : limit / 2);
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now());
+  con->timer = con->set_timer(std::max<long>(wait.count(), 1), [this, hdl](const std::error_code& cancelled) {
+    if (!cancelled) watchIdle(hdl);
+  });
+}
+
+void WebSocketServer::Endpoint::on_open(websocketpp::connection_hdl hdl) {
   OutputDebugStringA("on_open~~~");
+  heard(hdl);
+  watchIdle(hdl);
   if (owner.openCallback) owner.openCallback();
 }
 
-void WebSocketServer::Endpoint::on_close(websocketpp::connection_hdl) {
+void WebSocketServer::Endpoint::on_close(websocketpp::connection_hdl hdl) {
   OutputDebugStringA("on_close~~~");
+  std::error_code ec;
+  if (Server::connection_ptr con = ws.get_con_from_hdl(hdl, ec); con && con->timer) con->timer->cancel();
   if (owner.closeCallback) owner.closeCallback();
 }
 
 void WebSocketServer::Endpoint::on_msg_handler(websocketpp::connection_hdl hdl, Server::message_ptr msg) {
+  heard(hdl);
   const std::string& payload = msg->get_payload();
   OutputDebugStringA(("on_msg_handler, msg->get_payload():" + payload).c_str());
   const std::string& resource = ws.get_con_from_hdl(hdl)->get_resource();
@@ -249,7 +338,8 @@ void WebSocketServer::Endpoint::on_msg_handler(websocketpp::connection_hdl hdl, 
   if (resource == owner.path && owner.messageCallback) owner.messageCallback(text);
 }
 
-WebSocketServer::WebSocketServer() : server(std::make_unique<Endpoint>(*this)) {}
+WebSocketServer::WebSocketServer(ChannelTimeouts timeouts)
+    : timeouts(timeouts), server(std::make_unique<Endpoint>(*this)) {}
 
 WebSocketServer::~WebSocketServer() = default;
 

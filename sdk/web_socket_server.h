@@ -1,17 +1,32 @@
 // The launcher's end of the game channel: a local WebSocket server that reports connections
 // opening and closing and hands every message that arrives on the agreed resource path to its
-// owner as narrow (UTF-8) text. It never sends anything.
+// owner as narrow (UTF-8) text. It sends no messages of its own.
+//
+// Only the launcher's own user may use the channel: a connection from a program of another user
+// of the machine is closed as soon as it is accepted, and a handshake on any resource but the
+// agreed path is refused. Neither is reported to the owner.
 //
 // Threading: assign the callbacks before run(); run() blocks the calling thread, which runs every
 // handler and callback, one at a time; stop() is safe from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace HobraSdk {
+
+// How long a connection may keep the server waiting.
+struct ChannelTimeouts {
+  // A client that has not finished its handshake by then is let go.
+  std::chrono::milliseconds handshake{std::chrono::seconds(5)};
+  // A connection the server has heard nothing from (no message, no ping, no pong) for this long
+  // is closed. Halfway through the silence the server pings the peer: a live client answers, as
+  // every WebSocket client does by itself, so a quiet game keeps its connection.
+  std::chrono::milliseconds idle{std::chrono::seconds(60)};
+};
 
 class WebSocketServer {
  public:
@@ -20,7 +35,7 @@ class WebSocketServer {
   // Connections served at once; more wait in the listen queue until one ends.
   static constexpr std::size_t kMaxConnections = 64;
 
-  WebSocketServer();
+  explicit WebSocketServer(ChannelTimeouts timeouts = {});
   ~WebSocketServer();
   WebSocketServer(const WebSocketServer&) = delete;
   WebSocketServer& operator=(const WebSocketServer&) = delete;
@@ -46,6 +61,7 @@ class WebSocketServer {
 
  private:
   struct Endpoint;  // the websocketpp server endpoint and its listeners
+  ChannelTimeouts timeouts;
   std::unique_ptr<Endpoint> server;
   std::string path;
 };

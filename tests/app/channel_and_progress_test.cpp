@@ -6,6 +6,7 @@
 
 #include "app/lib/channel_message.h"
 #include "app/lib/latest_value.h"
+#include "app/lib/pay_address.h"
 
 namespace {
 
@@ -46,6 +47,63 @@ TEST(ChannelMessage, EveryShapeOfMessageIsReadWithoutFailing) {
     EXPECT_EQ(command->kind, c.kind) << c.text;
     EXPECT_EQ(command->payUrl, c.url) << c.text;
   }
+}
+
+// The pay window opens with the player's cookies: only the publisher's pages, whatever the game
+// (or whoever speaks as it) asks for.
+TEST(PayAddress, OnlyThePublishersPagesOpen) {
+  const std::string sdk = "https://sdk.publisher.example/web-sdk/";
+  const std::string local = "http://127.0.0.1:18466/web-sdk/";
+  const std::string bare = "https://publisher.example/";
+  struct Case {
+    const std::string& base;
+    const char* address;
+    bool opens;
+  } cases[] = {
+      {sdk, "https://sdk.publisher.example/pay?order=1&sub=2", true},
+      {sdk, "https://pay.publisher.example/pay", true},
+      {sdk, "https://publisher.example/pay", true},
+      {sdk, "https://a.b.publisher.example/", true},
+      {sdk, "https://sdk.publisher.example:8443/pay", true},
+      {sdk, "https://sdk.publisher.example", true},
+      {sdk, "http://sdk.publisher.example/pay", false},
+      {sdk, "http://evil.example/pay", false},
+      {sdk, "https://evil.example/pay", false},
+      {sdk, "https://evilpublisher.example/", false},
+      {sdk, "https://publisher.example.evil.example/", false},
+      {sdk, "https://example/", false},
+      {sdk, "https://publisher.example@evil.example/", false},
+      {sdk, "https://sdk.publisher.example:443@evil.example/", false},
+      {sdk, "https://evil.example\\@sdk.publisher.example/", false},
+      {sdk, "https://evil.example%2fpay.publisher.example/", false},
+      {sdk, "javascript:alert(document.cookie)//https://sdk.publisher.example/", false},
+      {sdk, "file:///etc/passwd", false},
+      {sdk, "data:text/html,<script>alert(1)</script>", false},
+      {sdk, "HTTPS://sdk.publisher.example/pay", false},
+      {sdk, "Https://sdk.publisher.example/pay", false},
+      {sdk, "https://SDK.publisher.example/pay", false},
+      {sdk, "https:sdk.publisher.example/pay", false},
+      {sdk, "//sdk.publisher.example/pay", false},
+      {sdk, " https://sdk.publisher.example/pay", false},
+      {sdk, "https://sdk.publisher.ex\tample/pay", false},
+      {sdk, "https://sdk.publisher.example:/pay", false},
+      {sdk, "https://sdk.publisher.example:44x/pay", false},
+      {sdk, "https://[::1]/pay", false},
+      {sdk, "", false},
+      {local, "http://127.0.0.1:18466/pay/?order=1001&sub=crystals&amount=6", true},
+      {local, "https://127.0.0.1/pay", true},
+      {local, "http://127.0.0.1:18467/pay", false},
+      {local, "http://127.0.0.1/pay", false},
+      {local, "http://localhost:18466/pay", false},
+      {local, "https://0.0.1/pay", false},
+      {local, "https://1.127.0.0.1/pay", false},
+      {bare, "https://publisher.example/pay", true},
+      {bare, "https://pay.publisher.example/pay", true},
+      {bare, "https://example/pay", false},
+      {bare, "http://publisher.example/pay", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::IsPublisherPayAddress(c.address, c.base), c.opens) << c.address << " from " << c.base;
 }
 
 TEST(ProgressRelay, BurstWakesOnceAndKeepsTheNewestValue) {

@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -39,7 +42,7 @@ class LauncherEndings : public skin_testing::OnPrivateDisplay {
   static void SetUpTestSuite() {
     // The game start opens the channel on port 66: in a namespace of our own it cannot take that
     // port from a launcher running elsewhere on the machine.
-    testing_support::EnterPrivateNetwork();
+    privateNetwork_ = testing_support::EnterPrivateNetwork();
     OnPrivateDisplay::SetUpTestSuite();
     skin_testing::OpenPackagedSkin();
   }
@@ -73,6 +76,9 @@ class LauncherEndings : public skin_testing::OnPrivateDisplay {
     worker.join();
     return quit;
   }
+
+  // Whether this process has a network namespace of its own, whose addresses a test may change.
+  static inline bool privateNetwork_ = false;
 
   testing_support::ScratchDir scratch_;
   ScopedEnv home_{"HOME", (scratch_ / "home").string()};
@@ -150,6 +156,57 @@ TEST_F(LauncherEndings, TheGameIsGivenThePortTheChannelReallyListensOn) {
   const std::string given = testing_support::ReadFile(arguments);
   EXPECT_EQ(given.rfind("web_socket!=!ws://127.0.0.1:" + port + "/qeld/vantu,uid!=!7,login_token!=!t,device!=!", 0), 0u)
       << given;
+}
+
+// A "pay" for a page that is not the publisher's opens nothing: the pay window would carry the
+// player's cookies there. The launcher goes on.
+TEST_F(LauncherEndings, PayForAnotherSitesPageOpensNothing) {
+  QeldGameLauncherVantu& launcher = newLauncher();
+  for (const std::string address : {"https://evil.example/pay", "javascript:alert(1)", ""}) {
+    platform::DebugCapture capture;
+    const std::string message = R"({"cmd":"pay","param":{"url":")" + address + R"("}})";
+    launcher.OnWebSocketMessageCallback(message);
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"OnWebSocketMessageCallback: " + message,
+                                                         "pay_url refused, not a page of the publisher: " + address}));
+  }
+  EXPECT_TRUE(IsWindow(launcher.GetHWND()));
+}
+
+// Takes 127.0.0.1 off the loopback interface (set = false: the address 0.0.0.0 removes it) or
+// puts it back (set = true).
+bool setIpv4Loopback(bool set) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  auto* address = reinterpret_cast<sockaddr_in*>(&request.ifr_addr);
+  address->sin_family = AF_INET;
+  address->sin_addr.s_addr = htonl(set ? INADDR_LOOPBACK : INADDR_ANY);
+  const bool done = ioctl(fd, SIOCSIFADDR, &request) == 0;
+  close(fd);
+  return done;
+}
+
+// Nothing of ours can listen (here: 127.0.0.1 is gone): the game is not sent to a port that may
+// be another user's, but starts without a channel address, and the launcher ends with it.
+TEST_F(LauncherEndings, WithoutAListeningChannelTheGameIsGivenNoChannelAddress) {
+  if (!privateNetwork_) GTEST_SKIP() << "needs a network namespace of its own (root) to take 127.0.0.1 away";
+  ASSERT_TRUE(setIpv4Loopback(false));
+  struct Restore {
+    ~Restore() { EXPECT_TRUE(setIpv4Loopback(true)); }
+  } restore;
+  QeldGameLauncherVantu& launcher = newLauncher();
+  const auto arguments = scratch_ / "arguments.txt";
+  const auto game = scratch_.write("qeld/Game.exe", "#!/bin/sh\nprintf '%s' \"$*\" > '" + arguments.string() + "'\n");
+  chmod(game.c_str(), 0755);
+  LauncherTestAccess::SetGamePath(launcher, game.string());
+  platform::DebugCapture capture;
+  EXPECT_TRUE(quitsAfter([&] { launcher.onLoginSucc(R"({"uuid":7,"login_token":"t"})"); }));
+
+  EXPECT_TRUE(capture.contains("WebSocketServer cannot listen on 127.0.0.1:66: Cannot assign requested address"));
+  EXPECT_TRUE(capture.contains("the game channel is not listening: the game starts without it"));
+  const std::string given = testing_support::ReadFile(arguments);
+  EXPECT_EQ(given.rfind("web_socket!=!,uid!=!7,login_token!=!t,device!=!", 0), 0u) << given;
+  EXPECT_TRUE(capture.contains("game process ended without connecting to the channel"));
 }
 
 }  // namespace

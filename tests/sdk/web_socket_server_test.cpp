@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -299,21 +301,22 @@ TEST_F(WebSocketServerTest, MessagesOnTheChannelPathReachTheOwnerAsText) {
   EXPECT_TRUE(debug.contains("on_close~~~"));
 }
 
-TEST_F(WebSocketServerTest, OtherResourcesOpenAndCloseButTheirMessagesAreDropped) {
-  std::vector<ChannelClient::Connection> others;
-  for (std::string resource : {"/", "/qeld/vantu/", "/qeld/vantu?x=1", "/QELD/VANTU"}) {
-    auto connection = client.open(uri(resource));
-    ASSERT_TRUE(connection) << resource;
-    client.send(*connection, "dropped on " + resource);
-    // Every message is logged on arrival, delivered or not.
-    ASSERT_TRUE(logged("on_msg_handler, msg->get_payload():dropped on " + resource));
-    others.push_back(*connection);
+// Only the channel's own resource is served: a handshake on any other is refused, and neither
+// opens nor closes anything for the owner.
+TEST_F(WebSocketServerTest, HandshakesOnOtherResourcesAreRefused) {
+  for (std::string resource : {"/", "/qeld/vantu/", "/qeld/vantu?x=1", "/QELD/VANTU", "/qeld"}) {
+    int status = 0;
+    EXPECT_FALSE(client.open(uri(resource), {}, &status)) << resource;
+    EXPECT_EQ(status, 404) << resource;
+    EXPECT_TRUE(debug.contains("WebSocketServer refused resource: " + resource)) << resource;
   }
-  EXPECT_TRUE(recorder.events().messages.empty());
-  EXPECT_EQ(recorder.events().opens, 4);
-
-  for (const auto& connection : others) client.close(connection);
-  EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.closes == 4; }));
+  auto connection = client.open(uri(kPath));
+  ASSERT_TRUE(connection);
+  client.send(*connection, "on the channel");
+  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.messages.size() == 1; }));
+  EXPECT_EQ(recorder.events().opens, 1);
+  EXPECT_EQ(recorder.events().closes, 0);
+  EXPECT_EQ(debug.count("on_open~~~"), 1u);
 }
 
 TEST_F(WebSocketServerTest, ServesSeveralClientsOnBothLoopbackAddresses) {
@@ -482,6 +485,24 @@ TEST_F(WebSocketServerTest, IndependentClientThatExitsWithoutClosing) {
   EXPECT_EQ(recorder.events().messages, (std::vector<std::string>{"{\"cmd\":\"pay\",\"note\":\"充值\"}", "7B 7D "}));
 }
 
+// Waits until the only sockets of this process on the port are listening ones.
+bool onlyListenersOn(std::uint16_t port) {
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  for (;;) {
+    int connections = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      const int fd = std::stoi(entry.path().filename().string());
+      int listening = 0;
+      socklen_t length = sizeof listening;
+      if (localPort(fd) == port && ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && !listening)
+        ++connections;
+    }
+    if (connections == 0) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 // Holds every free descriptor number below a lowered limit, so that the process cannot open one
 // more; the limit and the descriptors are given back when the object dies. Tests that use it belong
 // to a suite named *WithoutDescriptors: the sanitizer build runs those without the vptr check, which
@@ -532,6 +553,9 @@ TEST_F(WebSocketServerWithoutDescriptorsTest, AcceptFailuresBackOffAndTheServerR
     _exit(0);
   }
   ::close(pipeEnds[0]);
+  // The connection that told the server listens must be gone first: the descriptor it frees would
+  // take the child's connection.
+  ASSERT_TRUE(onlyListenersOn(port)) << "the server still holds a connection";
   {
     NoFreeDescriptors exhausted;
     const std::string failure = "WebSocketServer accept failed: Too many open files";
@@ -662,6 +686,259 @@ TEST(WebSocketServer, PortCanBeListenedOnAgainWhileEndedConnectionsLinger) {
   EXPECT_TRUE(recorder.waitFor([](const Recorder::Events& e) { return e.opens == 1; }));
   second.stop();
   EXPECT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+}
+
+
+// A WebSocket client written out by hand on a plain socket: for what websocketpp's client cannot
+// be made to do (stay silent, leave a ping unanswered), and for a forked child, which may only
+// make system calls. Every read gives up after kTimeout.
+namespace raw {
+
+std::string handshake(std::uint16_t port, const std::string& resource) {
+  return "GET " + resource + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+         "Sec-WebSocket-Version: 13\r\n\r\n";
+}
+
+// A client's frame: final, masked (with a zero key, which leaves the payload as it is), short.
+std::string frame(unsigned char opcode, const std::string& payload) {
+  std::string bytes{static_cast<char>(0x80 | opcode), static_cast<char>(0x80 | payload.size())};
+  return bytes + std::string(4, '\0') + payload;
+}
+
+// A connected socket to 127.0.0.1:port, or -1. Only system calls: safe in a forked child.
+int connectTo(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const timeval timeout{std::chrono::seconds(kTimeout).count(), 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+bool sendAll(int fd, const std::string& bytes) {
+  return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+bool readExactly(int fd, char* into, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::recv(fd, into + done, size - done, 0);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The answer's status line after a handshake, "" when the server closed first.
+std::string handshakeAnswer(int fd) {
+  std::string answer;
+  char c;
+  while (answer.find("\r\n\r\n") == std::string::npos && readExactly(fd, &c, 1)) answer += c;
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+struct Frame {
+  unsigned char opcode;
+  std::string payload;
+};
+
+// The server's next frame (never masked, never long here), or nothing once the connection ended.
+std::optional<Frame> nextFrame(int fd) {
+  unsigned char head[2];
+  if (!readExactly(fd, reinterpret_cast<char*>(head), 2) || (head[1] & 0x7F) >= 126) return std::nullopt;
+  Frame frame{static_cast<unsigned char>(head[0] & 0x0F), std::string(head[1] & 0x7F, '\0')};
+  if (!readExactly(fd, frame.payload.data(), frame.payload.size())) return std::nullopt;
+  return frame;
+}
+
+// True when the peer has ended the connection (or reset it) without sending anything.
+bool endsWithoutAnswer(int fd) {
+  char byte;
+  return ::recv(fd, &byte, 1, 0) == 0 || errno == ECONNRESET;
+}
+
+constexpr unsigned char kText = 0x1, kClose = 0x8, kPing = 0x9, kPong = 0xA;
+
+}  // namespace raw
+
+HobraSdk::ChannelTimeouts timeouts(std::chrono::milliseconds handshake, std::chrono::milliseconds idle) {
+  HobraSdk::ChannelTimeouts chosen;
+  chosen.handshake = handshake;
+  chosen.idle = idle;
+  return chosen;
+}
+
+// A server with timeouts of the test's choosing, running on a free port on a thread of its own.
+struct ServedChannel {
+  explicit ServedChannel(HobraSdk::ChannelTimeouts timeouts) : server(timeouts) {
+    recorder.attach(server);
+    runner = startServer(server, port);
+  }
+  ~ServedChannel() {
+    server.stop();
+    EXPECT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
+  }
+  HobraSdk::WebSocketServer server;
+  Recorder recorder;
+  std::uint16_t port = freePort();
+  std::future<void> runner;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// In a forked child: becomes the user nobody, or ends the child with `failure`.
+void becomeNobody(int failure) {
+  const gid_t groups[] = {kNobody};
+  if (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(failure);
+}
+
+bool refusedNobody(const std::string& line) {
+  const std::string prefix = "WebSocketServer refused peer 127.0.0.1:", suffix = ": user 65534, not 0";
+  return line.rfind(prefix, 0) == 0 && line.size() > prefix.size() + suffix.size() &&
+         line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Another user of the machine learns the channel's port from the game's command line: its
+// program is let go before the server reads a byte, so its "game_exit" never arrives, nothing is
+// opened, and the player's own game is served as ever.
+TEST_F(WebSocketServerTest, AnotherUsersClientIsLetGoUnserved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can start a process as another user";
+  const std::string stranger = raw::handshake(port, kPath) + raw::frame(raw::kText, R"({"cmd":"game_exit"})");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    becomeNobody(2);
+    const int fd = raw::connectTo(port);
+    if (fd < 0) _exit(3);
+    raw::sendAll(fd, stranger);  // the server may close before it has all of it
+    _exit(raw::endsWithoutAnswer(fd) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the stranger was answered; 2: no user nobody; 3: no connection";
+  const Lines lines = debug.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), refusedNobody), 1);
+
+  auto connection = client.open(uri(kPath));
+  ASSERT_TRUE(connection) << "the player's own client is not served";
+  client.send(*connection, "mine");
+  ASSERT_TRUE(recorder.waitFor([](const Recorder::Events& r) { return r.messages.size() == 1; }));
+  EXPECT_EQ(recorder.events().messages, std::vector<std::string>{"mine"});
+  EXPECT_EQ(recorder.events().opens, 1);
+  EXPECT_EQ(debug.count("on_open~~~"), 1u);
+  EXPECT_EQ(debug.count("on_msg_handler, msg->get_payload():{\"cmd\":\"game_exit\"}"), 0u);
+}
+
+// More strangers than the server has places, each holding its connection without a handshake,
+// and a handshake limit far longer than the test: the player's game still connects at once.
+TEST(WebSocketServer, StrangersCannotTakeThePlayersPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can start a process as another user";
+  platform::DebugCapture debug;
+  ServedChannel channel(timeouts(std::chrono::minutes(10), std::chrono::minutes(10)));
+  constexpr int kStrangers = HobraSdk::WebSocketServer::kMaxConnections + 1;
+  int connected[2];
+  ASSERT_EQ(::pipe(connected), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(connected[0]);
+    becomeNobody(2);
+    for (int i = 0; i < kStrangers; ++i)
+      if (raw::connectTo(channel.port) < 0) _exit(3);
+    if (::write(connected[1], "c", 1) != 1) _exit(4);
+    ::pause();  // holds every connection until killed
+    _exit(0);
+  }
+  ::close(connected[1]);
+  char byte;
+  ASSERT_EQ(::read(connected[0], &byte, 1), 1) << "the strangers could not connect";
+  ::close(connected[0]);
+
+  ChannelClient client;
+  auto connection = client.open(channelUri(channel.port));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(connection) << "the strangers hold the player's place";
+  client.send(*connection, "{\"cmd\":\"pay\"}");
+  ASSERT_TRUE(channel.recorder.waitFor([](const Recorder::Events& r) { return r.messages.size() == 1; }));
+  EXPECT_EQ(channel.recorder.events().opens, 1);
+  // They were queued before the player, so every one of them has been let go by now.
+  const Lines lines = debug.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), refusedNobody), kStrangers);
+}
+
+// A client that has not finished its handshake when the limit comes is let go; the limit is the
+// server's own: a silent client of a server with a long limit stays connected meanwhile.
+TEST(WebSocketServer, ClientsThatDoNotFinishTheirHandshakeAreLetGo) {
+  ServedChannel patient(timeouts(std::chrono::minutes(10), std::chrono::minutes(10)));
+  ServedChannel strict(timeouts(std::chrono::milliseconds(300), std::chrono::minutes(10)));
+  Fd waiting(raw::connectTo(patient.port));
+  ASSERT_GE(waiting.fd, 0);
+  for (const std::string& started : {std::string(), raw::handshake(strict.port, kPath).substr(0, 30)}) {
+    Fd silent(raw::connectTo(strict.port));
+    ASSERT_GE(silent.fd, 0);
+    ASSERT_TRUE(started.empty() || raw::sendAll(silent.fd, started));
+    EXPECT_TRUE(raw::endsWithoutAnswer(silent.fd)) << "handshake begun with: " << started;
+  }
+  char byte;
+  EXPECT_EQ(::recv(waiting.fd, &byte, 1, MSG_DONTWAIT), -1);
+  EXPECT_EQ(errno, EAGAIN) << "the patient server let its client go";
+  EXPECT_EQ(strict.recorder.events().opens, 0);
+}
+
+// Halfway through the idle limit the server pings a silent peer; a peer that answers with
+// anything stays, one that does not is closed at the limit. websocketpp's client, like the game's,
+// answers pings by itself: it stays without sending a message.
+TEST(WebSocketServer, SilentConnectionsAreClosedAtTheIdleLimit) {
+  platform::DebugCapture debug;
+  constexpr auto kIdle = std::chrono::milliseconds(600);
+  ServedChannel channel(timeouts(std::chrono::seconds(5), kIdle));
+  ChannelClient client;
+  auto quiet = client.open(channelUri(channel.port));
+  ASSERT_TRUE(quiet);
+
+  struct Case {
+    const char* what;
+    std::optional<unsigned char> answer;  // the frame sent for each ping, or none
+  } cases[] = {{"no answer", std::nullopt},
+               {"a pong", raw::kPong},
+               {"a ping of its own", raw::kPing},
+               {"a message", raw::kText}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fd peer(raw::connectTo(channel.port));
+    ASSERT_TRUE(raw::sendAll(peer.fd, raw::handshake(channel.port, kPath)));
+    ASSERT_EQ(raw::handshakeAnswer(peer.fd), "HTTP/1.1 101 Switching Protocols");
+    // Up to three pings, each answered as the case says: by the third the peer has outlived the
+    // idle limit one and a half times over. The first frame that is not a ping ends it.
+    std::vector<unsigned char> received;
+    while (received.size() < 3) {
+      std::optional<raw::Frame> frame = raw::nextFrame(peer.fd);
+      ASSERT_TRUE(frame) << "the connection ended without a closing frame";
+      if (frame->opcode == raw::kPong) continue;  // the server's answer to the peer's own ping
+      received.push_back(frame->opcode);
+      if (frame->opcode != raw::kPing) break;
+      if (c.answer) {
+        ASSERT_TRUE(raw::sendAll(peer.fd, raw::frame(*c.answer, *c.answer == raw::kText ? "{}" : "")));
+      }
+    }
+    if (c.answer) {
+      EXPECT_EQ(received, (std::vector<unsigned char>{raw::kPing, raw::kPing, raw::kPing}));
+    } else {
+      EXPECT_EQ(received, (std::vector<unsigned char>{raw::kPing, raw::kClose}));
+    }
+  }
+  EXPECT_EQ(debug.count("WebSocketServer closes a connection silent for 600 ms"), 1u);
+  // The quiet client has been as silent as the ones closed meanwhile, and is still served.
+  client.send(*quiet, "still here");
+  EXPECT_TRUE(channel.recorder.waitFor([](const Recorder::Events& r) {
+    return std::count(r.messages.begin(), r.messages.end(), "still here") == 1;
+  }));
 }
 
 }  // namespace
