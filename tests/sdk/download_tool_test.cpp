@@ -391,6 +391,47 @@ TEST_F(DownloadToolTest, ProgressStaysWithinTheWholeWhenTheServerMisstatesTheLen
   }
 }
 
+// The size probe announces 100000 bytes; the first transfer sends ten times as many, saying so
+// in its own length. The file never holds more than the announced size, neither while the
+// bytes come nor after the attempt, which is not the archive and is started again from zero;
+// the second transfer sends the archive.
+TEST_F(DownloadToolTest, AnAnswerLongerThanAnnouncedNeverGrowsTheFilePastTheSize) {
+  constexpr std::size_t kAnnounced = 100000;
+  archive = RandomBytes(kAnnounced, 11);
+  const std::string flood = RandomBytes(10 * kAnnounced, 12);
+  std::atomic<int> requests{0};
+  server.Get("/archive.7z", [&](const httplib::Request&, httplib::Response& response) {
+    if (requests++ != 1) {
+      response.set_content(archive, "application/octet-stream");
+      return;
+    }
+    response.set_content_provider(flood.size(), "application/octet-stream",
+                                  [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                    return sink.write(flood.data() + offset, std::min<std::size_t>(length, 16384));
+                                  });
+  });
+  server.start();
+  HobraSdk::DownloadTool tool = recordingTool();
+  auto largest = std::make_shared<std::atomic<std::uintmax_t>>(0);
+  tool.progressCallback = [events = events, largest, target = target()](double percent, double total, double done,
+                                                                        double speed) {
+    events->progress.add({percent, total, done, speed});
+    std::error_code error;
+    const std::uintmax_t held = std::filesystem::file_size(target, error);
+    if (!error && held > *largest) *largest = held;
+  };
+  platform::DebugCapture capture;
+
+  downloadToEnd(tool);
+
+  expectTargetIsTheArchive();
+  EXPECT_LE(largest->load(), kAnnounced);
+  EXPECT_GT(largest->load(), 0u);  // the progress did see the first transfer's bytes
+  EXPECT_EQ(events->starts.values(), (std::vector<Sizes>{{0, kAnnounced}, {0, kAnnounced}}));
+  EXPECT_EQ(capture.count("本地文件无法续传，从头下载：" + target()), 1u);
+  EXPECT_TRUE(events->failures.values().empty());
+}
+
 // Another program fills the disk part-way: the attempt ends at the first write that fails, the
 // progress never counts bytes that were not stored, a debug line names the error, and it is
 // reported as DiskFull. Until there is room again the disk is looked at every few seconds and
