@@ -215,6 +215,9 @@ struct Scene {
   fs::path source = dir / "src";
   fs::path archive = dir / "game/qeld.cache";
   fs::path library = dir / "ln7zxa.dll";
+  // The system's library the tool prefers: missing unless a case says otherwise, so that the
+  // library at `library` is the one loaded.
+  fs::path systemLibrary = dir / "system/7z.so";
   fs::path output = dir / "game/qeld";
   std::wstring outputArgument = Wide(output);  // no trailing separator
   std::optional<std::vector<std::string>> onlyPaths;  // the tool's onlyPaths
@@ -233,8 +236,9 @@ struct Outcome {
   std::vector<HobraSdk::ReceiptFile> written;  // from filesCallback, sorted by path
 };
 
-// Runs the tool as the launcher does and waits for its one final callback.
-Outcome Extract(const Scene& scene) {
+// Runs the tool as the launcher does and waits for its one final callback; `adjust` may add to
+// the tool's set-up.
+Outcome Extract(const Scene& scene, const std::function<void(HobraSdk::Arc7zTool&)>& adjust = {}) {
   struct Shared {
     std::mutex mutex;
     std::condition_variable done;
@@ -248,6 +252,7 @@ Outcome Extract(const Scene& scene) {
   };
   HobraSdk::Arc7zTool tool;
   tool.dllPath = Wide(scene.library);
+  tool.systemLibraryPath = scene.systemLibrary.string();
   tool.onlyPaths = scene.onlyPaths;
   tool.roomCallback = [record](std::uint64_t bytes) { record([&](Outcome& o) { o.room = bytes; }); };
   tool.filesCallback = [record](std::vector<HobraSdk::ReceiptFile> files) {
@@ -262,6 +267,7 @@ Outcome Extract(const Scene& scene) {
   tool.failureCallback = [record](std::wstring path, std::string message) {
     record([&](Outcome& o) { o.finished = true, o.archivePath = path, o.message = message; });
   };
+  if (adjust) adjust(tool);
   tool.extract(Wide(scene.archive), scene.outputArgument);
 
   std::unique_lock lock(shared->mutex);
@@ -615,6 +621,59 @@ TEST_P(Arc7zToolTest, Extracts) {
   c.check(scene, outcome);
 }
 
+// The system's library is loaded where it is present and the administrator's, the launcher's own
+// copy everywhere else; a debug line names the one loaded. What is loaded is read from the
+// process's mappings while the extraction runs.
+TEST(Arc7zToolLibraryChoice, TheSystemsLibraryWhereItIsTheAdministratorsElseTheCarriedCopy) {
+  ASSERT_TRUE(fs::exists(arc7z::kSystemLibraryPath)) << "package p7zip-full is missing";
+  const struct {
+    const char* name;
+    std::function<fs::path(const Scene&)> systemLibrary;  // made ready by the case
+    bool systemLoaded;
+  } cases[] = {
+      {"present", [](const Scene&) { return fs::path(arc7z::kSystemLibraryPath); }, true},
+      {"missing", [](const Scene& s) { return s.dir / "system/7z.so"; }, false},
+      {"relative path", [](const Scene&) { return fs::path(arc7z::kSystemLibraryPath).relative_path(); }, false},
+      {"writable by others",
+       [](const Scene& s) {
+         fs::create_directories(s.dir / "system");
+         fs::copy_file(QELD_7Z_LIBRARY, s.dir / "system/7z.so");
+         chmod((s.dir / "system/7z.so").c_str(), 0666);
+         return s.dir / "system/7z.so";
+       },
+       false},
+      {"in a folder writable by others",
+       [](const Scene& s) {
+         fs::create_directories(s.dir / "system");
+         fs::copy_file(QELD_7Z_LIBRARY, s.dir / "system/7z.so");
+         chmod((s.dir / "system").c_str(), 0777);
+         return s.dir / "system/7z.so";
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.useRealLibrary();
+    Write(scene.source / "a.txt", "a");
+    Pack(scene.source, scene.archive, "-t7z");
+    scene.systemLibrary = c.systemLibrary(scene);
+    const fs::path loaded = c.systemLoaded ? scene.systemLibrary : scene.library;
+    const fs::path notLoaded = c.systemLoaded ? scene.library : scene.systemLibrary;
+    platform::DebugCapture capture;
+    auto mappings = std::make_shared<std::string>();
+    Outcome outcome = Extract(scene, [mappings](HobraSdk::Arc7zTool& tool) {
+      tool.totalCallback = [mappings](std::uint64_t) { *mappings = ReadFile("/proc/self/maps"); };
+    });
+
+    EXPECT_TRUE(outcome.succeeded) << outcome.message;
+    // The mappings name each file by its path with links resolved.
+    EXPECT_NE(mappings->find(" " + fs::weakly_canonical(loaded).string() + "\n"), std::string::npos) << *mappings;
+    EXPECT_EQ(mappings->find(" " + fs::weakly_canonical(notLoaded).string() + "\n"), std::string::npos);
+    EXPECT_TRUE(capture.contains("7-zip library: " + loaded.string()));
+  }
+}
+
 // The library's own writes fail (files may not grow past 100 KB): the file being written is
 // removed, the one written before it stays.
 TEST(Arc7zToolWriteFailure, RemovesThePartialFile) {
@@ -723,6 +782,7 @@ TEST(Arc7zToolRoom, TellsTheBytesItAddsBeforeWritingAndWaitsForTheReceiver) {
     auto shared = std::make_shared<Shared>();
     HobraSdk::Arc7zTool tool;
     tool.dllPath = Wide(scene.library);
+  tool.systemLibraryPath = scene.systemLibrary.string();
     const fs::path a = scene.output / "a.bin";
     tool.roomCallback = [shared, a](std::uint64_t bytes) {
       std::unique_lock lock(shared->mutex);
@@ -738,7 +798,7 @@ TEST(Arc7zToolRoom, TellsTheBytesItAddsBeforeWritingAndWaitsForTheReceiver) {
     };
     tool.successCallback = [finish](std::wstring) { finish(true); };
     tool.failureCallback = [finish](std::wstring, std::string) { finish(false); };
-    tool.extract(Wide(scene.archive), scene.outputArgument);
+  tool.extract(Wide(scene.archive), scene.outputArgument);
 
     std::unique_lock lock(shared->mutex);
     ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::minutes(1), [&] { return shared->room.has_value(); }));
