@@ -20,8 +20,10 @@
 #include "qeld_config.h"
 #include "sdk/api.h"
 #include "sdk/archive_header_fetch.h"
+#include "sdk/http_post.h"
 #include "tests/support/file_route.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
 #include "tests/support/small_disk.h"
@@ -684,7 +686,8 @@ TEST_F(DownloadToolTest, AFiveGibArchiveResumesByRangeFromFiveBillionBytes) {
 }
 
 // A portal that redirects to the archive: /hop/N answers with a relative Location to /hop/N-1,
-// /hop/0 with the archive's absolute address; /passwd redirects to a local file.
+// /hop/0 with the archive's absolute address; /passwd redirects to a local file, /gopher to a
+// gopher address on a loopback port that listens.
 class RedirectTest : public DownloadToolTest {
  protected:
   void SetUp() override {
@@ -697,6 +700,10 @@ class RedirectTest : public DownloadToolTest {
       response.status = 302;
       response.set_header("Location", "file:///etc/passwd");
     });
+    portal.Get("/gopher", [this](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", otherProtocolUrl("gopher"));
+    });
     portal.start();
   }
 
@@ -705,6 +712,11 @@ class RedirectTest : public DownloadToolTest {
     return std::count_if(seen.begin(), seen.end(), [&](const auto& request) { return request.path == path; });
   }
 
+  std::string otherProtocolUrl(const std::string& scheme) const {
+    return scheme + "://127.0.0.1:" + std::to_string(otherProtocol.port()) + "/";
+  }
+
+  testing_support::LoopbackListener otherProtocol;
   HttpTestServer portal;
 };
 
@@ -741,6 +753,37 @@ TEST_F(RedirectTest, ARedirectToAnotherSchemeOrAnEleventhIsABadRedirect) {
     EXPECT_FALSE(std::filesystem::exists(target()));
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+// A link to another protocol, named by the package answer itself or reached by a redirect, is
+// refused by every request the SDK makes before it connects anywhere: the download reports it
+// and writes nothing, the size read from the header gives none, the query fails.
+TEST_F(RedirectTest, LinksToOtherProtocolsAreRefusedBeforeAnyConnection) {
+  const std::string links[] = {portal.url("/gopher"), "file:///etc/passwd", otherProtocolUrl("dict"),
+                               otherProtocolUrl("gopher")};
+  for (const std::string& link : links) {
+    SCOPED_TRACE(link);
+    auto caseEvents = std::make_shared<Events>();
+    caseEvents->parkAfterFailures = 1;
+    HobraSdk::DownloadTool tool;
+    recordInto(tool, caseEvents);
+    tool.start(link, target());
+    ASSERT_TRUE(caseEvents->failures.waitForCount(1));
+    EXPECT_EQ(caseEvents->failures.values().front().problem, HobraSdk::DownloadProblem::BadRedirect);
+    EXPECT_FALSE(std::filesystem::exists(target()));
+
+    EXPECT_EQ(HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), link, 1000, scratch.path().string()),
+              std::nullopt);
+
+    if (link.starts_with("http")) continue;  // a query does not follow redirects: the 302 is its answer
+    auto answers = std::make_shared<WaitableLog<std::string>>();
+    HobraSdk::httpPost(
+        link, "gameId=1", [answers](std::string) { answers->add("success"); },
+        [answers](std::string) { answers->add("failure"); });
+    ASSERT_TRUE(answers->waitForCount(1));
+    EXPECT_EQ(answers->values(), std::vector<std::string>{"failure"});
+  }
+  EXPECT_FALSE(otherProtocol.connected());
 }
 
 TEST_F(DownloadToolTest, DownloadFileRunsOnAWorkerAndReportsThroughAllThreeCallbacks) {
