@@ -572,6 +572,23 @@ const Case kCases[] = {
        EXPECT_EQ(info.st_mtim.tv_nsec, 5);
        EXPECT_TRUE(fs::is_empty(s.output));
      }},
+    {"TimeFarInTheFuture",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "t.txt", "far future");
+       const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+       utimensat(AT_FDCWD, (s.source / "t.txt").c_str(), times, 0);
+       Pack(s.source, s.archive, "-t7z -mx=0 -mhc=off");
+       // Its FILETIME becomes the largest there is, in the year 60056.
+       const std::uint64_t ticks = 1600000000ull * 10'000'000 + 116444736000000000ull;
+       Rewrite7z(s.archive, {{std::string(reinterpret_cast<const char*>(&ticks), 8), std::string(8, '\xff')}});
+     },
+     "",
+     [](const Scene& s, const Outcome&) {
+       EXPECT_EQ(ReadFile(s.output / "t.txt"), "far future");
+       // The latest time the file system holds, not one wrapped into the past.
+       EXPECT_GT(LinkStatus(s.output / "t.txt").st_mtim.tv_sec, 2'000'000'000);
+     }},
     {"PlayersLinkLeavingTheFolderStays",
      [](Scene& s) {
        s.useRealLibrary();
