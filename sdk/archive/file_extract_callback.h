@@ -6,8 +6,8 @@
 // modification time and mode (without set-id and sticky bits, nor group or other write bits);
 // symbolic links are made as links; folders get their mode and time at the end (FinishFolders),
 // so a read-only folder can still be filled; an item naming the output folder itself leaves its
-// mode and time alone. Nothing is written outside the output folder (output_path.h). The first failed item
-// fails every later call, which stops the library.
+// mode and time alone. Nothing is written outside the output folder (output_path.h). The first
+// failed item fails every later call, which stops the library.
 // Thread-safe: the library calls it from its worker threads (Callback::Guard).
 #pragma once
 
