@@ -33,9 +33,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Qeld developers <developers@qeld.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)  # "games" is for programs in /usr/games
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binary links, found by dpkg-shlibdeps, and what it starts or draws with at run
-# time: the headless browser of the login and payment pages, a font with the CJK and Hangul texts.
+# time: the headless browser of the login and payment pages, a font with the CJK and Hangul texts,
+# the distribution's 7-Zip library (loaded in place of the carried copy, so that the system's
+# security updates reach the unpacking).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "chromium-headless-shell | chromium, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "chromium-headless-shell | chromium, fonts-wqy-microhei, p7zip-full")
 # The community page opens in the player's browser; the browser's setuid sandbox helper lets it
 # start where unprivileged user namespaces are not to be had (containers, hardened kernels).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, chromium-sandbox")

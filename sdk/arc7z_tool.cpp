@@ -1,11 +1,11 @@
 #include "sdk/arc7z_tool.h"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "platform/kernel/debug_output.h"
-#include "sdk/archive/arc7z_library.h"
 #include "sdk/archive/arc_extractor.h"
 #include "sdk/package_files.h"
 
@@ -35,8 +35,8 @@ void Arc7zTool::run(const std::wstring& archivePath, const std::wstring& outputD
   std::optional<std::string> failure;
   try {
     // The extractor goes before the library it uses.
-    arc7z::Arc7zLibrary library(dllPath);
-    arc7z::ArcExtractor extractor(library, arc7z::kFormat7z);
+    const std::unique_ptr<arc7z::Arc7zLibrary> library = arc7z::LoadExtractionLibrary(systemLibraryPath, dllPath);
+    arc7z::ArcExtractor extractor(*library, arc7z::kFormat7z);
     extractor.setProgressCallback([this](std::uint64_t done) { onProgress(done); });
     extractor.setFileNameCallback([this](const std::wstring& name) { onFileName(name); });
     extractor.setTotalCallback([this](std::uint64_t total) { onTotalSize(total); });

@@ -1,5 +1,6 @@
-// Arc7zTool: unpacks a 7z archive into a folder on a worker thread of its own, with the 7-Zip
-// library loaded from dllPath, and reports progress, success or failure through its callbacks.
+// Arc7zTool: unpacks a 7z archive into a folder on a worker thread of its own, with the system's
+// 7-Zip library where it has one (systemLibraryPath), else the one at dllPath, and reports
+// progress, success or failure through its callbacks.
 //
 // extract copies the whole tool into the worker, so the caller's object may go as soon as
 // extract returns. Every callback runs on that worker (progress from inside the library's
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/archive/extraction_library.h"
 #include "sdk/game_receipt.h"
 
 namespace HobraSdk {
@@ -31,7 +33,10 @@ class Arc7zTool {
   // After a successful extraction, before successCallback: the files it put down (every file and
   // link it extracted, with the size and CRC32 the archive records; folders are not listed).
   std::function<void(std::vector<ReceiptFile> files)> filesCallback;
-  std::wstring dllPath;
+  std::wstring dllPath;  // the launcher's own copy of the library
+  // The distribution's library, loaded instead of dllPath where it is present and the
+  // administrator's (see extraction_library.h).
+  std::string systemLibraryPath = arc7z::kSystemLibraryPath;
   // When set, only the items of these paths ("/"-separated, as the archive names them) are
   // extracted; every other file in the output folder is left as it is. Paths the archive does not
   // hold are skipped (filesCallback does not list them).

@@ -128,11 +128,13 @@ struct AttemptSink {
   int fd;
   CURL* curl;
   std::int64_t local;  // the file's size when the attempt began: the byte asked for first
+  std::int64_t total;  // the archive's announced size: the file never grows past it
   std::optional<std::int64_t> rangeStart;  // the answer's Content-Range, if it had one
   enum class Verdict { Unchecked, Accepted, Refused } verdict = Verdict::Unchecked;
   std::int64_t& stored;  // bytes written into the file by this attempt (the tool's, for its progress)
   TransferPace& pace;    // the player's speed cap (the tool's, for its progress function to release)
   int writeError = 0;    // errno of the write that failed, 0 while none did
+  bool overran = false;  // the server sent more than the announced size
 
   // The answer continues the file: the whole file for a fresh one, else a range from its end.
   bool continuesTheFile() const {
@@ -161,9 +163,14 @@ size_t writeToFile(char* data, size_t size, size_t count, void* userdata) {
   // fails the attempt and leaves the file as it was.
   if (sink.verdict == AttemptSink::Verdict::Refused) return 0;
   if (sink.pace.holdBack(sink.stored)) return CURL_WRITEFUNC_PAUSE;  // offered again once released
+  // Bytes past the announced size would only fill the disk: the file takes what fits and the
+  // shortened count ends the attempt.
+  const auto room = static_cast<std::uint64_t>(std::max<std::int64_t>(sink.total - sink.local - sink.stored, 0));
+  const size_t wanted = static_cast<size_t>(std::min<std::uint64_t>(size * count, room));
+  if (wanted < size * count) sink.overran = true;
   size_t written = 0;
-  while (written < size * count) {
-    const ssize_t n = ::write(sink.fd, data + written, size * count - written);
+  while (written < wanted) {
+    const ssize_t n = ::write(sink.fd, data + written, wanted - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       sink.writeError = n < 0 ? errno : ENOSPC;
@@ -264,7 +271,7 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   stored = 0;
   char errorText[CURL_ERROR_SIZE] = "";
   pace = TransferPace(options.maxBytesPerSecond);
-  AttemptSink sink{fd, handle.get(), local, std::nullopt, AttemptSink::Verdict::Unchecked, stored, pace};
+  AttemptSink sink{fd, handle.get(), local, total, std::nullopt, AttemptSink::Verdict::Unchecked, stored, pace};
   curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeoutSeconds);
   curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, readHeader);
@@ -301,8 +308,13 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
     discardContents(fd, savePath);
     return false;  // the next attempt, from zero, is the remedy: only a failed write is reported
   }
+  // A longer answer than announced is not the archive: the next attempt starts again from zero.
+  if (sink.overran) {
+    discardContents(fd, savePath);
+    return false;
+  }
 
-  // A transfer that ended cleanly but short (or long) of the announced size is not complete.
+  // A transfer that ended cleanly but short of the announced size is not complete.
   const bool complete = result == CURLE_OK && fileSize(fd) == total;
   // Nothing stored and no disk to blame: the connection or the server is why.
   if (!complete && stored == 0 && !lastAttempt_.failure) lastAttempt_.failure = failureOf(handle.get(), result, errorText);

@@ -36,7 +36,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 for needed in libc6 libstdc++6 libcurl4 libjsoncpp25 libx11-6 libcairo2 libpango-1.0-0 \
-  "chromium-headless-shell | chromium" fonts-wqy-microhei; do
+  "chromium-headless-shell | chromium" fonts-wqy-microhei p7zip-full; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed"
 done
 

@@ -15,8 +15,10 @@ namespace arc7z {
 
 namespace {
 
-// Permission bits only: set-user-id, set-group-id and sticky bits from an archive are dropped.
-constexpr mode_t kPermissionBits = 0777;
+// Permission bits only: set-user-id, set-group-id and sticky bits from an archive are dropped,
+// and so are group and other write bits, so that no other user of the machine may change the
+// game the player runs. The owner's bits and every read and execute bit stay.
+constexpr mode_t kPermissionBits = 0755;
 
 std::string Native(const std::wstring& path) { return platform::ToUtf8(path); }
 
@@ -68,6 +70,8 @@ HRESULT FileExtractCallback::GetStream(std::uint32_t index, ISequentialOutStream
 
     if (item.isFolder) {
       std::filesystem::create_directories(disk, ignored);
+      // An item named "." or "./" is the output folder: its mode and time are the player's.
+      if (NamesTheFolderItself(item.path)) return S_OK;
       // Its own mode comes at the end; until then the folder must take the files put into it.
       struct stat info {};
       if (stat(disk.c_str(), &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU) chmod(disk.c_str(), info.st_mode | S_IRWXU);
@@ -156,6 +160,12 @@ HRESULT FileExtractCallback::SetOperationResult(std::int32_t result) {
 bool FileExtractCallback::MakeLink() {
   const std::string& target = link_->target();
   std::filesystem::path disk = Native(item_.diskPath);
+  // symlink() reads the target up to its first NUL byte: one inside would make the link another
+  // than the one checked.
+  if (target.find('\0') != std::string::npos) {
+    countError(L"Symbolic link has an invalid target: " + item_.path);
+    return false;
+  }
   if (target.empty() || target.front() == '/' || !StaysInside(root_, disk.parent_path() / target)) {
     countError(L"Symbolic link leaves the output folder: " + item_.path);
     return false;

@@ -3,10 +3,11 @@
 // Per item the library asks for a stream (GetStream), says whether the item is really extracted
 // (PrepareOperation) and reports its result (SetOperationResult), after it has released the
 // stream. Files are written through COutFileStream, replacing what is there, and get their
-// modification time and mode (without set-id and sticky bits); symbolic links are made as links;
-// folders get their mode and time at the end (FinishFolders), so a read-only folder can still be
-// filled. Nothing is written outside the output folder (output_path.h). The first failed item
-// fails every later call, which stops the library.
+// modification time and mode (without set-id and sticky bits, nor group or other write bits);
+// symbolic links are made as links; folders get their mode and time at the end (FinishFolders),
+// so a read-only folder can still be filled; an item naming the output folder itself leaves its
+// mode and time alone. Nothing is written outside the output folder (output_path.h). The first
+// failed item fails every later call, which stops the library.
 // Thread-safe: the library calls it from its worker threads (Callback::Guard).
 #pragma once
 
@@ -38,8 +39,9 @@ class FileExtractCallback final : public ExtractCallback {
   void DiscardUnfinishedItem();
   // After Extract, failed or not: every symbolic link the archive's items name (made now or by an
   // earlier extraction of it) is followed through all links that exist by now (one made later may
-  // lead an earlier one out); those that leave the folder are removed, and fail an extraction that
-  // had not failed yet. Links the archive does not name are the player's and are left alone.
+  // lead an earlier one out), dangling ones too; those that leave the folder are removed, and fail
+  // an extraction that had not failed yet. Links the archive does not name are the player's and
+  // are left alone.
   void RemoveLinksLeavingTheOutputFolder(const std::vector<ArchiveItem>& items);
   // After a successful Extract: applies the folders' modes and times, deepest first.
   void FinishFolders();

@@ -1,8 +1,12 @@
 // Conversions between the library's FILETIME (100 ns ticks since 1601, UTC) and Unix time.
+//
+// Neither side holds every time of the other: a conversion gives the nearest time its result
+// can hold (the earliest or the latest), never a wrapped one.
 #pragma once
 
 #include <ctime>
 #include <cstdint>
+#include <limits>
 
 #include "sdk/archive/arc_types.h"
 
@@ -10,23 +14,32 @@ namespace arc7z {
 
 // 100 ns ticks from 1601-01-01 to 1970-01-01.
 inline constexpr std::int64_t kFileTimeUnixEpoch = 116444736000000000;
+inline constexpr std::int64_t kTicksPerSecond = 10'000'000;
 
 inline timespec FileTimeToTimespec(const FILETIME& time) {
-  std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  std::int64_t unixTicks = static_cast<std::int64_t>(ticks) - kFileTimeUnixEpoch;
-  std::int64_t seconds = unixTicks / 10'000'000;
-  std::int64_t rest = unixTicks % 10'000'000;
+  // In 128 bits every FILETIME, less the epoch, is exact; the seconds then fit a 64-bit time_t.
+  const __int128 ticks = static_cast<__int128>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                               time.dwLowDateTime) -
+                         kFileTimeUnixEpoch;
+  __int128 seconds = ticks / kTicksPerSecond;
+  __int128 rest = ticks % kTicksPerSecond;
   if (rest < 0) {
     seconds -= 1;
-    rest += 10'000'000;
+    rest += kTicksPerSecond;
   }
+  constexpr time_t kLatest = std::numeric_limits<time_t>::max();
+  constexpr time_t kEarliest = std::numeric_limits<time_t>::min();
+  if (seconds > kLatest) return {kLatest, 999'999'999};
+  if (seconds < kEarliest) return {kEarliest, 0};
   return {static_cast<time_t>(seconds), static_cast<long>(rest * 100)};
 }
 
 inline FILETIME TimespecToFileTime(const timespec& time) {
-  std::uint64_t ticks = static_cast<std::uint64_t>(static_cast<std::int64_t>(time.tv_sec) * 10'000'000 +
-                                                   time.tv_nsec / 100 + kFileTimeUnixEpoch);
-  return {static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32)};
+  const __int128 ticks =
+      static_cast<__int128>(time.tv_sec) * kTicksPerSecond + time.tv_nsec / 100 + kFileTimeUnixEpoch;
+  constexpr std::uint64_t kLatest = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t held = ticks < 0 ? 0 : ticks > kLatest ? kLatest : static_cast<std::uint64_t>(ticks);
+  return {static_cast<std::uint32_t>(held), static_cast<std::uint32_t>(held >> 32)};
 }
 
 }  // namespace arc7z

@@ -16,10 +16,14 @@ namespace arc7z {
 // absolute or has a ".." component.
 std::optional<std::wstring> SafeItemPath(std::wstring itemPath);
 
+// True when the (safe) item path names the output folder itself: "", ".", "./", "./." ...
+bool NamesTheFolderItself(const std::wstring& itemPath);
+
 // The output folder as the file system resolves it (existing links followed).
 std::filesystem::path ResolveFolder(const std::filesystem::path& folder);
 
-// True when path, with every existing link on it followed, is resolvedRoot or lies below it.
+// True when path, with every existing link on it followed (a last or dangling one too), is
+// resolvedRoot or lies below it.
 bool StaysInside(const std::filesystem::path& resolvedRoot, const std::filesystem::path& path);
 
 }  // namespace arc7z

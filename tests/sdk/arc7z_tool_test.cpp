@@ -102,7 +102,7 @@ struct stat LinkStatus(const fs::path& path) {
 }
 
 // The extracted tree has exactly the source's entries with their contents, link targets,
-// modification times and permission bits (set-id and sticky bits dropped).
+// modification times and permission bits (set-id and sticky bits, group and other write dropped).
 void ExpectSameTree(const fs::path& source, const fs::path& extracted) {
   std::size_t sourceCount = 0;
   for (const auto& entry : fs::recursive_directory_iterator(source)) {
@@ -116,7 +116,7 @@ void ExpectSameTree(const fs::path& source, const fs::path& extracted) {
       EXPECT_EQ(fs::read_symlink(extracted / relative), fs::read_symlink(entry.path()));
       continue;
     }
-    EXPECT_EQ(got.st_mode & 07777, want.st_mode & 0777);
+    EXPECT_EQ(got.st_mode & 07777, want.st_mode & 0755);
     EXPECT_EQ(got.st_mtim.tv_sec, want.st_mtim.tv_sec);
     EXPECT_EQ(got.st_mtim.tv_nsec, want.st_mtim.tv_nsec);
     if (S_ISREG(want.st_mode)) {
@@ -129,6 +129,36 @@ void ExpectSameTree(const fs::path& source, const fs::path& extracted) {
 
 std::uint32_t Crc32(const std::string& bytes) {
   return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// The CRC32 of `bytes` as the archive's header stores it (little-endian).
+std::string StoredCrc(const std::string& bytes) {
+  const std::uint32_t crc = Crc32(bytes);
+  return std::string(reinterpret_cast<const char*>(&crc), sizeof crc);
+}
+
+// Rewrites an archive packed with -mx=0 -mhc=off, whose stored bytes and header are plain: each
+// `from` (its first occurrence) becomes `to`, of the same length, and the CRCs of the header and
+// of the start header are made right again, so the library takes the change for the archive's
+// own. A change to an item's stored bytes comes with one to its CRC (StoredCrc).
+void Rewrite7z(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::string bytes = ReadFile(archive);
+  for (const auto& [from, to] : changes) {
+    ASSERT_EQ(from.size(), to.size());
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << "not in the archive: " << from;
+    bytes.replace(at, from.size(), to);
+  }
+  // The start header: CRC (8), next header offset (12), size (20) and CRC (28), little-endian.
+  std::uint64_t headerOffset = 0, headerSize = 0;
+  std::memcpy(&headerOffset, bytes.data() + 12, 8);
+  std::memcpy(&headerSize, bytes.data() + 20, 8);
+  ASSERT_LE(32 + headerOffset + headerSize, bytes.size());
+  const std::string headerCrc = StoredCrc(bytes.substr(32 + headerOffset, headerSize));
+  bytes.replace(28, 4, headerCrc);
+  const std::string startCrc = StoredCrc(bytes.substr(12, 20));
+  bytes.replace(8, 4, startCrc);
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Receipt entries as "path size crc [link]" lines, to compare and print.
@@ -185,6 +215,9 @@ struct Scene {
   fs::path source = dir / "src";
   fs::path archive = dir / "game/qeld.cache";
   fs::path library = dir / "ln7zxa.dll";
+  // The system's library the tool prefers: missing unless a case says otherwise, so that the
+  // library at `library` is the one loaded.
+  fs::path systemLibrary = dir / "system/7z.so";
   fs::path output = dir / "game/qeld";
   std::wstring outputArgument = Wide(output);  // no trailing separator
   std::optional<std::vector<std::string>> onlyPaths;  // the tool's onlyPaths
@@ -203,8 +236,9 @@ struct Outcome {
   std::vector<HobraSdk::ReceiptFile> written;  // from filesCallback, sorted by path
 };
 
-// Runs the tool as the launcher does and waits for its one final callback.
-Outcome Extract(const Scene& scene) {
+// Runs the tool as the launcher does and waits for its one final callback; `adjust` may add to
+// the tool's set-up.
+Outcome Extract(const Scene& scene, const std::function<void(HobraSdk::Arc7zTool&)>& adjust = {}) {
   struct Shared {
     std::mutex mutex;
     std::condition_variable done;
@@ -218,6 +252,7 @@ Outcome Extract(const Scene& scene) {
   };
   HobraSdk::Arc7zTool tool;
   tool.dllPath = Wide(scene.library);
+  tool.systemLibraryPath = scene.systemLibrary.string();
   tool.onlyPaths = scene.onlyPaths;
   tool.roomCallback = [record](std::uint64_t bytes) { record([&](Outcome& o) { o.room = bytes; }); };
   tool.filesCallback = [record](std::vector<HobraSdk::ReceiptFile> files) {
@@ -232,6 +267,7 @@ Outcome Extract(const Scene& scene) {
   tool.failureCallback = [record](std::wstring path, std::string message) {
     record([&](Outcome& o) { o.finished = true, o.archivePath = path, o.message = message; });
   };
+  if (adjust) adjust(tool);
   tool.extract(Wide(scene.archive), scene.outputArgument);
 
   std::unique_lock lock(shared->mutex);
@@ -459,6 +495,100 @@ const Case kCases[] = {
        EXPECT_FALSE(fs::is_symlink(s.output / "a"));
        EXPECT_TRUE(fs::is_symlink(s.output / "sub/up"));  // this one stays inside
      }},
+    {"DanglingLinkLeavingThroughALaterLink",
+     [](Scene& s) {
+       s.useRealLibrary();
+       fs::create_directories(s.source / "sub");
+       // Once "sub/up" leads to the output folder, "a" leads to a missing name beside it, where
+       // a later write through "a" would land.
+       fs::create_symlink("sub/up/../missing", s.source / "a");
+       fs::create_symlink("..", s.source / "sub/up");
+       Pack(s.source, s.archive, "-t7z");
+     },
+     "Symbolic link leaves the output folder: a",
+     [](const Scene& s, const Outcome&) {
+       EXPECT_FALSE(fs::is_symlink(s.output / "a"));
+       EXPECT_TRUE(fs::is_symlink(s.output / "sub/up"));
+     }},
+    {"LinkTargetWithANulByte",
+     [](Scene& s) {
+       s.useRealLibrary();
+       fs::create_directories(s.source);
+       // Read whole, the target comes back into the output folder ("qeld"); up to the NUL it
+       // leaves it.
+       const std::string stored = "../escapeZ/../qeld/x";
+       std::string hostile = stored;
+       hostile[9] = '\0';
+       fs::create_symlink(stored, s.source / "l");
+       Pack(s.source, s.archive, "-t7z -mx=0 -mhc=off");
+       Rewrite7z(s.archive, {{stored, hostile}, {StoredCrc(stored), StoredCrc(hostile)}});
+     },
+     "Symbolic link has an invalid target: l",
+     [](const Scene& s, const Outcome&) {
+       EXPECT_FALSE(fs::is_symlink(s.output / "l"));
+       EXPECT_FALSE(fs::is_symlink(s.dir / "game/escape"));
+     }},
+    {"ModesLetNoOtherUserWrite",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "shared.txt", "x", 0666);
+       Write(s.source / "shared.sh", "x", 0777);
+       Write(s.source / "group.sh", "x", 0770);
+       Write(s.source / "private.sh", "x", 0700);
+       Write(s.source / "read_only.txt", "x", 0444);
+       Write(s.source / "open/inside.txt", "x");
+       chmod((s.source / "open").c_str(), 0777);
+       Pack(s.source, s.archive, "-t7z");
+     },
+     "",
+     [](const Scene& s, const Outcome&) {
+       for (auto [path, mode] : {std::pair{"shared.txt", 0644}, {"shared.sh", 0755}, {"group.sh", 0750},
+                                 {"private.sh", 0700}, {"read_only.txt", 0444}, {"open", 0755}}) {
+         EXPECT_EQ(LinkStatus(s.output / path).st_mode & 07777, static_cast<mode_t>(mode)) << path;
+       }
+     }},
+    {"ItemsNamingTheOutputFolderItself",
+     [](Scene& s) {
+       s.useRealLibrary();
+       // Folders "Q" and "RR", renamed "." and "./" in the archive.
+       for (const char* name : {"Q", "RR"}) {
+         fs::create_directories(s.source / name);
+         chmod((s.source / name).c_str(), 0700);
+       }
+       StampTimes(s.source);
+       Pack(s.source, s.archive, "-t7z -mx=0 -mhc=off");
+       using namespace std::string_literals;
+       Rewrite7z(s.archive, {{"Q\0\0\0"s, ".\0\0\0"s}, {"R\0R\0\0\0"s, ".\0/\0\0\0"s}});
+       fs::create_directories(s.output);
+       chmod(s.output.c_str(), 0750);
+       const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
+       utimensat(AT_FDCWD, s.output.c_str(), times, 0);
+     },
+     "",
+     [](const Scene& s, const Outcome&) {
+       const struct stat info = LinkStatus(s.output);
+       EXPECT_EQ(info.st_mode & 07777, 0750u);
+       EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+       EXPECT_EQ(info.st_mtim.tv_nsec, 5);
+       EXPECT_TRUE(fs::is_empty(s.output));
+     }},
+    {"TimeFarInTheFuture",
+     [](Scene& s) {
+       s.useRealLibrary();
+       Write(s.source / "t.txt", "far future");
+       const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+       utimensat(AT_FDCWD, (s.source / "t.txt").c_str(), times, 0);
+       Pack(s.source, s.archive, "-t7z -mx=0 -mhc=off");
+       // Its FILETIME becomes the largest there is, in the year 60056.
+       const std::uint64_t ticks = 1600000000ull * 10'000'000 + 116444736000000000ull;
+       Rewrite7z(s.archive, {{std::string(reinterpret_cast<const char*>(&ticks), 8), std::string(8, '\xff')}});
+     },
+     "",
+     [](const Scene& s, const Outcome&) {
+       EXPECT_EQ(ReadFile(s.output / "t.txt"), "far future");
+       // The latest time the file system holds, not one wrapped into the past.
+       EXPECT_GT(LinkStatus(s.output / "t.txt").st_mtim.tv_sec, 2'000'000'000);
+     }},
     {"PlayersLinkLeavingTheFolderStays",
      [](Scene& s) {
        s.useRealLibrary();
@@ -506,6 +636,59 @@ TEST_P(Arc7zToolTest, Extracts) {
     EXPECT_TRUE(capture.contains(expected));
   }
   c.check(scene, outcome);
+}
+
+// The system's library is loaded where it is present and the administrator's, the launcher's own
+// copy everywhere else; a debug line names the one loaded. What is loaded is read from the
+// process's mappings while the extraction runs.
+TEST(Arc7zToolLibraryChoice, TheSystemsLibraryWhereItIsTheAdministratorsElseTheCarriedCopy) {
+  ASSERT_TRUE(fs::exists(arc7z::kSystemLibraryPath)) << "package p7zip-full is missing";
+  const struct {
+    const char* name;
+    std::function<fs::path(const Scene&)> systemLibrary;  // made ready by the case
+    bool systemLoaded;
+  } cases[] = {
+      {"present", [](const Scene&) { return fs::path(arc7z::kSystemLibraryPath); }, true},
+      {"missing", [](const Scene& s) { return s.dir / "system/7z.so"; }, false},
+      {"relative path", [](const Scene&) { return fs::path(arc7z::kSystemLibraryPath).relative_path(); }, false},
+      {"writable by others",
+       [](const Scene& s) {
+         fs::create_directories(s.dir / "system");
+         fs::copy_file(QELD_7Z_LIBRARY, s.dir / "system/7z.so");
+         chmod((s.dir / "system/7z.so").c_str(), 0666);
+         return s.dir / "system/7z.so";
+       },
+       false},
+      {"in a folder writable by others",
+       [](const Scene& s) {
+         fs::create_directories(s.dir / "system");
+         fs::copy_file(QELD_7Z_LIBRARY, s.dir / "system/7z.so");
+         chmod((s.dir / "system").c_str(), 0777);
+         return s.dir / "system/7z.so";
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.useRealLibrary();
+    Write(scene.source / "a.txt", "a");
+    Pack(scene.source, scene.archive, "-t7z");
+    scene.systemLibrary = c.systemLibrary(scene);
+    const fs::path loaded = c.systemLoaded ? scene.systemLibrary : scene.library;
+    const fs::path notLoaded = c.systemLoaded ? scene.library : scene.systemLibrary;
+    platform::DebugCapture capture;
+    auto mappings = std::make_shared<std::string>();
+    Outcome outcome = Extract(scene, [mappings](HobraSdk::Arc7zTool& tool) {
+      tool.totalCallback = [mappings](std::uint64_t) { *mappings = ReadFile("/proc/self/maps"); };
+    });
+
+    EXPECT_TRUE(outcome.succeeded) << outcome.message;
+    // The mappings name each file by its path with links resolved.
+    EXPECT_NE(mappings->find(" " + fs::weakly_canonical(loaded).string() + "\n"), std::string::npos) << *mappings;
+    EXPECT_EQ(mappings->find(" " + fs::weakly_canonical(notLoaded).string() + "\n"), std::string::npos);
+    EXPECT_TRUE(capture.contains("7-zip library: " + loaded.string()));
+  }
 }
 
 // The library's own writes fail (files may not grow past 100 KB): the file being written is
@@ -616,6 +799,7 @@ TEST(Arc7zToolRoom, TellsTheBytesItAddsBeforeWritingAndWaitsForTheReceiver) {
     auto shared = std::make_shared<Shared>();
     HobraSdk::Arc7zTool tool;
     tool.dllPath = Wide(scene.library);
+  tool.systemLibraryPath = scene.systemLibrary.string();
     const fs::path a = scene.output / "a.bin";
     tool.roomCallback = [shared, a](std::uint64_t bytes) {
       std::unique_lock lock(shared->mutex);
@@ -631,7 +815,7 @@ TEST(Arc7zToolRoom, TellsTheBytesItAddsBeforeWritingAndWaitsForTheReceiver) {
     };
     tool.successCallback = [finish](std::wstring) { finish(true); };
     tool.failureCallback = [finish](std::wstring, std::string) { finish(false); };
-    tool.extract(Wide(scene.archive), scene.outputArgument);
+  tool.extract(Wide(scene.archive), scene.outputArgument);
 
     std::unique_lock lock(shared->mutex);
     ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::minutes(1), [&] { return shared->room.has_value(); }));

@@ -20,8 +20,10 @@
 #include "qeld_config.h"
 #include "sdk/api.h"
 #include "sdk/archive_header_fetch.h"
+#include "sdk/http_post.h"
 #include "tests/support/file_route.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
 #include "tests/support/small_disk.h"
@@ -391,6 +393,47 @@ TEST_F(DownloadToolTest, ProgressStaysWithinTheWholeWhenTheServerMisstatesTheLen
   }
 }
 
+// The size probe announces 100000 bytes; the first transfer sends ten times as many, saying so
+// in its own length. The file never holds more than the announced size, neither while the
+// bytes come nor after the attempt, which is not the archive and is started again from zero;
+// the second transfer sends the archive.
+TEST_F(DownloadToolTest, AnAnswerLongerThanAnnouncedNeverGrowsTheFilePastTheSize) {
+  constexpr std::size_t kAnnounced = 100000;
+  archive = RandomBytes(kAnnounced, 11);
+  const std::string flood = RandomBytes(10 * kAnnounced, 12);
+  std::atomic<int> requests{0};
+  server.Get("/archive.7z", [&](const httplib::Request&, httplib::Response& response) {
+    if (requests++ != 1) {
+      response.set_content(archive, "application/octet-stream");
+      return;
+    }
+    response.set_content_provider(flood.size(), "application/octet-stream",
+                                  [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                    return sink.write(flood.data() + offset, std::min<std::size_t>(length, 16384));
+                                  });
+  });
+  server.start();
+  HobraSdk::DownloadTool tool = recordingTool();
+  auto largest = std::make_shared<std::atomic<std::uintmax_t>>(0);
+  tool.progressCallback = [events = events, largest, target = target()](double percent, double total, double done,
+                                                                        double speed) {
+    events->progress.add({percent, total, done, speed});
+    std::error_code error;
+    const std::uintmax_t held = std::filesystem::file_size(target, error);
+    if (!error && held > *largest) *largest = held;
+  };
+  platform::DebugCapture capture;
+
+  downloadToEnd(tool);
+
+  expectTargetIsTheArchive();
+  EXPECT_LE(largest->load(), kAnnounced);
+  EXPECT_GT(largest->load(), 0u);  // the progress did see the first transfer's bytes
+  EXPECT_EQ(events->starts.values(), (std::vector<Sizes>{{0, kAnnounced}, {0, kAnnounced}}));
+  EXPECT_EQ(capture.count("本地文件无法续传，从头下载：" + target()), 1u);
+  EXPECT_TRUE(events->failures.values().empty());
+}
+
 // Another program fills the disk part-way: the attempt ends at the first write that fails, the
 // progress never counts bytes that were not stored, a debug line names the error, and it is
 // reported as DiskFull. Until there is room again the disk is looked at every few seconds and
@@ -687,7 +730,8 @@ TEST_F(DownloadToolTest, AFiveGibArchiveResumesByRangeFromFiveBillionBytes) {
 }
 
 // A portal that redirects to the archive: /hop/N answers with a relative Location to /hop/N-1,
-// /hop/0 with the archive's absolute address; /passwd redirects to a local file.
+// /hop/0 with the archive's absolute address; /passwd redirects to a local file, /gopher to a
+// gopher address on a loopback port that listens.
 class RedirectTest : public DownloadToolTest {
  protected:
   void SetUp() override {
@@ -700,6 +744,10 @@ class RedirectTest : public DownloadToolTest {
       response.status = 302;
       response.set_header("Location", "file:///etc/passwd");
     });
+    portal.Get("/gopher", [this](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", otherProtocolUrl("gopher"));
+    });
     portal.start();
   }
 
@@ -708,6 +756,11 @@ class RedirectTest : public DownloadToolTest {
     return std::count_if(seen.begin(), seen.end(), [&](const auto& request) { return request.path == path; });
   }
 
+  std::string otherProtocolUrl(const std::string& scheme) const {
+    return scheme + "://127.0.0.1:" + std::to_string(otherProtocol.port()) + "/";
+  }
+
+  testing_support::LoopbackListener otherProtocol;
   HttpTestServer portal;
 };
 
@@ -744,6 +797,37 @@ TEST_F(RedirectTest, ARedirectToAnotherSchemeOrAnEleventhIsABadRedirect) {
     EXPECT_FALSE(std::filesystem::exists(target()));
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+// A link to another protocol, named by the package answer itself or reached by a redirect, is
+// refused by every request the SDK makes before it connects anywhere: the download reports it
+// and writes nothing, the size read from the header gives none, the query fails.
+TEST_F(RedirectTest, LinksToOtherProtocolsAreRefusedBeforeAnyConnection) {
+  const std::string links[] = {portal.url("/gopher"), "file:///etc/passwd", otherProtocolUrl("dict"),
+                               otherProtocolUrl("gopher")};
+  for (const std::string& link : links) {
+    SCOPED_TRACE(link);
+    auto caseEvents = std::make_shared<Events>();
+    caseEvents->parkAfterFailures = 1;
+    HobraSdk::DownloadTool tool;
+    recordInto(tool, caseEvents);
+    tool.start(link, target());
+    ASSERT_TRUE(caseEvents->failures.waitForCount(1));
+    EXPECT_EQ(caseEvents->failures.values().front().problem, HobraSdk::DownloadProblem::BadRedirect);
+    EXPECT_FALSE(std::filesystem::exists(target()));
+
+    EXPECT_EQ(HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), link, 1000, scratch.path().string()),
+              std::nullopt);
+
+    if (link.starts_with("http")) continue;  // a query does not follow redirects: the 302 is its answer
+    auto answers = std::make_shared<WaitableLog<std::string>>();
+    HobraSdk::httpPost(
+        link, "gameId=1", [answers](std::string) { answers->add("success"); },
+        [answers](std::string) { answers->add("failure"); });
+    ASSERT_TRUE(answers->waitForCount(1));
+    EXPECT_EQ(answers->values(), std::vector<std::string>{"failure"});
+  }
+  EXPECT_FALSE(otherProtocol.connected());
 }
 
 TEST_F(DownloadToolTest, DownloadFileRunsOnAWorkerAndReportsThroughAllThreeCallbacks) {
