@@ -1,6 +1,7 @@
 // The game start: the channel server, the game process, the search for the game's window, and
 // the watch over a game that never connects.
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
@@ -10,9 +11,10 @@
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
-#include "platform/kernel/masked_text.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/last_error.h"
+#include "platform/kernel/masked_text.h"
+#include "platform/kernel/private_folder.h"
 #include "platform/kernel/process.h"
 #include "sdk/web_socket_server.h"
 
@@ -52,6 +54,12 @@ void QeldGameLauncherVantu::StartGame() {
   std::wstring commandLine = app::BuildGameCommandLine(mExePath, channel, mUid, mLoginToken, mDevice);
   OutputDebugStringA(
       platform::WithSecretsMasked(platform::ToUtf8(commandLine), {mLoginToken, mDevice}).c_str());
+  // The folders were checked when the install folder was chosen, maybe long before the login:
+  // checked again, nobody else can have swapped the game in since.
+  if (!GameFoldersStillPrivate()) {
+    CloseMainWindow();
+    return;
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -65,6 +73,18 @@ void QeldGameLauncherVantu::StartGame() {
   std::thread([this, handle = process.hProcess] { WatchGameProcess(handle); }).detach();
   std::thread([this] { FindGameWindow(); }).detach();
   ::ShowWindow(mHwnd, SW_HIDE);
+}
+
+bool QeldGameLauncherVantu::GameFoldersStillPrivate() const {
+  const std::filesystem::path gameFolder = std::filesystem::path(mExePath).parent_path();
+  for (const std::filesystem::path& folder : {gameFolder.parent_path(), gameFolder}) {
+    const platform::CheckedFolder checked = platform::CheckFolder(folder.string());
+    // A missing folder holds no game: starting it fails and says so.
+    if (checked.check == platform::FolderCheck::Private || checked.check == platform::FolderCheck::Missing) continue;
+    OutputDebugStringA(("the game is not started: " + folder.string() + " " + platform::FolderCheckText(checked)).c_str());
+    return false;
+  }
+  return true;
 }
 
 void QeldGameLauncherVantu::WatchGameProcess(HANDLE process) {

@@ -28,6 +28,7 @@
 #include "platform/kernel/path_separator.h"
 #include "platform/kernel/volumes.h"
 #include "sdk/arc7z_tool.h"
+#include "sdk/archive/extraction_library.h"
 #include "sdk/disk_room.h"
 #include "sdk/archive_header_fetch.h"
 #include "sdk/download_tool.h"
@@ -79,10 +80,17 @@ app::TransferSample TransferNow(app::TransferPhase phase, double doneBytes, doub
 
 }  // namespace
 
-// Writes the extraction library out of the executable's resources into the app data folder (a
-// file already holding it is left alone) and gives its path.
+// The extraction library's path: the distribution's where the system has it (it gets the
+// system's security updates), else the launcher's own copy, written out of the executable's
+// resources into the app data folder (a file already holding it is left alone). Either way the
+// app data folder exists afterwards: the settings file can be written only once it does.
 std::wstring QeldGameLauncherVantu::WriteExtractionLibrary() const {
-  const std::wstring library = platform::FromCodePage(CP_ACP, JoinPath(GetAppDataFolder(mHwnd), kExtractionLibraryName));
+  const std::string settings = GetAppDataFolder(mHwnd);
+  if (arc7z::IsSystemOwnedLibrary(arc7z::kSystemLibraryPath)) {
+    MakeDirs(settings + platform::kPathSeparator);
+    return platform::FromUtf8(arc7z::kSystemLibraryPath);
+  }
+  const std::wstring library = platform::FromCodePage(CP_ACP, JoinPath(settings, kExtractionLibraryName));
   ExtractResource(L"Dll7zxa", library);
   return library;
 }

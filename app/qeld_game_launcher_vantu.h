@@ -151,10 +151,14 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   // The receipt after an unpacking that worked (extraction thread): the package's files written
   // down, or the repaired ones.
   void RecordUnpackedFiles();
-  // The extraction library, written out beside the settings where it is not yet, and its path.
+  // The extraction library's path: the system's where it has one, else the launcher's own copy,
+  // written out beside the settings where it is not yet.
   std::wstring WriteExtractionLibrary() const;
   // The game's receipt file, beside the settings.
   std::string ReceiptPath() const;
+  // False, with a debug line, when the install folder or the game's folder is no longer a private
+  // folder of the player's (see platform/kernel/private_folder.h).
+  bool GameFoldersStillPrivate() const;
   // Waits for the game process; a game that ends without ever opening the channel ends the
   // launcher too, which would otherwise wait hidden for a channel that never comes.
   void WatchGameProcess(HANDLE process);

@@ -1,7 +1,7 @@
 // A game package (7z) through the extraction layer into a scratch folder. Packages come over plain
 // HTTP, so anyone on the path can shape them. Whatever the archive holds, the extraction succeeds or
-// fails with a text, and nothing is written, nor left reachable through a link, outside the output
-// folder.
+// fails with a text, and nothing is written, nor left reachable through a link (dangling or not),
+// outside the output folder, and nothing it writes may be changed by other users.
 #include <memory>
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "qeld_config.h"
 #include "sdk/archive/arc7z_library.h"
 #include "sdk/archive/arc_extractor.h"
+#include "sdk/archive/output_path.h"
 
 namespace {
 
@@ -18,13 +19,9 @@ namespace fs = std::filesystem;
 std::unique_ptr<arc7z::Arc7zLibrary> library;
 fs::path archive;
 
-bool Inside(const fs::path& root, const fs::path& path) {
-  const fs::path relative = path.lexically_relative(root);
-  return !relative.empty() && *relative.begin() != "..";
-}
-
-// Only the output folder is in the box, and every link below it, followed to its end with every
-// link on the way, stays inside it.
+// Only the output folder is in the box; every link below it, followed to its end with every link
+// on the way (a missing target taken as written), stays inside it; and no file or folder it made is
+// writable by group or others.
 void CheckNothingEscaped(const fs::path& box, const fs::path& out) {
   for (const auto& entry : fs::directory_iterator(box))
     if (entry.path() != out) fuzz::Fail("the extraction wrote beside its output folder: " + entry.path().string());
@@ -33,10 +30,15 @@ void CheckNothingEscaped(const fs::path& box, const fs::path& out) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(out, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    if (!it->is_symlink()) continue;
-    const fs::path target = fs::weakly_canonical(it->path(), ec);
-    if (!ec && !Inside(root, target))
-      fuzz::Fail("a link leads out of the output folder: " + it->path().string() + " -> " + target.string());
+    if (!it->is_symlink()) {
+      const fs::perms perms = it->symlink_status(ec).permissions();
+      if (!ec && (perms & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none)
+        fuzz::Fail("the extraction made something others may write: " + it->path().string());
+      continue;
+    }
+    if (!arc7z::StaysInside(root, it->path()))
+      fuzz::Fail("a link leads out of the output folder: " + it->path().string() + " -> " +
+                 fs::read_symlink(it->path(), ec).string());
   }
 }
 

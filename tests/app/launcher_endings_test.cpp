@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -124,6 +126,43 @@ TEST_F(LauncherEndings, GameThatEndsWithoutConnectingEndsTheLauncher) {
   EXPECT_TRUE(capture.contains("QeldGameLauncherVantu OnClose!!!"));
   // The game start hides the main window; it never shows it.
   EXPECT_FALSE(IsWindowVisible(launcher.GetHWND()));
+}
+
+// A game folder that someone else could have changed since the install folder was chosen is not
+// started from: the launcher says why and ends, and the game never runs.
+TEST_F(LauncherEndings, AGameInAFolderOthersCouldChangeIsNotStarted) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& install, const std::filesystem::path& game)> change;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"install folder opened to all", [](const auto& install, const auto&) { chmod(install.c_str(), 0777); },
+       "writable by group or others (mode 0777)"},
+      {"game folder opened to the group", [](const auto&, const auto& game) { chmod(game.c_str(), 0775); },
+       "writable by group or others (mode 0775)"},
+      {"game folder swapped for a link", [](const auto&, const auto& game) {
+         std::filesystem::rename(game, game.string() + ".moved");
+         std::filesystem::create_directory_symlink(game.string() + ".moved", game);
+       }, "a link or not a folder"},
+  };
+  for (const Case& c : cases) {
+    const auto install = scratch_ / c.name;
+    const auto ran = install / "ran";
+    const auto game = scratch_.write(std::string(c.name) + "/qeld/Game.exe", "#!/bin/sh\ntouch '" + ran.string() + "'\n");
+    chmod(game.c_str(), 0755);
+    c.change(install, game.parent_path());
+    QeldGameLauncherVantu& launcher = newLauncher();
+    LauncherTestAccess::SetGamePath(launcher, game.string());
+    platform::DebugCapture capture;
+    EXPECT_TRUE(quitsAfter([&] { launcher.onLoginSucc(R"({"uuid":7,"login_token":"t"})"); })) << c.name;
+    std::string refused;
+    for (const auto& line : capture.lines())
+      if (line.starts_with("the game is not started: ")) refused = line;
+    EXPECT_NE(refused.find(c.why), std::string::npos) << c.name << ": " << refused;
+    EXPECT_FALSE(std::filesystem::exists(ran)) << c.name;
+    EXPECT_TRUE(capture.contains("QeldGameLauncherVantu OnClose!!!")) << c.name;
+  }
 }
 
 // Port 66 held by another socket (as root; an ordinary user may not listen there at all): the

@@ -14,6 +14,7 @@
 
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
+#include "sdk/archive/extraction_library.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/process_lifetime.h"
 #include "tests/support/scratch_dir.h"
@@ -45,7 +46,9 @@ TEST(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
   EXPECT_TRUE(capture.contains("解压缩失败！" + archive.string()));
   EXPECT_FALSE(capture.contains("解压缩成功！"));
   EXPECT_FALSE(std::filesystem::exists(archive));
-  EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "data/QELD_VANTU/ln7zxa.dll"));
+  // The launcher's own copy of the library is written only where the system has none of its own.
+  EXPECT_EQ(std::filesystem::is_regular_file(scratch / "data/QELD_VANTU/ln7zxa.dll"),
+            !arc7z::IsSystemOwnedLibrary(arc7z::kSystemLibraryPath));
   EXPECT_TRUE(testing_support::eventually([&] {
     for (const auto& line : capture.lines())
       if (line.rfind("Api::getVantuGamePackage, postUrl = ", 0) == 0) return true;
@@ -152,7 +155,8 @@ TEST_F(UnpackOnMainWindow, ADiskShortOfTheUnpackedSizeIsToldBeforeTheDownloadWhe
   EXPECT_TRUE(capture_.contains("解压所需空间：1600000"));
   EXPECT_EQ(linesStarting("磁盘空间不足，需要：" + std::to_string(service.bytes.size() + 1'600'000) + "，可用："), 1);
   EXPECT_FALSE(std::filesystem::exists(downloaded)) << "the archive was written before the room";
-  EXPECT_TRUE(std::filesystem::is_regular_file(scratch_ / "data/QELD_VANTU/ln7zxa.dll"));
+  EXPECT_EQ(std::filesystem::is_regular_file(scratch_ / "data/QELD_VANTU/ln7zxa.dll"),
+            !arc7z::IsSystemOwnedLibrary(arc7z::kSystemLibraryPath));
 
   ASSERT_TRUE(disk.resize(8 * 1024 * 1024));
   ASSERT_TRUE(serveUntil([&] { return linesStarting("解压缩失败！" + downloaded.string()) == 1; })) << message();

@@ -407,7 +407,11 @@ class LauncherEndToEnd : public testing::Test {
     EXPECT_TRUE(AnyStartsWith(lines, "OnDownloadStart, localFileLength = 0, fileTotalLength = ")) << Joined(lines);
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_TRUE(fs::is_regular_file(world.gameExe));
-    EXPECT_TRUE(fs::is_regular_file(settings / "ln7zxa.dll"));
+    // The distribution's 7-Zip library where the system has it; the launcher's own copy only where not.
+    const bool systemLibrary = AnyStartsWith(lines, "7-zip library: /usr/lib/");
+    EXPECT_TRUE(systemLibrary || AnyStartsWith(lines, "7-zip library: " + (settings / "ln7zxa.dll").string()))
+        << Joined(lines);
+    EXPECT_EQ(fs::is_regular_file(settings / "ln7zxa.dll"), !systemLibrary);
 
     // Self-install: the copy, the desktop entry that starts it, the uninstall values.
     ASSERT_TRUE(fs::is_regular_file(installedCopy));
