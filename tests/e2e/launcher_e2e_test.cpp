@@ -278,7 +278,7 @@ struct Walk {
   std::optional<int> code;
   Lines lines;           // the launcher's debug lines
   Lines atLoginPage;     // the launcher's mapped windows once the login page was asked for
-  Lines whileGameRuns;   // ... once the game had connected (before it paid)
+  Lines whileGameRuns;   // ... once the game had connected (before it paid), given 3 s to go
   std::vector<testing_support::ShownWindow> shown;  // every window it mapped, as it was then
   bool reachedLoginPage = false;
   bool reachedGame = false;
@@ -360,7 +360,11 @@ class LauncherEndToEnd : public testing::Test {
         [&] { return (seen.reachedGame = Contains(world.gameReport(), "channel: connected")) || ended(); },
         kRunPatience);
     if (seen.reachedGame) {
-      seen.whileGameRuns = windows.of(run.pid());
+      // The login window closes once the login result has started the game, which may connect a
+      // moment before the window is unmapped: what counts is what stays while the game plays,
+      // long before it pays.
+      testing_support::eventually([&] { return (seen.whileGameRuns = windows.of(run.pid())).empty(); },
+                                  std::chrono::seconds(3));
       seen.browserEndedWhileGameRuns = testing_support::eventually(
           [&] { return ProcessesMentioning(world.browserProfile()).empty(); }, kGamePause - std::chrono::seconds(1));
     }
@@ -584,9 +588,11 @@ class LauncherEndToEnd : public testing::Test {
     EXPECT_TRUE(AnyStartsWith(lines, "修复下载：")) << Joined(lines);
     EXPECT_EQ(ReadFile(lost), lostBytes);
     // Only ranges of the package: its headers and the one small block that holds the file.
-    for (const auto& event : publisherEventsSince(eventsBefore))
-      if (event.find("/packages/") != std::string::npos)
+    for (const auto& event : publisherEventsSince(eventsBefore)) {
+      if (event.find("/packages/") != std::string::npos) {
         EXPECT_TRUE(event.find(" bytes=") != std::string::npos && !event.ends_with("bytes=0-")) << event;
+      }
+    }
 
     {
       std::fstream file(changed, std::ios::in | std::ios::out | std::ios::binary);
