@@ -47,8 +47,8 @@ class Recorder : public PageEvents {
   void OnExternalCall(const ExternalCall& call) override {
     std::string line = "call " + call.name;
     for (const auto& arg : call.args) line += " [" + arg + "]";
+    if (onCall) onCall(call);  // before the line: a test that waits for the line finds what it did
     Log(line + (call.topFrame ? "" : " (frame)"));
-    if (onCall) onCall(call);
   }
   void OnScriptError(const std::string& message) override { Log("script error " + message); }
   void OnDownload(const DownloadRequest& d) override { Log("download " + Short(d.url) + " " + d.suggestedFilename); }
