@@ -136,15 +136,32 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
 void QeldGameLauncherVantu::DownloadPackage(const std::string& link) {
   const std::string gameFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
   const std::string zipFileName = JoinPath(gameFolder, std::string(app::kGameFolderStem) + ".cache");
+  mArrival.reset();
   HobraSdk::DownloadOptions options;
-  // What unpacking adds to the disk (the files it replaces in an older install count less) comes
-  // from the archive's header, read by range, when the server answers ranges; otherwise it is known
-  // once the archive is here, and until then the archive counts twice.
-  options.roomToKeep = [library = WriteExtractionLibrary(), unpackFolder = JoinPath(gameFolder, app::kGameFolderStem)](
-                          const std::string& url, std::int64_t archiveBytes) {
-    const std::optional<std::uint64_t> bytes = HobraSdk::unpackedSizeByRange(library, url, archiveBytes, unpackFolder);
-    if (!bytes) return archiveBytes;
-    return AtMostInt64(*bytes);
+  // When the server answers ranges, the archive's header is read first: it tells what unpacking
+  // adds to the disk (the files it replaces in an older install count less), and the package
+  // unpacks while it downloads. Otherwise the room is known once the archive is here (until then
+  // the archive counts twice), and unpacking waits for the whole archive.
+  options.beforeBody = [this, library = WriteExtractionLibrary(), zipFileName,
+                        unpackFolder = JoinPath(gameFolder, app::kGameFolderStem)](const std::string& url,
+                                                                                  std::int64_t archiveBytes) {
+    std::optional<HobraSdk::ArchiveHeaderByRange> read =
+        HobraSdk::readArchiveHeaderByRange(library, url, archiveBytes, unpackFolder);
+    HobraSdk::BodyPlan plan;
+    mArrival.reset();
+    if (!read) {
+      plan.roomToKeep = [archiveBytes] { return archiveBytes; };
+      return plan;
+    }
+    const std::int64_t room = AtMostInt64(read->unpackedBytes);
+    plan.roomToKeep = [this, room] { return std::max<std::int64_t>(room - AtMostInt64(UnpackedSoFar()), 0); };
+    // A repair unpacks some files only, once the package is here.
+    if (!mRepair) {
+      mArrival = std::make_shared<arc7z::ArrivingFile>(static_cast<std::uint64_t>(archiveBytes));
+      UnpackWhileDownloading(zipFileName, std::move(read->header.pieces));
+    }
+    plan.arrival = mArrival;
+    return plan;
   };
   options.maxBytesPerSecond = DownloadLimit(mHwnd);
   HobraSdk::Api::downloadFile(
@@ -182,18 +199,24 @@ void QeldGameLauncherVantu::OnDownloadFail(const HobraSdk::DownloadFailure& fail
 void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
   OutputDebugStringA(("OnDownloadSucc, " + path).c_str());
   ReportMovingOn();
-  UnpackPackage(path);
+  if (!mArrival) {
+    UnpackPackage(path);
+    return;
+  }
+  // The unpacking began while the archive arrived and ends by itself: the bar shows what is left.
+  ReportStage(app::PipelineStage::Unpack);
+  ShowUnpacking();
 }
 
-void QeldGameLauncherVantu::UnpackPackage(const std::string& path) {
+HobraSdk::Arc7zTool QeldGameLauncherVantu::UnpackTool(std::shared_ptr<const arc7z::ArrivingFile> arrival) {
   const std::string installFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
-  const std::string unpackFolder = JoinPath(installFolder, app::kGameFolderStem);
-  ReportStage(mRepair ? app::PipelineStage::Repair : app::PipelineStage::Unpack);
-
   HobraSdk::Arc7zTool tool;
   tool.dllPath = WriteExtractionLibrary();
   tool.onlyPaths = mRepair;
-  tool.roomCallback = [this, installFolder](std::uint64_t bytes) { WaitForRoomToUnpack(installFolder, bytes); };
+  tool.folderLock = mUnpackFolderLock;
+  tool.roomCallback = [this, installFolder, arrival](std::uint64_t bytes) {
+    WaitForRoomToUnpack(installFolder, bytes, arrival.get());
+  };
   tool.totalCallback = [this](std::uint64_t totalBytes) { OnUnzipTotal(totalBytes); };
   tool.progressCallback = [this](double fraction) { OnUnzipProgress(fraction); };
   tool.filesCallback = [this](std::vector<HobraSdk::ReceiptFile> files) { mUnpackedFiles = std::move(files); };
@@ -201,12 +224,29 @@ void QeldGameLauncherVantu::UnpackPackage(const std::string& path) {
   tool.failureCallback = [this](std::wstring archive, std::string message) {
     OnUnzipFail(std::move(archive), std::move(message));
   };
+  return tool;
+}
+
+void QeldGameLauncherVantu::UnpackPackage(const std::string& path) {
+  const std::string unpackFolder = JoinPath(GetInstallPath(mHwnd, app::kInstallFolderName), app::kGameFolderStem);
+  ReportStage(mRepair ? app::PipelineStage::Repair : app::PipelineStage::Unpack);
+  UnpackTool(nullptr).extract(platform::FromCodePage(CP_ACP, path), platform::FromCodePage(CP_ACP, unpackFolder));
+}
+
+void QeldGameLauncherVantu::UnpackWhileDownloading(const std::string& path, std::vector<arc7z::ArchivePiece> header) {
+  const std::string unpackFolder = JoinPath(GetInstallPath(mHwnd, app::kInstallFolderName), app::kGameFolderStem);
+  mUnzipFraction = 0;
+  mUnpackTotal = 0;
+  HobraSdk::Arc7zTool tool = UnpackTool(mArrival);
+  tool.arriving = std::make_shared<const arc7z::ArrivingArchive>(arc7z::ArrivingArchive{path, mArrival, std::move(header)});
   tool.extract(platform::FromCodePage(CP_ACP, path), platform::FromCodePage(CP_ACP, unpackFolder));
 }
 
-void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::string& installFolder, std::uint64_t bytes) {
+void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::string& installFolder, std::uint64_t bytes,
+                                                const arc7z::ArrivingFile* arrival) {
+  // An unpacking whose download starts again needs no room: it ends.
   const bool waited = HobraSdk::waitForRoomOnDisk(
-      installFolder, [bytes] { return AtMostInt64(bytes); },
+      installFolder, [bytes, arrival] { return arrival && arrival->cancelled() ? 0 : AtMostInt64(bytes); },
       [this](std::int64_t needed, std::int64_t available) {
         ReportNotice(app::NotEnoughRoomNotice(static_cast<std::uint64_t>(needed), static_cast<std::uint64_t>(available)));
       },
@@ -214,16 +254,28 @@ void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::string& installFolder
   if (waited) ReportMovingOn();
 }
 
-// The unpacking's speed counts unpacked bytes: the share done of this total.
+// The unpacking's speed counts unpacked bytes: the share done of this total. While the archive
+// still downloads, the bar shows the download: the unpacking's figures wait for its end.
 void QeldGameLauncherVantu::OnUnzipTotal(std::uint64_t totalBytes) {
   mUnpackTotal = totalBytes;
-  ReportTransfer(TransferNow(app::TransferPhase::Unpack, 0, static_cast<double>(totalBytes)));
+  mUnzipFraction = 0;
+  if (mStage != app::PipelineStage::Download) ShowUnpacking();
 }
 
 void QeldGameLauncherVantu::OnUnzipProgress(double fraction) {
+  mUnzipFraction = fraction;
+  if (mStage != app::PipelineStage::Download) ShowUnpacking();
+}
+
+void QeldGameLauncherVantu::ShowUnpacking() {
+  const double fraction = mUnzipFraction;
   ReportProgress(app::UnzipPercent(fraction));
   const auto total = static_cast<double>(mUnpackTotal.load());
   ReportTransfer(TransferNow(app::TransferPhase::Unpack, fraction * total, total));
+}
+
+std::uint64_t QeldGameLauncherVantu::UnpackedSoFar() const {
+  return static_cast<std::uint64_t>(mUnzipFraction * static_cast<double>(mUnpackTotal.load()));
 }
 
 void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,9 @@
 #include "app/lib/player_messages.h"
 #include "app/lib/transfer_rate.h"
 #include "sdk/api.h"
+#include "sdk/arc7z_tool.h"
+#include "sdk/archive/arriving_file.h"
+#include "sdk/archive/header_unpacked_size.h"
 #include "sdk/download_failure.h"
 #include "sdk/game_receipt.h"
 #include "ui/core/window_impl_base.h"
@@ -79,7 +84,8 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   void UnpackPackage(const std::string& path);
   // Extraction thread, before anything is written: returns once the install folder's disk has
   // room for `bytes`, telling the player while it has not.
-  void WaitForRoomToUnpack(const std::string& installFolder, std::uint64_t bytes);
+  void WaitForRoomToUnpack(const std::string& installFolder, std::uint64_t bytes,
+                           const arc7z::ArrivingFile* arrival = nullptr);
   void OnUnzipTotal(std::uint64_t totalBytes);
   void OnUnzipProgress(double fraction);
   void OnUnzipSucc(std::wstring archivePath);
@@ -146,8 +152,18 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   // Hands the pipeline's stage from a worker thread to the main thread, when it changes.
   void ReportStage(app::PipelineStage stage);
   void ShowStage(app::PipelineStage stage);
-  // Downloads the package at `link` into the game folder's ".cache" file, then unpacks it.
+  // Downloads the package at `link` into the game folder's ".cache" file and unpacks it: while it
+  // arrives when its header can be read first, else once it is here.
   void DownloadPackage(const std::string& link);
+  // The extraction of the package into the game's folder, with the pipeline's callbacks; `arrival`
+  // when it reads the archive as it downloads.
+  HobraSdk::Arc7zTool UnpackTool(std::shared_ptr<const arc7z::ArrivingFile> arrival);
+  // Starts unpacking the archive at `path` as mArrival tells it arrives (download thread).
+  void UnpackWhileDownloading(const std::string& path, std::vector<arc7z::ArchivePiece> header);
+  // Hands the unpacking's progress to the main thread, as it stands.
+  void ShowUnpacking();
+  // The bytes the unpacking has put down, about.
+  std::uint64_t UnpackedSoFar() const;
   // The receipt after an unpacking that worked (extraction thread): the package's files written
   // down, or the repaired ones.
   void RecordUnpackedFiles();
@@ -188,8 +204,14 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   std::atomic<bool> mNoticeUp{false};
   // The bytes the file held when the current download attempt began: more than that is progress.
   std::atomic<std::int64_t> mAttemptStartBytes{0};
-  // The bytes the package unpacks to, told before the first file is written.
+  // The bytes the package unpacks to, told before the first file is written, and the share done.
   std::atomic<std::uint64_t> mUnpackTotal{0};
+  std::atomic<double> mUnzipFraction{0};
+  // How far the archive has come, when it unpacks while it downloads: set by the download thread
+  // before the body (again after a new start from zero), read by it when the download ends.
+  std::shared_ptr<arc7z::ArrivingFile> mArrival;
+  // Held by each extraction into the game's folder, so that they follow one another.
+  std::shared_ptr<std::mutex> mUnpackFolderLock = std::make_shared<std::mutex>();
   // Transfer samples on their way to the main thread; nullopt ends the transfers.
   app::LatestValue<std::optional<app::TransferSample>> mTransfers;
   // Failed unpackings since the last one that worked.

@@ -32,7 +32,37 @@ void Arc7zTool::onFileName(const std::wstring& name) {
 }
 
 void Arc7zTool::run(const std::wstring& archivePath, const std::wstring& outputDir) {
+  std::unique_lock<std::mutex> folder;
+  if (folderLock) folder = std::unique_lock(*folderLock);
+  std::vector<ReceiptFile> files;
   std::optional<std::string> failure;
+  if (arriving) {
+    OutputDebugStringA(("开始边下载边解压：" + arriving->path).c_str());
+    failure = unpack(archivePath, outputDir, files, /*whileArriving=*/true);
+    if (!arriving->arrival->waitFinished()) {
+      OutputDebugStringA(("下载从头开始，解压随之重来：" + arriving->path).c_str());
+      return;
+    }
+    if (!failure && !arc7z::FileHoldsHeader(*arriving)) failure = "the downloaded file's header is not the one read before";
+    if (failure) {
+      OutputDebugStringA(("边下载边解压未成功，从完整的文件重新解压：" + *failure).c_str());
+      failure = unpack(archivePath, outputDir, files, /*whileArriving=*/false);
+    }
+  } else {
+    failure = unpack(archivePath, outputDir, files, /*whileArriving=*/false);
+  }
+  if (!failure) {
+    if (filesCallback) filesCallback(std::move(files));
+    if (successCallback) successCallback(archivePath);
+    return;
+  }
+  std::cout << *failure << std::endl;
+  OutputDebugStringA(failure->c_str());
+  if (failureCallback) failureCallback(archivePath, *failure);
+}
+
+std::optional<std::string> Arc7zTool::unpack(const std::wstring& archivePath, const std::wstring& outputDir,
+                                             std::vector<ReceiptFile>& files, bool whileArriving) {
   try {
     // The extractor goes before the library it uses.
     const std::unique_ptr<arc7z::Arc7zLibrary> library = arc7z::LoadExtractionLibrary(systemLibraryPath, dllPath);
@@ -41,20 +71,17 @@ void Arc7zTool::run(const std::wstring& archivePath, const std::wstring& outputD
     extractor.setFileNameCallback([this](const std::wstring& name) { onFileName(name); });
     extractor.setTotalCallback([this](std::uint64_t total) { onTotalSize(total); });
     if (roomCallback) extractor.setRoomCallback(roomCallback);
-    const std::vector<arc7z::ArchiveItem> written = extractor.extract(archivePath, outputDir, onlyPaths);
-    if (filesCallback) filesCallback(ReceiptFilesOf(written));
+    const std::vector<arc7z::ArchiveItem> written =
+        whileArriving ? extractor.extract(platform::ComPtr<arc7z::IInStream>::Adopt(new arc7z::CArrivingArchiveStream(*arriving)),
+                                          archivePath, outputDir, onlyPaths)
+                      : extractor.extract(archivePath, outputDir, onlyPaths);
+    files = ReceiptFilesOf(written);
+    return std::nullopt;
   } catch (const std::exception& error) {
     // An ArcException; anything else (no memory, a file system error) fails the extraction the
     // same way rather than ending the process from a detached thread.
-    failure = error.what();
+    return error.what();
   }
-  if (!failure) {
-    if (successCallback) successCallback(archivePath);
-    return;
-  }
-  std::cout << *failure << std::endl;
-  OutputDebugStringA(failure->c_str());
-  if (failureCallback) failureCallback(archivePath, *failure);
 }
 
 }  // namespace HobraSdk

@@ -1,6 +1,7 @@
 // Arc7zTool: unpacks a 7z archive into a folder on a worker thread of its own, with the system's
 // 7-Zip library where it has one (systemLibraryPath), else the one at dllPath, and reports
-// progress, success or failure through its callbacks.
+// progress, success or failure through its callbacks. It may start while the archive is still
+// downloading (`arriving`).
 //
 // extract copies the whole tool into the worker, so the caller's object may go as soon as
 // extract returns. Every callback runs on that worker (progress from inside the library's
@@ -9,10 +10,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sdk/archive/arriving_archive_stream.h"
 #include "sdk/archive/extraction_library.h"
 #include "sdk/game_receipt.h"
 
@@ -42,9 +46,19 @@ class Arc7zTool {
   // hold are skipped (filesCallback does not list them).
   std::optional<std::vector<std::string>> onlyPaths;
   std::uint64_t totalSize = 0;  // total bytes to unpack, as last reported by the library
+  // When set, the archive is unpacked while it downloads: its header from the pieces held in
+  // memory, the rest from the download's file as it arrives. The outcome is told only after the
+  // download's end (arrival->finish()), and only if the complete file holds the header that was
+  // read; when the unpacking failed or it does not, the complete file is unpacked again, as it
+  // would be without streaming. A download cancelled meanwhile (it starts again from zero) ends
+  // the extraction with neither callback: the next download brings its own.
+  std::shared_ptr<const arc7z::ArrivingArchive> arriving;
+  // Held while the extraction runs, so that extractions into one folder follow one another (one
+  // called off may still be ending when the next begins).
+  std::shared_ptr<std::mutex> folderLock;
 
   // Starts the worker and returns at once. Exactly one of successCallback and failureCallback
-  // is called later (when set).
+  // is called later (when set), unless `arriving` is cancelled.
   void extract(std::wstring archivePath, std::wstring outputDir) const;
 
   // Receivers of the extraction's reports.
@@ -54,6 +68,9 @@ class Arc7zTool {
 
  private:
   void run(const std::wstring& archivePath, const std::wstring& outputDir);
+  // Unpacks the complete archive at archivePath, or the arriving one; the failure's text, if any.
+  std::optional<std::string> unpack(const std::wstring& archivePath, const std::wstring& outputDir,
+                                    std::vector<ReceiptFile>& files, bool whileArriving);
 };
 
 }  // namespace HobraSdk

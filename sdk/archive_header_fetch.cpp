@@ -10,15 +10,18 @@
 namespace HobraSdk {
 namespace {
 
-std::optional<std::uint64_t> readUnpackedSize(const std::wstring& libraryPath, const std::string& url,
-                                              std::uint64_t archiveBytes, const std::string& unpackFolder,
-                                              std::string& why) {
+std::optional<ArchiveHeaderByRange> readHeader(const std::wstring& libraryPath, const std::string& url,
+                                               std::uint64_t archiveBytes, const std::string& unpackFolder,
+                                               std::string& why) {
   RangeFetcher fetcher(url, archiveBytes);
   std::optional<ArchiveHeaderPieces> header = fetchArchiveHeader(fetcher, why);
   if (!header) return std::nullopt;
   try {
     const arc7z::Arc7zLibrary library(libraryPath);
-    return arc7z::UnpackedSizeFromPieces(library, archiveBytes, header->pieces, unpackFolder, why);
+    const std::optional<std::uint64_t> size =
+        arc7z::UnpackedSizeFromPieces(library, archiveBytes, header->pieces, unpackFolder, why);
+    if (!size) return std::nullopt;
+    return ArchiveHeaderByRange{std::move(*header), *size};
   } catch (const arc7z::ArcException& error) {
     why = error.what();
     return std::nullopt;
@@ -57,14 +60,21 @@ std::optional<ArchiveHeaderPieces> fetchArchiveHeader(RangeFetcher& fetcher, std
   return header;
 }
 
+std::optional<ArchiveHeaderByRange> readArchiveHeaderByRange(const std::wstring& libraryPath, const std::string& url,
+                                                             std::int64_t archiveBytes, const std::string& unpackFolder) {
+  std::string why = "压缩包大小未知";
+  std::optional<ArchiveHeaderByRange> read;
+  if (archiveBytes > 0) read = readHeader(libraryPath, url, static_cast<std::uint64_t>(archiveBytes), unpackFolder, why);
+  if (!read) OutputDebugStringA(("无法读取压缩包头：" + why).c_str());
+  else OutputDebugStringA(("解压所需空间：" + std::to_string(read->unpackedBytes)).c_str());
+  return read;
+}
+
 std::optional<std::uint64_t> unpackedSizeByRange(const std::wstring& libraryPath, const std::string& url,
                                                  std::int64_t archiveBytes, const std::string& unpackFolder) {
-  std::string why = "压缩包大小未知";
-  std::optional<std::uint64_t> size;
-  if (archiveBytes > 0) size = readUnpackedSize(libraryPath, url, static_cast<std::uint64_t>(archiveBytes), unpackFolder, why);
-  if (!size) OutputDebugStringA(("无法读取压缩包头：" + why).c_str());
-  else OutputDebugStringA(("解压所需空间：" + std::to_string(*size)).c_str());
-  return size;
+  std::optional<ArchiveHeaderByRange> read = readArchiveHeaderByRange(libraryPath, url, archiveBytes, unpackFolder);
+  if (!read) return std::nullopt;
+  return read->unpackedBytes;
 }
 
 }  // namespace HobraSdk

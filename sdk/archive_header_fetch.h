@@ -29,11 +29,20 @@ struct ArchiveHeaderPieces {
 // sound.
 std::optional<ArchiveHeaderPieces> fetchArchiveHeader(RangeFetcher& fetcher, std::string& why);
 
-// What unpacking the 7z archive of archiveBytes bytes at url into unpackFolder adds to the disk
-// (its files' sizes less those of the files there that they replace), read with the extraction
-// library at libraryPath; a debug line "解压所需空间：N" gives it. nullopt, with one debug line saying why, when the server does not
-// answer each range with exactly that range (206), the pieces are not a sound 7z header, or the
-// library needs more than the header to list the files.
+// The header of the 7z archive of archiveBytes bytes at url, read by range, and what unpacking it
+// into unpackFolder adds to the disk (its files' sizes less those of the files there that they
+// replace), read with the extraction library at libraryPath; a debug line "解压所需空间：N" gives
+// it. nullopt, with one debug line saying why, when the server does not answer each range with
+// exactly that range (206), the pieces are not a sound 7z header, or the library needs more than
+// the header to list the files.
+struct ArchiveHeaderByRange {
+  ArchiveHeaderPieces header;
+  std::uint64_t unpackedBytes = 0;
+};
+std::optional<ArchiveHeaderByRange> readArchiveHeaderByRange(const std::wstring& libraryPath, const std::string& url,
+                                                             std::int64_t archiveBytes, const std::string& unpackFolder);
+
+// Only the room to unpack, as readArchiveHeaderByRange tells it.
 std::optional<std::uint64_t> unpackedSizeByRange(const std::wstring& libraryPath, const std::string& url,
                                                  std::int64_t archiveBytes, const std::string& unpackFolder);
 

@@ -133,6 +133,7 @@ struct AttemptSink {
   enum class Verdict { Unchecked, Accepted, Refused } verdict = Verdict::Unchecked;
   std::int64_t& stored;  // bytes written into the file by this attempt (the tool's, for its progress)
   TransferPace& pace;    // the player's speed cap (the tool's, for its progress function to release)
+  arc7z::ArrivingFile* arrival;  // told of every byte the file takes, when someone reads it as it grows
   int writeError = 0;    // errno of the write that failed, 0 while none did
   bool overran = false;  // the server sent more than the announced size
 
@@ -179,6 +180,7 @@ size_t writeToFile(char* data, size_t size, size_t count, void* userdata) {
     written += static_cast<size_t>(n);
     sink.stored += n;
   }
+  if (sink.arrival && written > 0) sink.arrival->arrived(static_cast<std::uint64_t>(sink.local + sink.stored));
   return written;
 }
 
@@ -193,8 +195,8 @@ void DownloadTool::start(std::string url, std::string savePath) {
 }
 
 void DownloadTool::run(const std::string& url, const std::string& savePath) {
-  const std::int64_t size = probeUntilKnown(url);
-  askRoomToKeep(url, size, savePath);
+  std::int64_t size = probeUntilKnown(url);
+  askBeforeBody(url, size, savePath);
   for (;;) {
     waitForRoom(size, savePath);
     if (downloadOnce(size, attemptTimeoutSeconds_, url, savePath)) break;
@@ -202,8 +204,14 @@ void DownloadTool::run(const std::string& url, const std::string& savePath) {
     if (lastAttempt_.storedBytes > 0) backoff_.reset();
     if (lastAttempt_.failure) reportAndWait(*lastAttempt_.failure);
     else std::this_thread::sleep_for(kRetryPause);
+    // A file started again from zero may be another one now: its size and header are asked afresh.
+    if (lastAttempt_.restarted) {
+      size = probeUntilKnown(url);
+      askBeforeBody(url, size, savePath);
+    }
   }
   if (doneCallback) doneCallback(savePath);
+  if (plan_.arrival) plan_.arrival->finish();
 }
 
 std::int64_t DownloadTool::probeUntilKnown(const std::string& url) {
@@ -221,18 +229,25 @@ void DownloadTool::reportAndWait(DownloadFailure failure) {
   std::this_thread::sleep_for(failure.retryIn);
 }
 
-void DownloadTool::askRoomToKeep(const std::string& url, std::int64_t total, const std::string& savePath) {
-  roomToKeep_ = 0;
-  if (!options.roomToKeep) return;
+void DownloadTool::askBeforeBody(const std::string& url, std::int64_t total, const std::string& savePath) {
+  plan_ = {};
+  if (!options.beforeBody) return;
   std::error_code error;
   if (std::filesystem::file_size(savePath, error) == static_cast<std::uintmax_t>(total) && !error) return;
-  roomToKeep_ = options.roomToKeep(url, total);
+  plan_ = options.beforeBody(url, total);
+}
+
+void DownloadTool::startAgain(int fd, const std::string& savePath) {
+  // Readers stop before the bytes they wait for are taken away.
+  if (plan_.arrival) plan_.arrival->cancel();
+  discardContents(fd, savePath);
+  lastAttempt_.restarted = true;
 }
 
 void DownloadTool::waitForRoom(std::int64_t total, const std::string& savePath) {
   waitForRoomOnDisk(
       std::filesystem::path(savePath).parent_path(),
-      [&] { return roomNeeded(total, savePath, roomToKeep_); },
+      [&] { return roomNeeded(total, savePath, plan_.roomToKeep ? plan_.roomToKeep() : 0); },
       [&](std::int64_t needed, std::int64_t available) {
         DownloadFailure failure{DownloadProblem::NotEnoughRoom, 0, savePath, kRoomCheckInterval};
         failure.neededBytes = needed;
@@ -260,6 +275,7 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
     local = fileSize(fd);
   }
   OutputDebugStringA(("本地已下载文件大小：" + std::to_string(local)).c_str());
+  if (plan_.arrival) plan_.arrival->arrived(static_cast<std::uint64_t>(local));
   if (startCallback) startCallback(local, total);
   if (local == total) return true;
 
@@ -271,7 +287,8 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   stored = 0;
   char errorText[CURL_ERROR_SIZE] = "";
   pace = TransferPace(options.maxBytesPerSecond);
-  AttemptSink sink{fd, handle.get(), local, total, std::nullopt, AttemptSink::Verdict::Unchecked, stored, pace};
+  AttemptSink sink{fd,     handle.get(), local, total, std::nullopt, AttemptSink::Verdict::Unchecked,
+                   stored, pace,         plan_.arrival.get()};
   curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeoutSeconds);
   curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, readHeader);
@@ -305,12 +322,12 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   long status = 0;
   curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
   if (local > 0 && (status == 200 || status == 416 || (status == 206 && sink.rangeStart != local))) {
-    discardContents(fd, savePath);
+    startAgain(fd, savePath);
     return false;  // the next attempt, from zero, is the remedy: only a failed write is reported
   }
   // A longer answer than announced is not the archive: the next attempt starts again from zero.
   if (sink.overran) {
-    discardContents(fd, savePath);
+    startAgain(fd, savePath);
     return false;
   }
 

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "sdk/archive/arriving_file.h"
 #include "sdk/download_failure.h"
 #include "sdk/transfer_pace.h"
 
@@ -30,12 +32,24 @@ using DownloadDoneCallback = std::function<void(std::string savePath)>;
 // A failure the downloader will retry by itself after failure.retryIn; the download goes on.
 using DownloadFailCallback = std::function<void(const DownloadFailure& failure)>;
 
+// What a download is told before it fetches the archive's body.
+struct BodyPlan {
+  // What the disk must hold besides the archive's missing bytes (the room to unpack it, say),
+  // asked before every attempt, which waits until the disk holds both: a reader that unpacks the
+  // archive while it arrives needs less as it goes. None when unset.
+  std::function<std::int64_t()> roomToKeep;
+  // When set, told of every byte the file takes (from what it holds already on), cancelled when
+  // the file must start again from zero, and finished once doneCallback has returned: a reader
+  // may unpack the archive while it arrives.
+  std::shared_ptr<arc7z::ArrivingFile> arrival;
+};
+
 // How a download treats the player's machine.
 struct DownloadOptions {
-  // What the disk must hold besides the archive's missing bytes (the room to unpack it, say), given
-  // the archive's address and size. Asked once, after the size probe, unless the local file is
-  // already complete; before every attempt the downloader waits until the disk holds both.
-  std::function<std::int64_t(const std::string& url, std::int64_t archiveBytes)> roomToKeep;
+  // Asked with the archive's address and size after the size probe, unless the local file is
+  // already complete, and again each time the file had to start again from zero (the server's file
+  // may have changed: its size is probed again first).
+  std::function<BodyPlan(const std::string& url, std::int64_t archiveBytes)> beforeBody;
   // The most bytes a second the download takes from the network; 0 for no limit.
   std::int64_t maxBytesPerSecond = 0;
 };
@@ -56,9 +70,10 @@ class DownloadTool {
   // until the local file is complete and calls doneCallback. Never returns before that: every
   // failure is reported through failCallback and retried after failure.retryIn (backing off
   // from 2 s to 60 s while it repeats); an attempt that stored bytes before it ended is retried
-  // after 500 ms without a report, and starts the backoff afresh. Before each attempt the disk
-  // must have room for the rest of the archive and options.roomToKeep: while it has not, that is
-  // reported (NotEnoughRoom) and looked at again every kRoomCheckInterval.
+  // after 500 ms without a report, and starts the backoff afresh; a file that must start again
+  // from zero has its size probed again and options.beforeBody asked again. Before each attempt
+  // the disk must have room for the rest of the archive and the plan's roomToKeep: while it has
+  // not, that is reported (NotEnoughRoom) and looked at again every kRoomCheckInterval.
   void run(const std::string& url, const std::string& savePath);
 
   // One attempt: reports the sizes, then transfers from the local file's end (following
@@ -80,18 +95,21 @@ class DownloadTool {
  private:
   // What the last downloadOnce that returned false stored, and why it stopped short: no failure
   // when it stored bytes and only ran out of time or connection, or when it emptied a file that
-  // could not be resumed so that the next attempt starts from zero.
+  // could not be resumed so that the next attempt starts from zero (restarted).
   struct AttemptOutcome {
     std::int64_t storedBytes = 0;
     std::optional<DownloadFailure> failure;
+    bool restarted = false;
   };
 
   // The archive's size, asking again (after a report and a pause) until the server gives one.
   std::int64_t probeUntilKnown(const std::string& url);
   // Tells failCallback and waits for the retry, after the backoff's next pause.
   void reportAndWait(DownloadFailure failure);
-  // Asks options.roomToKeep for a download that still lacks bytes (none for a complete one).
-  void askRoomToKeep(const std::string& url, std::int64_t totalSize, const std::string& savePath);
+  // Asks options.beforeBody for a download that still lacks bytes (no plan for a complete one).
+  void askBeforeBody(const std::string& url, std::int64_t totalSize, const std::string& savePath);
+  // Empties a file that cannot be resumed and calls off its arrival: the next attempt starts from zero.
+  void startAgain(int fd, const std::string& savePath);
   // Returns once the disk savePath is on has room for the archive's missing bytes and the room
   // to keep, or when the free space cannot be read (a write will tell).
   void waitForRoom(std::int64_t totalSize, const std::string& savePath);
@@ -103,7 +121,7 @@ class DownloadTool {
   TransferPace pace;        // the attempt's speed cap: held back by the write function, released by onProgress
   long attemptTimeoutSeconds_;
   AttemptOutcome lastAttempt_;
-  std::int64_t roomToKeep_ = 0;  // options.roomToKeep's answer for this download
+  BodyPlan plan_;  // options.beforeBody's answer for this download
   RetryBackoff backoff_;
 };
 

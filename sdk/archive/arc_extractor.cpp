@@ -18,7 +18,20 @@ constexpr std::uint32_t kAllItems = 0xFFFFFFFF;
 
 std::vector<ArchiveItem> ArcExtractor::extract(const std::wstring& archivePath, std::wstring outputDir,
                                                const std::optional<std::vector<std::string>>& onlyPaths) const {
-  ArcInputArchive archive(*this, archivePath);
+  const ArcInputArchive archive(*this, archivePath);
+  return extract(archive, archivePath, std::move(outputDir), onlyPaths);
+}
+
+std::vector<ArchiveItem> ArcExtractor::extract(platform::ComPtr<IInStream> stream, const std::wstring& archivePath,
+                                               std::wstring outputDir,
+                                               const std::optional<std::vector<std::string>>& onlyPaths) const {
+  const ArcInputArchive archive(*this, std::move(stream), archivePath);
+  return extract(archive, archivePath, std::move(outputDir), onlyPaths);
+}
+
+std::vector<ArchiveItem> ArcExtractor::extract(const ArcInputArchive& archive, const std::wstring& archivePath,
+                                               std::wstring outputDir,
+                                               const std::optional<std::vector<std::string>>& onlyPaths) const {
   if (!outputDir.empty() && outputDir.back() != platform::kWidePathSeparator) outputDir += platform::kWidePathSeparator;
   std::optional<std::vector<ArchiveItem>> items = ListItems(archive, library());
   if (!items) throw ArcException(L"Cannot read the items of archive '" + archivePath + L"'");

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
 #include "sdk/archive/arc_archive_opener.h"
+#include "sdk/archive/arc_input_archive.h"
 #include "sdk/archive/archive_items.h"
 
 namespace arc7z {
@@ -23,6 +25,15 @@ class ArcExtractor : public ArcArchiveOpener {
   // stay; the item being written when it happened is removed.
   std::vector<ArchiveItem> extract(const std::wstring& archivePath, std::wstring outputDir,
                                    const std::optional<std::vector<std::string>>& onlyPaths = std::nullopt) const;
+  // The same for the archive `stream` reads; archivePath names it in messages (and gives an item
+  // without a name the archive's name).
+  std::vector<ArchiveItem> extract(platform::ComPtr<IInStream> stream, const std::wstring& archivePath,
+                                   std::wstring outputDir,
+                                   const std::optional<std::vector<std::string>>& onlyPaths = std::nullopt) const;
+
+ private:
+  std::vector<ArchiveItem> extract(const ArcInputArchive& archive, const std::wstring& archivePath,
+                                   std::wstring outputDir, const std::optional<std::vector<std::string>>& onlyPaths) const;
 };
 
 }  // namespace arc7z

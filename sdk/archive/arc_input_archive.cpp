@@ -13,10 +13,11 @@ ArcInputArchive::ArcInputArchive(const ArcArchiveOpener& opener, const std::wstr
   Open(opener, OpenCallback::Create(opener, archivePath).get(), archivePath);
 }
 
-ArcInputArchive::ArcInputArchive(const ArcArchiveOpener& opener, platform::ComPtr<IInStream> stream)
+ArcInputArchive::ArcInputArchive(const ArcArchiveOpener& opener, platform::ComPtr<IInStream> stream,
+                                 const std::wstring& name)
     : stream_(std::move(stream)) {
   // The 7z handler asks its open callback only for a password; without one it opens what needs none.
-  Open(opener, nullptr, L"stream");
+  Open(opener, nullptr, name);
 }
 
 void ArcInputArchive::Open(const ArcArchiveOpener& opener, IArchiveOpenCallback* callback, const std::wstring& what) {

@@ -16,8 +16,10 @@ class ArcInputArchive {
  public:
   // Opens archivePath in the opener's format; throws ArcException when it cannot.
   ArcInputArchive(const ArcArchiveOpener& opener, const std::wstring& archivePath);
-  // Opens the archive `stream` reads, alone: no companion volumes, no password.
-  ArcInputArchive(const ArcArchiveOpener& opener, platform::ComPtr<IInStream> stream);
+  // Opens the archive `stream` reads, alone: no companion volumes, no password. `name` stands for
+  // it in messages.
+  ArcInputArchive(const ArcArchiveOpener& opener, platform::ComPtr<IInStream> stream,
+                  const std::wstring& name = L"stream");
   ~ArcInputArchive();
   ArcInputArchive(const ArcInputArchive&) = delete;
   ArcInputArchive& operator=(const ArcInputArchive&) = delete;

@@ -162,18 +162,22 @@ TEST_F(UnpackOnMainWindow, ADiskShortOfTheUnpackedSizeIsToldBeforeTheDownloadWhe
   ASSERT_TRUE(serveUntil([&] { return linesStarting("解压缩失败！" + downloaded.string()) == 1; })) << message();
 }
 
-// The disk fills while unpacking (a thousand small files take a page of the disk each, more than
-// their bytes say): told, and asked again after a wait; the archive is kept, so the next try does
-// not download it again.
+// A thousand small files take a page of the disk each, more than their bytes say.
+std::string ManySmallFilesPackage(const testing_support::ScratchDir& scratch) {
+  for (int i = 0; i < 1000; ++i) scratch.write("content/data/" + std::to_string(i), "x");
+  scratch.write("content/Game.exe", "game");
+  EXPECT_TRUE(testing_support::Pack7z(scratch / "content", scratch / "package.7z"));
+  return testing_support::ReadFile(scratch / "package.7z");
+}
+
+// The disk fills while unpacking the downloaded archive: told, and asked again after a wait; the
+// archive is kept, so the next try does not download it again.
 TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingKeepsTheArchiveAndIsAskedAgainLater) {
   testing_support::SmallDisk disk;
   std::string why;
   if (!disk.mount(scratch_ / "disk", 1024 * 1024, why)) GTEST_SKIP() << why;
   useDisk(scratch_ / "disk");
-  for (int i = 0; i < 1000; ++i) scratch_.write("content/data/" + std::to_string(i), "x");
-  scratch_.write("content/Game.exe", "game");
-  ASSERT_TRUE(testing_support::Pack7z(scratch_ / "content", scratch_ / "package.7z"));
-  PackageService service(testing_support::ReadFile(scratch_ / "package.7z"));
+  PackageService service(ManySmallFilesPackage(scratch_), RangeAnswers::Refused);
   const std::string downloaded = (scratch_ / "disk/qeld_vantu/qeld.cache").string();
   start(service.server.url(""));
 
@@ -190,6 +194,26 @@ TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingKeepsTheArchiveAndIsAskedAgain
                                 ", fileTotalLength = " + std::to_string(size)));
   ASSERT_TRUE(serveUntil([&] { return message().starts_with("디스크 공간이 부족합니다. 필요: "); })) << message();
   EXPECT_TRUE(std::filesystem::exists(downloaded));
+}
+
+// The same disk filling while the package unpacks as it downloads: the download then lacks room
+// for the rest of the archive, which the player is told; once there is room, the package is
+// downloaded to its end and unpacked.
+TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingDuringTheDownloadIsToldAndEndsOnceThereIsRoom) {
+  testing_support::SmallDisk disk;
+  std::string why;
+  if (!disk.mount(scratch_ / "disk", 1024 * 1024, why)) GTEST_SKIP() << why;
+  useDisk(scratch_ / "disk");
+  PackageService service(ManySmallFilesPackage(scratch_));
+  start(service.server.url(""));
+
+  ASSERT_TRUE(serveUntil([&] { return message().starts_with("디스크 공간이 부족합니다."); })) << message();
+  EXPECT_EQ(linesStarting("开始边下载边解压："), 1);
+  ASSERT_TRUE(disk.resize(16 * 1024 * 1024));
+  ASSERT_TRUE(serveUntil([&] { return linesStarting("解压缩成功！") == 1; })) << message();
+  EXPECT_EQ(testing_support::ReadFile(scratch_ / "disk/qeld_vantu/qeld/Game.exe"), "game");
+  EXPECT_EQ(testing_support::ReadFile(scratch_ / "disk/qeld_vantu/qeld/data/999"), "x");
+  EXPECT_EQ(linesStarting("解压缩失败！"), 0);
 }
 
 }  // namespace

@@ -214,9 +214,9 @@ TEST_F(DownloadToolTest, CompleteLocalFileIsDoneWithoutATransfer) {
   scratch.write("qeld.cache", archive);
   auto roomAsked = std::make_shared<std::atomic<int>>(0);
   HobraSdk::DownloadTool tool = recordingTool();
-  tool.options.roomToKeep = [roomAsked](const std::string&, std::int64_t) -> std::int64_t {
+  tool.options.beforeBody = [roomAsked](const std::string&, std::int64_t) {
     ++*roomAsked;
-    return 1000;
+    return HobraSdk::BodyPlan{[] { return std::int64_t{1000}; }, nullptr};
   };
 
   downloadToEnd(tool);
@@ -319,13 +319,14 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
       {"clean but short answer", withFaults({{1, FileFault::shortBody(60)}}), "", 0,
        {{0, 100}, {60, 100}}, {"", "bytes=60-"}},
       {"range answered with the whole file", withRanges(FileRouteOptions::RangeReply::WholeFile), "archive", 40,
-       {{40, 100}, {0, 100}}, {"bytes=40-", ""}},
+       {{40, 100}, {0, 100}}, {"bytes=40-", "", ""}},
       {"range refused", withRanges(FileRouteOptions::RangeReply::Refused), "archive", 40,
-       {{40, 100}, {0, 100}}, {"bytes=40-", ""}},
+       {{40, 100}, {0, 100}}, {"bytes=40-", "", ""}},
       {"range answered from another start", withRanges(FileRouteOptions::RangeReply::FromStart), "archive", 40,
-       {{40, 100}, {0, 100}}, {"bytes=40-", ""}},
+       {{40, 100}, {0, 100}}, {"bytes=40-", "", ""}},
       {"local file larger than the archive", FileRouteOptions(), "foreign", 150, {{0, 100}}, {""}},
   };
+  // A file started again from zero has its size probed again (the "" between the ranges).
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir folder;
@@ -369,7 +370,9 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
 }
 
 // The size probe says 100 bytes, the transfer announces 100000: the percentage stays within 0 to
-// 100 whatever the server says, and counts only what the file holds.
+// 100 whatever the server says, and counts only what the file holds. The answer longer than
+// announced starts the file again, its size probed again: the second probe says 100 too, the
+// next transfer is longer again, and the third probe gives the truth.
 TEST_F(DownloadToolTest, ProgressStaysWithinTheWholeWhenTheServerMisstatesTheLength) {
   serveArchive(100000, withFaults({{0, FileFault::shortBody(100)},
                                    {1, FileFault::pauseAfter(10, kPatience)},
@@ -384,7 +387,7 @@ TEST_F(DownloadToolTest, ProgressStaysWithinTheWholeWhenTheServerMisstatesTheLen
 
   downloadToEnd(tool);
 
-  EXPECT_EQ(ReadFile(target()), archive.substr(0, 100));
+  EXPECT_TRUE(ReadFile(target()) == archive);
   const auto progress = events->progress.values();
   ASSERT_FALSE(progress.empty());
   for (const Progress& p : progress) {
@@ -508,7 +511,9 @@ TEST(DownloadToolRoom, SaysSoBeforeAByteIsWrittenAndStartsOnceThereIsRoom) {
   auto events = std::make_shared<Events>();
   HobraSdk::DownloadTool tool;
   recordInto(tool, events);
-  tool.options.roomToKeep = [](const std::string&, std::int64_t archiveBytes) { return archiveBytes; };  // to unpack it
+  tool.options.beforeBody = [](const std::string&, std::int64_t archiveBytes) {  // to unpack it
+    return HobraSdk::BodyPlan{[archiveBytes] { return archiveBytes; }, nullptr};
+  };
   platform::DebugCapture capture;
   tool.start(server.url("/archive.7z"), target);
 
@@ -546,7 +551,9 @@ TEST(DownloadToolRoom, OnlyTheMissingBytesCount) {
   auto events = std::make_shared<Events>();
   HobraSdk::DownloadTool tool;
   recordInto(tool, events);
-  tool.options.roomToKeep = [](const std::string&, std::int64_t) { return std::int64_t{1} << 20; };  // 2 + 1 MiB fit
+  tool.options.beforeBody = [](const std::string&, std::int64_t) {  // 2 + 1 MiB fit
+    return HobraSdk::BodyPlan{[] { return std::int64_t{1} << 20; }, nullptr};
+  };
   tool.start(server.url("/archive.7z"), target);
 
   ASSERT_TRUE(events->done.waitForCount(1));
@@ -577,9 +584,10 @@ TEST(DownloadToolRoom, TheRoomAskedIsTheMissingBytesAndTheUnpackedSizeFromTheHea
   auto events = std::make_shared<Events>();
   HobraSdk::DownloadTool tool;
   recordInto(tool, events);
-  tool.options.roomToKeep = [](const std::string& url, std::int64_t archiveBytes) {  // as the launcher
+  tool.options.beforeBody = [](const std::string& url, std::int64_t archiveBytes) {  // as the launcher
     const auto bytes = HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), url, archiveBytes, "");
-    return bytes ? static_cast<std::int64_t>(*bytes) : archiveBytes;
+    const std::int64_t room = bytes ? static_cast<std::int64_t>(*bytes) : archiveBytes;
+    return HobraSdk::BodyPlan{[room] { return room; }, nullptr};
   };
   platform::DebugCapture capture;
   tool.start(server.url("/archive.7z"), target);
