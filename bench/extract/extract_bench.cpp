@@ -2,13 +2,14 @@
 //
 //   build/bench/extract/extract_bench [--rounds N] [--work DIR] [--scale F]
 //
-// Generates about 460 MB of mixed data (random bytes, log-like text, real binaries from
-// /usr/lib), packs it with `7z a -m0=lzma2 -mx=5` (about 200 MB), then extracts it N times with
-// each tool, alternating which goes first, with the output removed and the disk synced before
-// every run. Prints every run, both medians, each side's peak resident memory and, as the last
-// line, ratio=<7z seconds / our seconds> (wall clock; the CPU-time ratio is printed before it, as
-// it is steadier on a shared machine). Everything is generated below DIR (default: a new
-// folder in $TMPDIR or /tmp) and removed at the end. --scale shrinks or grows the data.
+// Generates about 460 MB of mixed data (random bytes, log-like text, real binaries from /usr/lib)
+// and packs it with `7z a -m0=lzma2 -mx=5` (about 200 MB; bench/support/bench_package.h), then
+// extracts it N times with each tool, alternating which goes first, with the output removed and the
+// disk synced before every run. Prints every run, both medians, each side's peak resident memory
+// and, as the last line, ratio=<7z seconds / our seconds> (wall clock; the CPU-time ratio is
+// printed before it, as it is steadier on a shared machine). Everything is generated below DIR
+// (default: a new folder in $TMPDIR or /tmp) and removed at the end. --scale shrinks or grows the
+// data.
 #include <sys/resource.h>
 #include <unistd.h>
 

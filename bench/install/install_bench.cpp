@@ -221,7 +221,7 @@ int Run(const Options& options) {
     }
     const double firstStart = bench::Median(times.firstStart), download = bench::Median(times.download),
                  unpacking = bench::Median(times.unpacking);
-    std::printf("rate=%s first start: %.2f s (median of %d), launcher peak RSS %.1f MB\n", rate.name.c_str(),
+    std::printf("rate=%s first start: %.2f s (median of %d), launcher peak RSS %.1f MB (highest)\n", rate.name.c_str(),
                 firstStart, options.rounds, times.peakRssMb);
     std::printf("rate=%s download alone: %.2f s\n", rate.name.c_str(), download);
     std::printf("rate=%s unpacking alone: %.2f s\n", rate.name.c_str(), unpacking);
@@ -235,12 +235,16 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Options options;
   try {
-    return Run(Parse(argc, argv));
+    options = Parse(argc, argv);
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "install_bench: %s\nusage: install_bench [--rounds N] [--scale F] [--rates LIST] [--work DIR]\n",
                  error.what());
     return 2;
+  }
+  try {
+    return Run(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "install_bench: %s\n", error.what());
     return 1;
