@@ -71,6 +71,9 @@ std::optional<std::string> Arc7zTool::unpack(const std::wstring& archivePath, co
     extractor.setFileNameCallback([this](const std::wstring& name) { onFileName(name); });
     extractor.setTotalCallback([this](std::uint64_t total) { onTotalSize(total); });
     if (roomCallback) extractor.setRoomCallback(roomCallback);
+    // The library's parallel decoder keeps a block's output until the whole block is in: one
+    // thread decodes the bytes as they come (and needs no block buffers).
+    if (whileArriving) extractor.setDecodingThreads(1);
     const std::vector<arc7z::ArchiveItem> written =
         whileArriving ? extractor.extract(platform::ComPtr<arc7z::IInStream>::Adopt(new arc7z::CArrivingArchiveStream(*arriving)),
                                           archivePath, outputDir, onlyPaths)

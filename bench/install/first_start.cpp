@@ -1,5 +1,7 @@
 #include "bench/install/first_start.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -103,6 +105,28 @@ class LauncherProcess {
     return found;
   }
 
+  // When each line that begins with one of `marks`' prefixes first came, named as `marks` says.
+  std::string steps(const std::vector<std::pair<std::string, std::string>>& marks) {
+    std::lock_guard lock(mutex_);
+    std::string text;
+    for (const auto& [prefix, name] : marks) {
+      const auto line = std::find_if(lines_.begin(), lines_.end(), [&](const auto& l) { return l.first.starts_with(prefix); });
+      if (line == lines_.end()) continue;
+      char figure[64];
+      std::snprintf(figure, sizeof figure, "%s %.2f s", name.c_str(),
+                    std::chrono::duration<double>(line->second - start_).count());
+      text += (text.empty() ? "" : ", ") + std::string(figure);
+    }
+    return text;
+  }
+
+  // Every line with its time from the start, for a closer look.
+  void print() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [text, at] : lines_)
+      std::fprintf(stderr, "%7.3f %s\n", std::chrono::duration<double>(at - start_).count(), text.c_str());
+  }
+
   // The last lines, for a report of what went wrong.
   std::string tail(std::size_t count) {
     std::lock_guard lock(mutex_);
@@ -186,6 +210,12 @@ FirstStart RunFirstStart(const fs::path& launcher, const fs::path& world, std::c
   FirstStart result;
   result.seconds = std::chrono::duration<double>(seen->second - run.started()).count();
   result.peakRssMb = run.peakRssMb();
+  result.steps = run.steps({{"OnGetGameSuccCallback", "answer"},
+                            {"开始边下载边解压", "unpacking"},
+                            {"OnDownloadSucc", "downloaded"},
+                            {"边下载边解压未成功", "unpacked again"},
+                            {kUnpackedLine, "unpacked"}});
+  if (std::getenv("DBGLINES")) run.print();
   run.stop();
   return result;
 }

@@ -217,6 +217,7 @@ int Run(const Options& options) {
                   "(%.1f MB/s), unpacking alone %.2f s\n",
                   rate.name.c_str(), round, first.seconds, first.peakRssMb, download,
                   double(packageBytes) / kMB / download, unpacking);
+      std::printf("rate=%s round %d: first start's steps: %s\n", rate.name.c_str(), round, first.steps.c_str());
       std::fflush(stdout);
     }
     const double firstStart = bench::Median(times.firstStart), download = bench::Median(times.download),

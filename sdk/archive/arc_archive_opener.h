@@ -2,6 +2,9 @@
 // Owned by one thread.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "sdk/archive/arc_archive_handler.h"
 
 namespace arc7z {
@@ -18,9 +21,13 @@ class ArcArchiveOpener : public ArcArchiveHandler {
       : ArcArchiveHandler(library), format_(format) {}
 
   const ArcFormat& format() const { return format_; }
+  // How many threads decode the archives it opens; the library's choice when unset.
+  void setDecodingThreads(std::uint32_t threads) { decodingThreads_ = threads; }
+  std::optional<std::uint32_t> decodingThreads() const { return decodingThreads_; }
 
  private:
   ArcFormat format_;
+  std::optional<std::uint32_t> decodingThreads_;
 };
 
 }  // namespace arc7z

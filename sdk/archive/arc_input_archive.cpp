@@ -24,6 +24,7 @@ void ArcInputArchive::Open(const ArcArchiveOpener& opener, IArchiveOpenCallback*
   HRESULT result = opener.library().CreateObject(ArcHandlerClassId(opener.format().id), IID_IInArchive,
                                                  reinterpret_cast<void**>(archive_.put()));
   if (result != S_OK || !archive_) throw ArcException(L"Cannot get class object", result);
+  if (opener.decodingThreads()) SetDecodingThreads(*opener.decodingThreads());
 
   // No limit on how far the library may search for the archive's start.
   result = archive_->Open(stream_.get(), nullptr, callback);
@@ -31,6 +32,16 @@ void ArcInputArchive::Open(const ArcArchiveOpener& opener, IArchiveOpenCallback*
     archive_.reset();
     throw ArcException(L"Cannot open archive '" + what + L"'", result);
   }
+}
+
+void ArcInputArchive::SetDecodingThreads(std::uint32_t threads) {
+  platform::ComPtr<ISetProperties> settings;
+  if (archive_->QueryInterface(IID_ISetProperties, reinterpret_cast<void**>(settings.put())) != S_OK || !settings) return;
+  const wchar_t* names[] = {L"mt"};
+  PROPVARIANT values[1] = {};
+  values[0].vt = VT_UI4;
+  values[0].ulVal = threads;
+  settings->SetProperties(names, values, 1);  // a handler that refuses decodes as it likes
 }
 
 ArcInputArchive::~ArcInputArchive() {

@@ -32,6 +32,7 @@ class ArcInputArchive {
  private:
   // Opens stream_ in the opener's format; throws ArcException naming `what` when it cannot.
   void Open(const ArcArchiveOpener& opener, IArchiveOpenCallback* callback, const std::wstring& what);
+  void SetDecodingThreads(std::uint32_t threads);
 
   platform::ComPtr<IInStream> stream_;
   platform::ComPtr<IInArchive> archive_;

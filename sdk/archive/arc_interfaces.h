@@ -35,6 +35,7 @@ inline constexpr IID IID_IArchiveExtractCallback = ArcInterfaceId(0x06, 0x20);
 inline constexpr IID IID_IArchiveOpenVolumeCallback = ArcInterfaceId(0x06, 0x30);
 inline constexpr IID IID_IArchiveOpenSetSubArchiveName = ArcInterfaceId(0x06, 0x50);
 inline constexpr IID IID_IInArchive = ArcInterfaceId(0x06, 0x60);
+inline constexpr IID IID_ISetProperties = ArcInterfaceId(0x06, 0x03);
 
 #define ARC7Z_INTERFACE(name, base)            \
   using Base = base;                           \
@@ -105,6 +106,12 @@ struct IArchiveExtractCallback : IProgress {
   virtual HRESULT GetStream(std::uint32_t index, ISequentialOutStream** stream, std::int32_t askMode) = 0;
   virtual HRESULT PrepareOperation(std::int32_t askMode) = 0;
   virtual HRESULT SetOperationResult(std::int32_t result) = 0;
+};
+
+// Settings of an archive handler by name ("mt": the number of threads that decode).
+struct ISetProperties : IUnknown {
+  ARC7Z_INTERFACE(ISetProperties, IUnknown);
+  virtual HRESULT SetProperties(const wchar_t* const* names, const PROPVARIANT* values, std::uint32_t count) = 0;
 };
 
 struct IInArchive : IUnknown {
