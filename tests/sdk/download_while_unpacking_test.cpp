@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage/codepage.h"
@@ -261,6 +262,114 @@ TEST_F(DownloadWhileUnpackingTest, FilesAreWrittenWhileTheRestOfTheArchiveIsStil
   EXPECT_EQ(linesStartingWith(kFallback), 0u) << testing::PrintToString(capture.lines());
 }
 
+
+// A launcher killed mid-way left the archive's first half in the cache file and, in the game
+// folder, a file cut short, files of garbage and a file where the package has a link. A new
+// download resumes from the file's end while the extraction runs, and the folder ends as 7z
+// unpacks the package.
+TEST_F(DownloadWhileUnpackingTest, AKilledDownloadResumesFromItsFileAndTheFolderIsPutRight) {
+  const Package package = MakePackage(scratch / "package", 1);
+  const std::string archive = ReadFile(package.archive);
+  const std::size_t prefix = archive.size() / 2;
+  scratch.write("install/game.cache", archive.substr(0, prefix));
+  const std::string part0 = ReadFile(package.tree / "data" / "part0.bin");
+  scratch.write("install/game/data/part0.bin", part0.substr(0, part0.size() / 2));
+  scratch.write("install/game/data/part5.bin", testing_support::RandomBytes(5000, 99));
+  scratch.write("install/game/levels/numbers.txt", "garbage");
+  scratch.write("install/game/start.bin", "not a link");
+  testing_support::serveFile(server, "/package.7z", package.archive);
+  server.start();
+
+  UnpackingDownload download(cache(), output());
+  download.start(server.url("/package.7z"));
+  ASSERT_TRUE(download.record->waitForOutcome()) << testing::PrintToString(capture.lines());
+  EXPECT_EQ(download.record->outcomes(), std::vector<std::string>{"success"});
+  EXPECT_EQ(TreeOf(output()), TreeOf(package.tree));
+  EXPECT_EQ(ReadFile(cache()), archive);
+  EXPECT_EQ(streamedStarts(), 1u);
+  EXPECT_EQ(download.record->count("start " + std::to_string(prefix)), 1u);
+  // Besides the size probe and the header's pieces (closed ranges), one request: the body from
+  // the file's end on.
+  std::vector<std::string> open;
+  std::size_t withoutRange = 0;
+  for (const auto& request : server.requests()) {
+    const std::string range = request.header("Range");
+    if (range.empty()) ++withoutRange;
+    else if (range.ends_with("-")) open.push_back(range);
+  }
+  EXPECT_EQ(withoutRange, 1u);
+  EXPECT_EQ(open, std::vector<std::string>{"bytes=" + std::to_string(prefix) + "-"});
+}
+
+// A server that answers a range with the whole file: no header is read, nothing is unpacked
+// while the archive arrives, and the archive is unpacked once it is here, as before.
+TEST_F(DownloadWhileUnpackingTest, WithoutRangesThePackageIsUnpackedOnceItIsHere) {
+  const Package package = MakePackage(scratch / "package", 1);
+  FileRouteOptions wholeFile;
+  wholeFile.ranges = FileRouteOptions::RangeReply::WholeFile;
+  testing_support::serveFile(server, "/package.7z", package.archive, wholeFile);
+  server.start();
+
+  UnpackingDownload download(cache(), output());
+  download.start(server.url("/package.7z"));
+  ASSERT_TRUE(download.record->waitForOutcome()) << testing::PrintToString(capture.lines());
+  EXPECT_EQ(download.record->outcomes(), std::vector<std::string>{"success"});
+  EXPECT_EQ(download.record->plans.values(), std::vector<std::shared_ptr<arc7z::ArrivingFile>>{nullptr});
+  EXPECT_EQ(linesStartingWith("无法读取压缩包头："), 1u);
+  EXPECT_EQ(streamedStarts(), 0u);
+  EXPECT_LT(download.record->indexOf("done"), download.record->indexOf("file "));
+  EXPECT_EQ(TreeOf(output()), TreeOf(package.tree));
+}
+
+// A byte of a block flipped on the server: the extraction fails while the archive arrives, is
+// tried again on the complete file after the download, fails there too, and the failure is told
+// once, after the download's end.
+TEST_F(DownloadWhileUnpackingTest, ADamagedBlockIsToldOnceAfterTheDownloadAndTheSecondTry) {
+  const Package package = MakePackage(scratch / "package", 1);
+  std::string archive = ReadFile(package.archive);
+  archive[archive.size() / 3] = static_cast<char>(archive[archive.size() / 3] ^ 0x55);
+  testing_support::serveFile(server, "/package.7z", scratch.write("served/package.7z", archive));
+  server.start();
+
+  UnpackingDownload download(cache(), output());
+  download.start(server.url("/package.7z"));
+  ASSERT_TRUE(download.record->waitForOutcome()) << testing::PrintToString(capture.lines());
+  const auto outcomes = download.record->outcomes();
+  ASSERT_EQ(outcomes.size(), 1u) << testing::PrintToString(outcomes);
+  EXPECT_TRUE(outcomes[0].find("CRC Failed") != std::string::npos || outcomes[0].find("Data Error") != std::string::npos)
+      << outcomes[0];
+  EXPECT_LT(download.record->indexOf("done"), download.record->indexOf("failure"));
+  EXPECT_EQ(streamedStarts(), 1u);
+  EXPECT_EQ(linesStartingWith(kFallback), 1u) << testing::PrintToString(capture.lines());
+}
+
+// A real nginx at a modest rate, over HTTP/2 and TLS: a file is whole in the game folder before
+// the download ends. Once three quarters are in, the download holds on until one is, so the
+// order does not rest on the machine's load; an extraction that waited for the whole archive
+// would never end that hold.
+TEST_F(DownloadWhileUnpackingTest, FromNginxAtAModestRateAFileIsWholeBeforeTheDownloadEnds) {
+  const Package package = MakePackage(scratch / "package", 1);
+  fs::create_directories(scratch / "www");
+  fs::copy_file(package.archive, scratch / "www" / "package.7z");
+  testing_support::NginxServer nginx(
+      scratch / "nginx", {scratch / "www", trusted->authority->issue("cdn"), "limit_rate 2m;"});
+
+  UnpackingDownload download(cache(), output());
+  download.tool.progressCallback = [record = download.record, held = std::make_shared<bool>(false), tree = package.tree,
+                                    output = output()](double percent, double, double, double) {
+    if (percent < 75 || std::exchange(*held, true)) return;
+    const bool whole = testing_support::eventually([&] { return AFileIsWhole(tree, output); });
+    record->events.add(whole ? "a file whole" : "no file whole");
+  };
+  download.start(nginx.url("/package.7z"));
+  ASSERT_TRUE(download.record->waitForOutcome()) << testing::PrintToString(capture.lines());
+  EXPECT_EQ(download.record->outcomes(), std::vector<std::string>{"success"});
+  EXPECT_LT(download.record->indexOf("a file whole"), download.record->indexOf("done"))
+      << testing::PrintToString(download.record->events.values());
+  EXPECT_EQ(TreeOf(output()), TreeOf(package.tree));
+  EXPECT_EQ(streamedStarts(), 1u);
+  EXPECT_EQ(linesStartingWith(kFallback), 0u) << testing::PrintToString(capture.lines());
+}
 
 struct SwapCase {
   const char* name;
