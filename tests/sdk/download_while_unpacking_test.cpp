@@ -410,9 +410,14 @@ TEST_P(ServerSwapsThePackageTest, TheExtractionStartsAgainWithTheDownload) {
   server.start();
 
   UnpackingDownload download(cache(), output());
+  // The file never takes a byte of the second package where the first one's belong.
+  download.tool.progressCallback = [record = download.record, cut](double, double, double done, double) {
+    if (record->count("start 0") == 1 && done > static_cast<double>(cut)) record->events.add("past the cut");
+  };
   download.start(server.url("/package.7z"));
   ASSERT_TRUE(download.record->waitForOutcome()) << testing::PrintToString(capture.lines());
   EXPECT_EQ(download.record->outcomes(), std::vector<std::string>{"success"});
+  EXPECT_EQ(download.record->count("past the cut"), 0u);
   EXPECT_EQ(TreeOf(output()), TreeOf(second.tree));
   EXPECT_EQ(ReadFile(cache()), ReadFile(second.archive));
   EXPECT_EQ(streamedStarts(), 2u);
@@ -423,7 +428,11 @@ TEST_P(ServerSwapsThePackageTest, TheExtractionStartsAgainWithTheDownload) {
   ASSERT_TRUE(plans[0] && plans[1]) << "a package was not unpacked while it arrived";
   EXPECT_TRUE(plans[0]->cancelled());
   EXPECT_FALSE(plans[1]->cancelled());
-  EXPECT_EQ(download.record->count("start 0"), 2u);  // the first try, and the new start from zero
+  // The first try, the resumed one that cannot continue the file, the new start from zero.
+  std::vector<std::string> starts;
+  for (const auto& event : download.record->events.values())
+    if (event.starts_with("start ")) starts.push_back(event);
+  EXPECT_EQ(starts, (std::vector<std::string>{"start 0", "start " + std::to_string(cut), "start 0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
