@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -230,6 +231,29 @@ class DownloadWhileUnpackingTest : public testing::Test {
         std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
   }
 
+  // Serves /package.7z: the first package, each answer broken off after `cut` bytes, until the
+  // download resumes (an open range past zero); the second package for that request, its range
+  // answered as `resumedRanges` says, and for every later one with ranges honoured.
+  void serveSwap(const Package& first, const Package& second, std::uint64_t cut,
+                 FileRouteOptions::RangeReply resumedRanges) {
+    testing_support::serveFile(server, "/first.7z", first.archive, EveryAnswer(FileFault::dropAfter(cut)));
+    FileRouteOptions resumed;
+    resumed.ranges = resumedRanges;
+    testing_support::serveFile(server, "/resumed.7z", second.archive, resumed);
+    testing_support::serveFile(server, "/second.7z", second.archive);
+    server.Get("/package.7z", [swapped = std::make_shared<std::atomic<bool>>(false)](const httplib::Request& request,
+                                                                                   httplib::Response& response) {
+      const std::string range = request.get_header_value("Range");
+      if (!*swapped && range.ends_with("-") && range != "bytes=0-") {
+        *swapped = true;
+        response.set_redirect("/resumed.7z");
+        return;
+      }
+      response.set_redirect(*swapped ? "/second.7z" : "/first.7z");
+    });
+    server.start();
+  }
+
   platform::DebugCapture capture;
   ScratchDir scratch;
   HttpTestServer server;
@@ -388,26 +412,8 @@ TEST_P(ServerSwapsThePackageTest, TheExtractionStartsAgainWithTheDownload) {
   const Package first = MakePackage(scratch / "first", 1, "-t7z -mx=0 -mhc=off");
   const Package second = MakePackage(scratch / "second", 2, "-t7z -mx=0 -mhc=off", GetParam().grow);
   if (GetParam().grow == 0) ASSERT_EQ(fs::file_size(first.archive), fs::file_size(second.archive));
-  // The address leads to the first package until the download resumes (an open range past zero);
-  // that request gets the second package as the case's server answers a range, and every later
-  // one the second package with its ranges honoured.
   const std::uint64_t cut = fs::file_size(first.archive) / 2;
-  testing_support::serveFile(server, "/first.7z", first.archive, EveryAnswer(FileFault::dropAfter(cut)));
-  FileRouteOptions resumed;
-  resumed.ranges = GetParam().ranges;
-  testing_support::serveFile(server, "/resumed.7z", second.archive, resumed);
-  testing_support::serveFile(server, "/second.7z", second.archive);
-  auto swapped = std::make_shared<std::atomic<bool>>(false);
-  server.Get("/package.7z", [swapped](const httplib::Request& request, httplib::Response& response) {
-    const std::string range = request.get_header_value("Range");
-    if (!*swapped && range.ends_with("-") && range != "bytes=0-") {
-      *swapped = true;
-      response.set_redirect("/resumed.7z");
-      return;
-    }
-    response.set_redirect(*swapped ? "/second.7z" : "/first.7z");
-  });
-  server.start();
+  serveSwap(first, second, cut, GetParam().ranges);
 
   UnpackingDownload download(cache(), output());
   // The file never takes a byte of the second package where the first one's belong.
@@ -442,5 +448,33 @@ INSTANTIATE_TEST_SUITE_P(
                     SwapCase{"longer_file_whole_file_for_the_range", 4096, FileRouteOptions::RangeReply::WholeFile},
                     SwapCase{"shorter_file_range_honoured", -4096, FileRouteOptions::RangeReply::Honoured}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The server's package is replaced by one of the same length whose blocks are the same and whose
+// header is not (a file's time differs), and the resumed range is honoured: the download cannot
+// tell, the extraction from the first header succeeds, but the complete file does not hold that
+// header. The outcome is the complete file's, which is no sound archive: one failure, no success.
+TEST_F(DownloadWhileUnpackingTest, AFileWhoseHeaderIsNotTheOneReadIsNotToldAsUnpacked) {
+  constexpr char kStored[] = "-t7z -mx=0 -mhc=off";
+  const Package first = MakePackage(scratch / "first", 1, kStored);
+  WriteGame(scratch / "second" / "game", 1);
+  fs::last_write_time(scratch / "second" / "game" / "data" / "part7.bin",
+                      fs::last_write_time(scratch / "first" / "game" / "data" / "part7.bin") + std::chrono::hours(1));
+  const Package second{scratch / "second" / "package.7z", {}};
+  ASSERT_TRUE(testing_support::Pack7z(scratch / "second" / "game", second.archive, kStored));
+  ASSERT_EQ(fs::file_size(first.archive), fs::file_size(second.archive));
+  const std::uint64_t cut = fs::file_size(first.archive) / 2;
+  ASSERT_EQ(ReadFile(first.archive).substr(32, cut), ReadFile(second.archive).substr(32, cut)) << "blocks differ";
+  serveSwap(first, second, cut, FileRouteOptions::RangeReply::Honoured);
+
+  UnpackingDownload download(cache(), output());
+  download.start(server.url("/package.7z"));
+  ASSERT_TRUE(download.record->waitForOutcome()) << testing::PrintToString(capture.lines());
+  const auto outcomes = download.record->outcomes();
+  ASSERT_EQ(outcomes.size(), 1u) << testing::PrintToString(outcomes);
+  EXPECT_TRUE(outcomes[0].starts_with("failure ")) << outcomes[0];
+  EXPECT_LT(download.record->indexOf("done"), download.record->indexOf("failure"));
+  EXPECT_EQ(streamedStarts(), 1u);
+  EXPECT_EQ(linesStartingWith(kFallback), 1u) << testing::PrintToString(capture.lines());
+}
 
 }  // namespace
