@@ -382,7 +382,8 @@ TEST_F(DownloadWhileUnpackingTest, FromNginxAtAModestRateAFileIsWholeBeforeTheDo
   download.tool.progressCallback = [record = download.record, held = std::make_shared<bool>(false), tree = package.tree,
                                     output = output()](double percent, double, double, double) {
     if (percent < 75 || std::exchange(*held, true)) return;
-    const bool whole = testing_support::eventually([&] { return AFileIsWhole(tree, output); });
+    // Half the test's patience: a hold that runs out is told before the test stops waiting.
+    const bool whole = testing_support::eventually([&] { return AFileIsWhole(tree, output); }, testing_support::kPatience / 2);
     record->events.add(whole ? "a file whole" : "no file whole");
   };
   download.start(nginx.url("/package.7z"));
