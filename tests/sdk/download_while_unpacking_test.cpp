@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,19 +47,6 @@ using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WaitableLog;
 
-// The authority of the nginx server's certificate, trusted through SSL_CERT_FILE; set once,
-// before any thread of the test process runs.
-class Authority : public testing::Environment {
- public:
-  void SetUp() override {
-    authority = std::make_unique<testing_support::TestCertificateAuthority>(folder / "ca");
-    setenv("SSL_CERT_FILE", authority->caFile().c_str(), 1);
-  }
-  ScratchDir folder;
-  std::unique_ptr<testing_support::TestCertificateAuthority> authority;
-};
-Authority* const trusted = static_cast<Authority*>(testing::AddGlobalTestEnvironment(new Authority));
-
 std::wstring Wide(const fs::path& path) { return platform::FromUtf8(path.string()); }
 
 constexpr char kStreamedStart[] = "开始边下载边解压：";
@@ -67,10 +57,11 @@ constexpr char kFallback[] = "边下载边解压未成功，从完整的文件�
 // bytes of the archive), a text file, an empty file and a link. `seed` changes the parts' bytes,
 // `grow` their sizes.
 void WriteGame(const fs::path& root, unsigned seed, int grow = 0) {
-  for (unsigned i = 0; i < 8; ++i) {
-    fs::create_directories(root / "data");
+  fs::create_directories(root / "data");
+  for (int i = 0; i < 8; ++i) {
+    const auto size = static_cast<std::size_t>(300000 + 20000 * i + grow);
     std::ofstream(root / "data" / ("part" + std::to_string(i) + ".bin"), std::ios::binary)
-        << testing_support::RandomBytes(static_cast<std::size_t>(300000 + 20000 * static_cast<int>(i) + grow), seed * 16 + i);
+        << testing_support::RandomBytes(size, seed * 16 + static_cast<unsigned>(i));
   }
   std::string numbers;
   for (int i = 1; i <= 20000; ++i) numbers += std::to_string(i) + "\n";
@@ -272,7 +263,8 @@ TEST_F(DownloadWhileUnpackingTest, FilesAreWrittenWhileTheRestOfTheArchiveIsStil
   UnpackingDownload download(cache(), output());
   download.start(server.url("/package.7z"));
   ASSERT_TRUE(testing_support::eventually([&] { return AFileIsWhole(package.tree, output()); }))
-      << "no file was unpacked while the download waited: " << testing::PrintToString(download.record->events.values());
+      << "no file was unpacked while the download waited: "
+      << testing::PrintToString(download.record->events.values());
   EXPECT_EQ(download.record->indexOf("done"), download.record->events.values().size()) << "the download ended early";
   EXPECT_EQ(fs::file_size(cache()), held);
   EXPECT_TRUE(download.record->outcomes().empty());
@@ -285,7 +277,6 @@ TEST_F(DownloadWhileUnpackingTest, FilesAreWrittenWhileTheRestOfTheArchiveIsStil
   EXPECT_EQ(streamedStarts(), 1u);
   EXPECT_EQ(linesStartingWith(kFallback), 0u) << testing::PrintToString(capture.lines());
 }
-
 
 // A launcher killed mid-way left the archive's first half in the cache file and, in the game
 // folder, a file cut short, files of garbage and a file where the package has a link. A new
@@ -309,7 +300,7 @@ TEST_F(DownloadWhileUnpackingTest, AKilledDownloadResumesFromItsFileAndTheFolder
   ASSERT_TRUE(download.record->waitForOutcome()) << testing::PrintToString(capture.lines());
   EXPECT_EQ(download.record->outcomes(), std::vector<std::string>{"success"});
   EXPECT_EQ(TreeOf(output()), TreeOf(package.tree));
-  EXPECT_EQ(ReadFile(cache()), archive);
+  EXPECT_TRUE(ReadFile(cache()) == archive) << "the cache file is not the archive";
   EXPECT_EQ(streamedStarts(), 1u);
   EXPECT_EQ(download.record->count("start " + std::to_string(prefix)), 1u);
   // Besides the size probe and the header's pieces (closed ranges), one request: the body from
@@ -360,8 +351,9 @@ TEST_F(DownloadWhileUnpackingTest, ADamagedBlockIsToldOnceAfterTheDownloadAndThe
   ASSERT_TRUE(download.record->waitForOutcome()) << testing::PrintToString(capture.lines());
   const auto outcomes = download.record->outcomes();
   ASSERT_EQ(outcomes.size(), 1u) << testing::PrintToString(outcomes);
-  EXPECT_TRUE(outcomes[0].find("CRC Failed") != std::string::npos || outcomes[0].find("Data Error") != std::string::npos)
-      << outcomes[0];
+  const bool damageNamed =
+      outcomes[0].find("CRC Failed") != std::string::npos || outcomes[0].find("Data Error") != std::string::npos;
+  EXPECT_TRUE(outcomes[0].starts_with("failure ") && damageNamed) << outcomes[0];
   EXPECT_LT(download.record->indexOf("done"), download.record->indexOf("failure"));
   EXPECT_EQ(streamedStarts(), 1u);
   EXPECT_EQ(linesStartingWith(kFallback), 1u) << testing::PrintToString(capture.lines());
@@ -375,15 +367,17 @@ TEST_F(DownloadWhileUnpackingTest, FromNginxAtAModestRateAFileIsWholeBeforeTheDo
   const Package package = MakePackage(scratch / "package", 1);
   fs::create_directories(scratch / "www");
   fs::copy_file(package.archive, scratch / "www" / "package.7z");
-  testing_support::NginxServer nginx(
-      scratch / "nginx", {scratch / "www", trusted->authority->issue("cdn"), "limit_rate 2m;"});
+  const testing_support::TestCertificateAuthority authority(scratch / "ca");
+  const testing_support::ScopedEnv trust("SSL_CERT_FILE", authority.caFile().string());
+  testing_support::NginxServer nginx(scratch / "nginx", {scratch / "www", authority.issue("cdn"), "limit_rate 2m;"});
 
   UnpackingDownload download(cache(), output());
-  download.tool.progressCallback = [record = download.record, held = std::make_shared<bool>(false), tree = package.tree,
-                                    output = output()](double percent, double, double, double) {
+  download.tool.progressCallback = [record = download.record, held = std::make_shared<bool>(false),
+                                    tree = package.tree, output = output()](double percent, double, double, double) {
     if (percent < 75 || std::exchange(*held, true)) return;
     // Half the test's patience: a hold that runs out is told before the test stops waiting.
-    const bool whole = testing_support::eventually([&] { return AFileIsWhole(tree, output); }, testing_support::kPatience / 2);
+    const bool whole = testing_support::eventually([&] { return AFileIsWhole(tree, output); },
+                                                   testing_support::kPatience / 2);
     record->events.add(whole ? "a file whole" : "no file whole");
   };
   download.start(nginx.url("/package.7z"));
@@ -412,7 +406,9 @@ class ServerSwapsThePackageTest : public DownloadWhileUnpackingTest, public test
 TEST_P(ServerSwapsThePackageTest, TheExtractionStartsAgainWithTheDownload) {
   const Package first = MakePackage(scratch / "first", 1, "-t7z -mx=0 -mhc=off");
   const Package second = MakePackage(scratch / "second", 2, "-t7z -mx=0 -mhc=off", GetParam().grow);
-  if (GetParam().grow == 0) ASSERT_EQ(fs::file_size(first.archive), fs::file_size(second.archive));
+  if (GetParam().grow == 0) {
+    ASSERT_EQ(fs::file_size(first.archive), fs::file_size(second.archive));
+  }
   const std::uint64_t cut = fs::file_size(first.archive) / 2;
   serveSwap(first, second, cut, GetParam().ranges);
 
@@ -426,7 +422,7 @@ TEST_P(ServerSwapsThePackageTest, TheExtractionStartsAgainWithTheDownload) {
   EXPECT_EQ(download.record->outcomes(), std::vector<std::string>{"success"});
   EXPECT_EQ(download.record->count("past the cut"), 0u);
   EXPECT_EQ(TreeOf(output()), TreeOf(second.tree));
-  EXPECT_EQ(ReadFile(cache()), ReadFile(second.archive));
+  EXPECT_TRUE(ReadFile(cache()) == ReadFile(second.archive)) << "the cache file is not the second package";
   EXPECT_EQ(streamedStarts(), 2u);
   EXPECT_EQ(capture.count(kStreamedRestart + cache().string()), 1u);
   EXPECT_EQ(linesStartingWith(kFallback), 0u) << testing::PrintToString(capture.lines());
@@ -464,7 +460,7 @@ TEST_F(DownloadWhileUnpackingTest, AFileWhoseHeaderIsNotTheOneReadIsNotToldAsUnp
   ASSERT_TRUE(testing_support::Pack7z(scratch / "second" / "game", second.archive, kStored));
   ASSERT_EQ(fs::file_size(first.archive), fs::file_size(second.archive));
   const std::uint64_t cut = fs::file_size(first.archive) / 2;
-  ASSERT_EQ(ReadFile(first.archive).substr(32, cut), ReadFile(second.archive).substr(32, cut)) << "blocks differ";
+  ASSERT_TRUE(ReadFile(first.archive).substr(32, cut) == ReadFile(second.archive).substr(32, cut)) << "blocks differ";
   serveSwap(first, second, cut, FileRouteOptions::RangeReply::Honoured);
 
   UnpackingDownload download(cache(), output());
