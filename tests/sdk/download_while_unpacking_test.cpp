@@ -316,6 +316,25 @@ TEST_F(DownloadWhileUnpackingTest, AKilledDownloadResumesFromItsFileAndTheFolder
   EXPECT_EQ(open, std::vector<std::string>{"bytes=" + std::to_string(prefix) + "-"});
 }
 
+// Killed after the download, while unpacking: the complete cache file is not fetched again (the
+// size probe only), and the archive is unpacked from it as before, over the half-written files.
+TEST_F(DownloadWhileUnpackingTest, AKilledUnpackingOfACompleteDownloadUnpacksTheFileAgain) {
+  const Package package = MakePackage(scratch / "package", 1);
+  fs::copy_file(package.archive, cache());
+  scratch.write("install/game/data/part0.bin", "cut short");
+  testing_support::serveFile(server, "/package.7z", package.archive);
+  server.start();
+
+  UnpackingDownload download(cache(), output());
+  download.start(server.url("/package.7z"));
+  ASSERT_TRUE(download.record->waitForOutcome()) << testing::PrintToString(capture.lines());
+  EXPECT_EQ(download.record->outcomes(), std::vector<std::string>{"success"});
+  EXPECT_EQ(TreeOf(output()), TreeOf(package.tree));
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(download.record->plans.values().empty());
+  EXPECT_EQ(streamedStarts(), 0u);
+}
+
 // A server that answers a range with the whole file: no header is read, nothing is unpacked
 // while the archive arrives, and the archive is unpacked once it is here, as before.
 TEST_F(DownloadWhileUnpackingTest, WithoutRangesThePackageIsUnpackedOnceItIsHere) {
