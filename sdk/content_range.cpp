@@ -29,7 +29,11 @@ std::optional<ContentRange> parseContentRange(std::string_view line) {
   line.remove_prefix(6);
   const std::optional<std::int64_t> first = numberBefore(line, '-');
   if (!first) return std::nullopt;
-  return ContentRange{*first, numberBefore(line, '/')};
+  ContentRange range{*first, numberBefore(line, '/'), std::nullopt};
+  std::int64_t length = 0;
+  const auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), length);
+  if (range.last && error == std::errc() && stop != line.data()) range.length = length;
+  return range;
 }
 
 }  // namespace HobraSdk

@@ -129,7 +129,7 @@ struct AttemptSink {
   CURL* curl;
   std::int64_t local;  // the file's size when the attempt began: the byte asked for first
   std::int64_t total;  // the archive's announced size: the file never grows past it
-  std::optional<std::int64_t> rangeStart;  // the answer's Content-Range, if it had one
+  std::optional<ContentRange> range;  // the answer's Content-Range, if it had one
   enum class Verdict { Unchecked, Accepted, Refused } verdict = Verdict::Unchecked;
   std::int64_t& stored;  // bytes written into the file by this attempt (the tool's, for its progress)
   TransferPace& pace;    // the player's speed cap (the tool's, for its progress function to release)
@@ -137,20 +137,22 @@ struct AttemptSink {
   int writeError = 0;    // errno of the write that failed, 0 while none did
   bool overran = false;  // the server sent more than the announced size
 
-  // The answer continues the file: the whole file for a fresh one, else a range from its end.
+  // The answer continues the file: the whole file for a fresh one, else a range from its end of
+  // a file of the archive's length (one of another length is another file).
   bool continuesTheFile() const {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (local == 0) return status == 200;
-    return status == 206 && rangeStart == local;
+    return status == 206 && rangeContinues();
   }
+  bool rangeContinues() const { return range && range->first == local && (!range->length || *range->length == total); }
 };
 
 size_t readHeader(char* data, size_t size, size_t count, void* userdata) {
   auto& sink = *static_cast<AttemptSink*>(userdata);
   const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) sink.rangeStart.reset();  // a new answer begins
-  else if (auto range = parseContentRange(line)) sink.rangeStart = range->first;
+  if (line.starts_with("HTTP/")) sink.range.reset();  // a new answer begins
+  else if (auto range = parseContentRange(line)) sink.range = range;
   return size * count;
 }
 
@@ -316,12 +318,12 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
     lastAttempt_.failure = fileFailure(sink.writeError, savePath);
   }
   // A server that answers a range with the whole file, with another range (libcurl then stops
-  // before the body) or with a range error cannot continue this file: start it again from zero
-  // rather than asking for the same range for ever. Other errors keep the file for the next
-  // attempt.
+  // before the body), with a range of a file of another length (the server's file changed) or
+  // with a range error cannot continue this file: start it again from zero rather than asking for
+  // the same range for ever. Other errors keep the file for the next attempt.
   long status = 0;
   curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (local > 0 && (status == 200 || status == 416 || (status == 206 && sink.rangeStart != local))) {
+  if (local > 0 && (status == 200 || status == 416 || (status == 206 && !sink.rangeContinues()))) {
     startAgain(fd, savePath);
     return false;  // the next attempt, from zero, is the remedy: only a failed write is reported
   }

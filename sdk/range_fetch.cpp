@@ -1,6 +1,5 @@
 #include "sdk/range_fetch.h"
 
-#include <charconv>
 #include <string_view>
 #include <thread>
 
@@ -12,17 +11,6 @@ namespace {
 
 // Large pieces from libcurl for long ranges: one write per piece, not one per 16 KiB.
 constexpr long kReceiveBufferBytes = 512 * 1024;
-
-// The complete length a Content-Range line names after its "/" ("*" or nothing: unknown).
-std::optional<std::uint64_t> completeLength(std::string_view line) {
-  const std::size_t slash = line.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  std::uint64_t length = 0;
-  const char* begin = line.data() + slash + 1;
-  const auto [stop, error] = std::from_chars(begin, line.data() + line.size(), length);
-  if (error != std::errc() || stop == begin) return std::nullopt;
-  return length;
-}
 
 // One range answer as the header and write functions see it.
 struct Answer {
@@ -55,7 +43,7 @@ size_t readRangeHeader(char* data, size_t size, size_t count, void* userdata) {
     answer.length.reset();
   } else if (auto range = parseContentRange(line)) {
     answer.range = range;
-    answer.length = completeLength(line);
+    if (range->length) answer.length = static_cast<std::uint64_t>(*range->length);
   }
   return size * count;
 }
