@@ -1,5 +1,8 @@
 // The launch pipeline: package answer, download, unpacking and self-install. Each step runs on the
 // thread of the component that reports the previous one.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -26,6 +29,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/path_separator.h"
+#include "platform/kernel/private_folder.h"
 #include "platform/kernel/volumes.h"
 #include "sdk/arc7z_tool.h"
 #include "sdk/archive/extraction_library.h"
@@ -38,6 +42,18 @@ namespace {
 using platform::JoinPath;
 
 constexpr const char* kExtractionLibraryName = "ln7zxa.dll";
+
+// The mark an unpacking of a whole package leaves in the install folder until it has worked: a
+// launcher ended in the middle leaves files of two versions, among them perhaps the new game
+// executable, whose version then cannot be trusted.
+std::string UnpackingMark(const std::string& installFolder) {
+  return JoinPath(installFolder, std::string(app::kGameFolderStem) + ".unpacking");
+}
+
+void MarkUnpacking(const std::string& installFolder) {
+  const int fd = platform::OpenInPrivateFolder(UnpackingMark(installFolder), O_WRONLY | O_CREAT, 0644);
+  if (fd >= 0) ::close(fd);
+}
 
 // Deletes the downloaded archive and says how that went.
 void DeleteArchive(const std::wstring& archivePath) {
@@ -113,8 +129,12 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
   OutputDebugStringA(("zipFileName: " + zipFileName).c_str());
   OutputDebugStringA(("exePath: " + mExePath).c_str());
 
-  const std::string localVersion = GetFileVersion(mExePath);
+  std::string localVersion = GetFileVersion(mExePath);
   OutputDebugStringA(("local file_version: " + localVersion + ", file version: " + versionName).c_str());
+  if (!localVersion.empty() && std::filesystem::exists(UnpackingMark(gameFolder))) {
+    OutputDebugStringA(("上次解压未完成，重新安装完整的游戏：" + UnpackingMark(gameFolder)).c_str());
+    localVersion.clear();  // the full package, unpacked again, puts every file right
+  }
 
   app::PackageDecision decision =
       app::DecidePackage(localVersion, versionName, isAllowUpdate, packageLink, updatePackageLink);
@@ -210,6 +230,7 @@ void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
 
 HobraSdk::Arc7zTool QeldGameLauncherVantu::UnpackTool(std::shared_ptr<const arc7z::ArrivingFile> arrival) {
   const std::string installFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
+  if (!mRepair) MarkUnpacking(installFolder);
   HobraSdk::Arc7zTool tool;
   tool.dllPath = WriteExtractionLibrary();
   tool.onlyPaths = mRepair;
@@ -285,6 +306,7 @@ void QeldGameLauncherVantu::OnUnzipSucc(std::wstring archivePath) {
   mRoomBackoff.reset();
   const bool repaired = mRepair.has_value();
   RecordUnpackedFiles();
+  std::remove(UnpackingMark(GetInstallPath(mHwnd, app::kInstallFolderName)).c_str());
   DeleteArchive(archivePath);
   CopyLauncher();
   CreateDesktopShortcut();

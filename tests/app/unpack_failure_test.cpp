@@ -55,6 +55,31 @@ TEST(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
     return false;
   }));
   EXPECT_FALSE(std::filesystem::exists(scratch / "disk/qeld_vantu/qeld/Game.exe"));
+  EXPECT_TRUE(std::filesystem::exists(scratch / "disk/qeld_vantu/qeld.unpacking")) << "an unpacking that failed is not marked";
+}
+
+// A launcher ended while it unpacked a package left the game executable of the new version among
+// files of the old one: at the next start the executable's version is not trusted, and the full
+// package is fetched (here from a server that is not there: the download only has to begin).
+TEST(UnpackFailure, AGameWhoseUnpackingDidNotFinishIsInstalledAgain) {
+  testing_support::ScratchDir scratch;
+  ScopedEnv home("HOME", (scratch / "home").string());
+  ScopedEnv data("XDG_DATA_HOME", (scratch / "data").string());
+  ScopedEnv config("XDG_CONFIG_HOME", (scratch / "config").string());
+  std::filesystem::create_directories(scratch / "disk/qeld_vantu/qeld");
+  ScopedEnv mounts("QELD_MOUNTINFO",
+                   scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
+  std::filesystem::copy_file(QELD_ELF_VERSION_FIXTURE, scratch / "disk/qeld_vantu/qeld/Game.exe");
+  scratch.write("disk/qeld_vantu/qeld.unpacking", "");
+
+  platform::DebugCapture capture;
+  auto* launcher = testing_support::KeptForTheProcess(new QeldGameLauncherVantu);
+  launcher->OnGetGameSuccCallback("1.0.3.12", true, "http://127.0.0.1:9/full.7z", "http://127.0.0.1:9/update.7z");
+
+  EXPECT_TRUE(capture.contains("local file_version: 1.0.3.12, file version: 1.0.3.12"));
+  EXPECT_TRUE(capture.contains("上次解压未完成，重新安装完整的游戏：" + (scratch / "disk/qeld_vantu/qeld.unpacking").string()));
+  EXPECT_TRUE(capture.contains("exe version info is empty. start download game"));
+  EXPECT_FALSE(capture.contains("exe version info is NOT empty."));
 }
 
 using UnpackOnMainWindow = told_testing::OnMainWindow;
@@ -214,6 +239,8 @@ TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingDuringTheDownloadIsToldAndEnds
   EXPECT_EQ(testing_support::ReadFile(scratch_ / "disk/qeld_vantu/qeld/Game.exe"), "game");
   EXPECT_EQ(testing_support::ReadFile(scratch_ / "disk/qeld_vantu/qeld/data/999"), "x");
   EXPECT_EQ(linesStarting("解压缩失败！"), 0);
+  EXPECT_TRUE(testing_support::eventually([&] { return !std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld.unpacking"); }))
+      << "the mark of an unpacking under way outlived its success";
 }
 
 }  // namespace
