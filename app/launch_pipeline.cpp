@@ -225,12 +225,13 @@ void QeldGameLauncherVantu::OnDownloadSucc(std::string path) {
   }
   // The unpacking began while the archive arrived and ends by itself: the bar shows what is left.
   ReportStage(app::PipelineStage::Unpack);
+  mUnpackingUnseen = false;
   ShowUnpacking();
 }
 
 HobraSdk::Arc7zTool QeldGameLauncherVantu::UnpackTool(std::shared_ptr<const arc7z::ArrivingFile> arrival) {
   const std::string installFolder = GetInstallPath(mHwnd, app::kInstallFolderName);
-  if (!mRepair) MarkUnpacking(installFolder);
+  if (!mRepair) MarkUnpacking(installFolder);  // until it has worked
   HobraSdk::Arc7zTool tool;
   tool.dllPath = WriteExtractionLibrary();
   tool.onlyPaths = mRepair;
@@ -251,6 +252,7 @@ HobraSdk::Arc7zTool QeldGameLauncherVantu::UnpackTool(std::shared_ptr<const arc7
 void QeldGameLauncherVantu::UnpackPackage(const std::string& path) {
   const std::string unpackFolder = JoinPath(GetInstallPath(mHwnd, app::kInstallFolderName), app::kGameFolderStem);
   ReportStage(mRepair ? app::PipelineStage::Repair : app::PipelineStage::Unpack);
+  mUnpackingUnseen = false;
   UnpackTool(nullptr).extract(platform::FromCodePage(CP_ACP, path), platform::FromCodePage(CP_ACP, unpackFolder));
 }
 
@@ -258,6 +260,7 @@ void QeldGameLauncherVantu::UnpackWhileDownloading(const std::string& path, std:
   const std::string unpackFolder = JoinPath(GetInstallPath(mHwnd, app::kInstallFolderName), app::kGameFolderStem);
   mUnzipFraction = 0;
   mUnpackTotal = 0;
+  mUnpackingUnseen = true;
   HobraSdk::Arc7zTool tool = UnpackTool(mArrival);
   tool.arriving = std::make_shared<const arc7z::ArrivingArchive>(arc7z::ArrivingArchive{path, mArrival, std::move(header)});
   tool.extract(platform::FromCodePage(CP_ACP, path), platform::FromCodePage(CP_ACP, unpackFolder));
@@ -280,12 +283,12 @@ void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::string& installFolder
 void QeldGameLauncherVantu::OnUnzipTotal(std::uint64_t totalBytes) {
   mUnpackTotal = totalBytes;
   mUnzipFraction = 0;
-  if (mStage != app::PipelineStage::Download) ShowUnpacking();
+  if (!mUnpackingUnseen) ReportTransfer(TransferNow(app::TransferPhase::Unpack, 0, static_cast<double>(totalBytes)));
 }
 
 void QeldGameLauncherVantu::OnUnzipProgress(double fraction) {
   mUnzipFraction = fraction;
-  if (mStage != app::PipelineStage::Download) ShowUnpacking();
+  if (!mUnpackingUnseen) ShowUnpacking();
 }
 
 void QeldGameLauncherVantu::ShowUnpacking() {

@@ -207,6 +207,8 @@ class QeldGameLauncherVantu : public SkinUI::WindowImplBase {
   // The bytes the package unpacks to, told before the first file is written, and the share done.
   std::atomic<std::uint64_t> mUnpackTotal{0};
   std::atomic<double> mUnzipFraction{0};
+  // Set while the package unpacks before its download has ended: the bar shows the download.
+  std::atomic<bool> mUnpackingUnseen{false};
   // How far the archive has come, when it unpacks while it downloads: set by the download thread
   // before the body (again after a new start from zero), read by it when the download ends.
   std::shared_ptr<arc7z::ArrivingFile> mArrival;

@@ -24,7 +24,8 @@ for option in "$@"; do
 done
 
 tsan_tests=(message_queue_test window_test window_manager_messages_test debug_output_test download_tool_test
-            arc7z_tool_test game_check_test channel_and_progress_test web_socket_server_test browser_test page_test)
+            arc7z_tool_test arriving_archive_test download_while_unpacking_test game_check_test
+            channel_and_progress_test web_socket_server_test browser_test page_test)
 xvfb=(xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp -noreset")
 
 if ((asan)); then
