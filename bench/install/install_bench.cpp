@@ -7,9 +7,10 @@
 //   2. download alone: the launcher's downloader (DownloadTool::run) into a fresh file;
 //   3. unpacking alone: Arc7zTool of that complete file into a fresh folder on the same disk.
 // Both unpacked folders are checked against the generated data. It prints the machine's load
-// (/proc/loadavg) at the start and the end, every round, the three median times of each rate with
-// the launcher's peak resident memory in its first starts (VmHWM, read just before it is stopped),
-// and then one line per rate:
+// (/proc/loadavg) at the start and the end, every round (with when each step of the first start
+// began: the package answer, the unpacking, the end of the download and of the unpacking), the
+// three median times of each rate with the launcher's peak resident memory in its first starts
+// (VmHWM, read just before it is stopped), and then one line per rate:
 //   rate=<R> ratio=<x>        x = max(download alone, unpacking alone) / first start
 // A launcher that downloads, then unpacks, comes out near max / sum (about 0.6 unlimited); one that
 // unpacks while it downloads comes nearer 1.

@@ -138,8 +138,10 @@ TEST_F(StreamedExtraction, ReadsTheFileAsItArrivesAndTellsTheOutcomeOnlyAfterThe
   startExtraction(serveAndReadHeader(source, "-ms=1m -mx=1"));
 
   feed(archive, 0, archive.size() / 2);
-  // A file is named as it begins: the second's name means the first is written.
-  ASSERT_TRUE(names->waitForCount(2)) << "nothing unpacked from the first half";
+  // A file is named as it begins: part1's name means part0, before it in their block, is written.
+  ASSERT_TRUE(names->waitUntil([](const std::vector<std::string>& seen) {
+    return std::find(seen.begin(), seen.end(), "part1") != seen.end();
+  })) << "nothing unpacked from the first half";
   EXPECT_TRUE(ReadFile(output / "data/part0") == ReadFile(source / "data/part0"));
 
   feed(archive, archive.size() / 2, archive.size());
