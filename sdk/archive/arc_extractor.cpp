@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/path_separator.h"
@@ -13,8 +15,21 @@
 namespace arc7z {
 
 namespace {
+
 constexpr std::uint32_t kAllItems = 0xFFFFFFFF;
+
+// A failure no callback put into words (a write on a full disk, say): the system's words for the
+// errno a stream carried up, or the code.
+std::wstring UnnamedFailure(HRESULT result) {
+  const auto code = static_cast<std::uint32_t>(result);
+  if ((code >> 16) == (static_cast<std::uint32_t>(HResultFromErrno(0)) >> 16))
+    return platform::FromUtf8(std::strerror(static_cast<int>(code & 0xFFFF)));
+  char text[32];
+  std::snprintf(text, sizeof text, "error 0x%08X", code);
+  return platform::FromUtf8(text);
 }
+
+}  // namespace
 
 std::vector<ArchiveItem> ArcExtractor::extract(const std::wstring& archivePath, std::wstring outputDir,
                                                const std::optional<std::vector<std::string>>& onlyPaths) const {
@@ -50,7 +65,8 @@ std::vector<ArchiveItem> ArcExtractor::extract(const ArcInputArchive& archive, c
   // A counted item error fails the extraction even if the library reported success.
   if (result != S_OK || callback->errorCount() > 0) {
     callback->DiscardUnfinishedItem();
-    throw ArcException(callback->lastError(), result);
+    std::wstring why = callback->lastError();
+    throw ArcException(why.empty() ? UnnamedFailure(result) : why, result);
   }
   callback->FinishFolders();
 

@@ -28,58 +28,59 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-TEST(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
-  testing_support::ScratchDir scratch;
-  ScopedEnv home("HOME", (scratch / "home").string());
-  ScopedEnv data("XDG_DATA_HOME", (scratch / "data").string());
-  ScopedEnv config("XDG_CONFIG_HOME", (scratch / "config").string());
-  std::filesystem::create_directories(scratch / "disk");
-  ScopedEnv mounts("QELD_MOUNTINFO",
-                   scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
-  const auto archive = scratch.write("disk/qeld_vantu/qeld.cache", std::string(4096, 'x'));
+// A scratch home whose only drive is its folder "disk", and the launcher's debug lines.
+class UnpackFailure : public testing::Test {
+ protected:
+  std::string driveOnly(const std::filesystem::path& disk) {
+    std::filesystem::create_directories(disk);
+    return scratch_.write("mountinfo", "30 1 8:0 / " + disk.string() + " rw - ext4 /dev/q rw\n").string();
+  }
 
-  platform::DebugCapture capture;
+  testing_support::ScratchDir scratch_;
+  ScopedEnv home_{"HOME", (scratch_ / "home").string()};
+  ScopedEnv data_{"XDG_DATA_HOME", (scratch_ / "data").string()};
+  ScopedEnv config_{"XDG_CONFIG_HOME", (scratch_ / "config").string()};
+  ScopedEnv mounts_{"QELD_MOUNTINFO", driveOnly(scratch_ / "disk")};
+  platform::DebugCapture capture_;
+};
+
+TEST_F(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
+  const auto archive = scratch_.write("disk/qeld_vantu/qeld.cache", std::string(4096, 'x'));
+
   // No window: the pipeline steps need none. It outlives the new query, as in the launcher.
   auto* launcher = testing_support::KeptForTheProcess(new QeldGameLauncherVantu);
   launcher->OnDownloadSucc(archive.string());
-  ASSERT_TRUE(testing_support::eventually([&] { return capture.contains("删除压缩文件成功！"); })) << capture.lines().size();
-  EXPECT_TRUE(capture.contains("解压缩失败！" + archive.string()));
-  EXPECT_FALSE(capture.contains("解压缩成功！"));
+  ASSERT_TRUE(testing_support::eventually([&] { return capture_.contains("删除压缩文件成功！"); })) << capture_.lines().size();
+  EXPECT_TRUE(capture_.contains("解压缩失败！" + archive.string()));
+  EXPECT_FALSE(capture_.contains("解压缩成功！"));
   EXPECT_FALSE(std::filesystem::exists(archive));
   // The launcher's own copy of the library is written only where the system has none of its own.
-  EXPECT_EQ(std::filesystem::is_regular_file(scratch / "data/QELD_VANTU/ln7zxa.dll"),
+  EXPECT_EQ(std::filesystem::is_regular_file(scratch_ / "data/QELD_VANTU/ln7zxa.dll"),
             !arc7z::IsSystemOwnedLibrary(arc7z::kSystemLibraryPath));
   EXPECT_TRUE(testing_support::eventually([&] {
-    for (const auto& line : capture.lines())
+    for (const auto& line : capture_.lines())
       if (line.rfind("Api::getVantuGamePackage, postUrl = ", 0) == 0) return true;
     return false;
   }));
-  EXPECT_FALSE(std::filesystem::exists(scratch / "disk/qeld_vantu/qeld/Game.exe"));
-  EXPECT_TRUE(std::filesystem::exists(scratch / "disk/qeld_vantu/qeld.unpacking")) << "an unpacking that failed is not marked";
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld/Game.exe"));
+  EXPECT_TRUE(std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld.unpacking")) << "an unpacking that failed is not marked";
 }
 
 // A launcher ended while it unpacked a package left the game executable of the new version among
 // files of the old one: at the next start the executable's version is not trusted, and the full
 // package is fetched (here from a server that is not there: the download only has to begin).
-TEST(UnpackFailure, AGameWhoseUnpackingDidNotFinishIsInstalledAgain) {
-  testing_support::ScratchDir scratch;
-  ScopedEnv home("HOME", (scratch / "home").string());
-  ScopedEnv data("XDG_DATA_HOME", (scratch / "data").string());
-  ScopedEnv config("XDG_CONFIG_HOME", (scratch / "config").string());
-  std::filesystem::create_directories(scratch / "disk/qeld_vantu/qeld");
-  ScopedEnv mounts("QELD_MOUNTINFO",
-                   scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
-  std::filesystem::copy_file(QELD_ELF_VERSION_FIXTURE, scratch / "disk/qeld_vantu/qeld/Game.exe");
-  scratch.write("disk/qeld_vantu/qeld.unpacking", "");
+TEST_F(UnpackFailure, AGameWhoseUnpackingDidNotFinishIsInstalledAgain) {
+  std::filesystem::create_directories(scratch_ / "disk/qeld_vantu/qeld");
+  std::filesystem::copy_file(QELD_ELF_VERSION_FIXTURE, scratch_ / "disk/qeld_vantu/qeld/Game.exe");
+  scratch_.write("disk/qeld_vantu/qeld.unpacking", "");
 
-  platform::DebugCapture capture;
   auto* launcher = testing_support::KeptForTheProcess(new QeldGameLauncherVantu);
   launcher->OnGetGameSuccCallback("1.0.3.12", true, "http://127.0.0.1:9/full.7z", "http://127.0.0.1:9/update.7z");
 
-  EXPECT_TRUE(capture.contains("local file_version: 1.0.3.12, file version: 1.0.3.12"));
-  EXPECT_TRUE(capture.contains("上次解压未完成，重新安装完整的游戏：" + (scratch / "disk/qeld_vantu/qeld.unpacking").string()));
-  EXPECT_TRUE(capture.contains("exe version info is empty. start download game"));
-  EXPECT_FALSE(capture.contains("exe version info is NOT empty."));
+  EXPECT_TRUE(capture_.contains("local file_version: 1.0.3.12, file version: 1.0.3.12"));
+  EXPECT_TRUE(capture_.contains("上次解压未完成，重新安装完整的游戏：" + (scratch_ / "disk/qeld_vantu/qeld.unpacking").string()));
+  EXPECT_TRUE(capture_.contains("exe version info is empty. start download game"));
+  EXPECT_FALSE(capture_.contains("exe version info is NOT empty."));
 }
 
 using UnpackOnMainWindow = told_testing::OnMainWindow;
@@ -195,6 +196,26 @@ std::string ManySmallFilesPackage(const testing_support::ScratchDir& scratch) {
   return testing_support::ReadFile(scratch / "package.7z");
 }
 
+// The same files, and a last one whose packed bytes are damaged: its unpacking goes through every
+// other file and fails at the end, where a package that unpacked would open the login window
+// (beyond what these tests look at, and on the unpacking's thread).
+std::string ManySmallFilesPackageDamagedAtItsEnd(const testing_support::ScratchDir& scratch) {
+  for (int i = 0; i < 1000; ++i) scratch.write("content/data/" + std::to_string(i), "x");
+  scratch.write("content/Game.exe", "game");
+  std::string noise(2'000, '\0');
+  std::mt19937 random(5);
+  for (char& c : noise) c = static_cast<char>(random());
+  scratch.write("content/zz_last.bin", noise);
+  // Solid blocks of 1000 files: the last file's block is decoded on its own.
+  EXPECT_TRUE(testing_support::Pack7z(scratch / "content", scratch / "package.7z", "-ms=1000f"));
+  std::string package = testing_support::ReadFile(scratch / "package.7z");
+  // Noise is stored as it is: its bytes are found in the archive.
+  const std::size_t stored = package.find(noise.substr(1'000, 64));
+  EXPECT_NE(stored, std::string::npos);
+  if (stored != std::string::npos) package[stored] ^= 0x55;
+  return package;
+}
+
 // The disk fills while unpacking the downloaded archive: told, and asked again after a wait; the
 // archive is kept, so the next try does not download it again.
 TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingKeepsTheArchiveAndIsAskedAgainLater) {
@@ -222,25 +243,24 @@ TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingKeepsTheArchiveAndIsAskedAgain
 }
 
 // The same disk filling while the package unpacks as it downloads: the download then lacks room
-// for the rest of the archive, which the player is told; once there is room, the package is
-// downloaded to its end and unpacked.
-TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingDuringTheDownloadIsToldAndEndsOnceThereIsRoom) {
+// for the rest of the archive, which the player is told; once there is room, the archive is
+// downloaded to its end and unpacked up to its damaged last file.
+TEST_F(UnpackOnMainWindow, AFullDiskWhileUnpackingDuringTheDownloadIsToldAndGoesOnOnceThereIsRoom) {
   testing_support::SmallDisk disk;
   std::string why;
   if (!disk.mount(scratch_ / "disk", 1024 * 1024, why)) GTEST_SKIP() << why;
   useDisk(scratch_ / "disk");
-  PackageService service(ManySmallFilesPackage(scratch_));
+  PackageService service(ManySmallFilesPackageDamagedAtItsEnd(scratch_));
+  const std::string downloaded = (scratch_ / "disk/qeld_vantu/qeld.cache").string();
   start(service.server.url(""));
 
   ASSERT_TRUE(serveUntil([&] { return message().starts_with("디스크 공간이 부족합니다."); })) << message();
   EXPECT_EQ(linesStarting("开始边下载边解压："), 1);
   ASSERT_TRUE(disk.resize(16 * 1024 * 1024));
-  ASSERT_TRUE(serveUntil([&] { return linesStarting("解压缩成功！") == 1; })) << message();
+  ASSERT_TRUE(serveUntil([&] { return linesStarting("解压缩失败！" + downloaded) == 1; })) << message();
+  EXPECT_EQ(linesStarting("OnDownloadSucc, " + downloaded), 1);
   EXPECT_EQ(testing_support::ReadFile(scratch_ / "disk/qeld_vantu/qeld/Game.exe"), "game");
   EXPECT_EQ(testing_support::ReadFile(scratch_ / "disk/qeld_vantu/qeld/data/999"), "x");
-  EXPECT_EQ(linesStarting("解压缩失败！"), 0);
-  EXPECT_TRUE(testing_support::eventually([&] { return !std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld.unpacking"); }))
-      << "the mark of an unpacking under way outlived its success";
 }
 
 }  // namespace

@@ -411,6 +411,7 @@ class LauncherEndToEnd : public testing::Test {
     EXPECT_TRUE(AnyStartsWith(lines, "OnDownloadStart, localFileLength = 0, fileTotalLength = ")) << Joined(lines);
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_TRUE(fs::is_regular_file(world.gameExe));
+    EXPECT_FALSE(fs::exists(world.installFolder / "qeld.unpacking")) << "the mark of an unpacking outlived its success";
     // The distribution's 7-Zip library where the system has it; the launcher's own copy only where not.
     const bool systemLibrary = AnyStartsWith(lines, "7-zip library: /usr/lib/");
     EXPECT_TRUE(systemLibrary || AnyStartsWith(lines, "7-zip library: " + (settings / "ln7zxa.dll").string()))

@@ -692,7 +692,7 @@ TEST(Arc7zToolLibraryChoice, TheSystemsLibraryWhereItIsTheAdministratorsElseTheC
 }
 
 // The library's own writes fail (files may not grow past 100 KB): the file being written is
-// removed, the one written before it stays.
+// removed, the one written before it stays, and the failure says why.
 TEST(Arc7zToolWriteFailure, RemovesThePartialFile) {
   Scene scene;
   scene.useRealLibrary();
@@ -710,6 +710,7 @@ TEST(Arc7zToolWriteFailure, RemovesThePartialFile) {
 
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_FALSE(outcome.succeeded);
+  EXPECT_EQ(outcome.message, std::strerror(EFBIG));
   EXPECT_EQ(ReadFile(scene.output / "1_small.txt"), "small\n");
   EXPECT_FALSE(fs::exists(scene.output / "2_big.bin"));
 }
