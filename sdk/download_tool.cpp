@@ -286,11 +286,11 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
     lastAttempt_.failure = DownloadFailure{DownloadProblem::Unreachable, 0, curl_easy_strerror(CURLE_FAILED_INIT)};
     return false;
   }
-  stored = 0;
+  stored_ = 0;
   char errorText[CURL_ERROR_SIZE] = "";
-  pace = TransferPace(options.maxBytesPerSecond);
+  pace_ = TransferPace(options.maxBytesPerSecond);
   AttemptSink sink{fd,     handle.get(), local, total, std::nullopt, AttemptSink::Verdict::Unchecked,
-                   stored, pace,         plan_.arrival.get()};
+                   stored_, pace_, plan_.arrival.get()};
   curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeoutSeconds);
   curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, readHeader);
@@ -306,12 +306,12 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, errorText);
   followRedirects(handle.get());
 
-  curl = handle.get();
-  localSize = local;
-  totalSize = total;
+  curl_ = handle.get();
+  localSize_ = local;
+  totalSize_ = total;
   const CURLcode result = curl_easy_perform(handle.get());
-  curl = nullptr;
-  lastAttempt_.storedBytes = stored;
+  curl_ = nullptr;
+  lastAttempt_.storedBytes = stored_;
 
   if (sink.writeError != 0) {
     OutputDebugStringA(("写入文件失败：" + savePath + "：" + std::strerror(sink.writeError)).c_str());
@@ -336,22 +336,22 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   // A transfer that ended cleanly but short of the announced size is not complete.
   const bool complete = result == CURLE_OK && fileSize(fd) == total;
   // Nothing stored and no disk to blame: the connection or the server is why.
-  if (!complete && stored == 0 && !lastAttempt_.failure) lastAttempt_.failure = failureOf(handle.get(), result, errorText);
+  if (!complete && stored_ == 0 && !lastAttempt_.failure) lastAttempt_.failure = failureOf(handle.get(), result, errorText);
   return complete;
 }
 
 int DownloadTool::onProgress(void* clientp, curl_off_t expectedNow, curl_off_t, curl_off_t, curl_off_t) {
   auto& tool = *static_cast<DownloadTool*>(clientp);
-  if (tool.pace.release(tool.stored)) curl_easy_pause(tool.curl, CURLPAUSE_CONT);
+  if (tool.pace_.release(tool.stored_)) curl_easy_pause(tool.curl_, CURLPAUSE_CONT);
   curl_off_t speed = 0;
-  curl_easy_getinfo(tool.curl, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+  curl_easy_getinfo(tool.curl_, CURLINFO_SPEED_DOWNLOAD_T, &speed);
 
   if (tool.progressCallback && expectedNow != 0) {
     // The bytes held before this attempt count too, so percent runs from the resume point to
     // 100. Counted from what the file took, the figures hold whatever length the server
     // announces (for a truthful server they equal its remaining length plus what arrived).
-    const double total = tool.totalSize;
-    const double done = static_cast<double>(tool.localSize + tool.stored);
+    const double total = tool.totalSize_;
+    const double done = static_cast<double>(tool.localSize_ + tool.stored_);
     tool.progressCallback(std::clamp(done / total * 100.0, 0.0, 100.0), total, done, static_cast<double>(speed));
   }
   OutputDebugStringA(formatDownloadSpeed(static_cast<double>(speed)).c_str());

@@ -114,11 +114,11 @@ class DownloadTool {
   // to keep, or when the free space cannot be read (a write will tell).
   void waitForRoom(std::int64_t totalSize, const std::string& savePath);
 
-  CURL* curl = nullptr;  // the attempt in progress (owned by downloadOnce), read by onProgress
-  std::int64_t totalSize = 0;
-  std::int64_t localSize = 0;
-  std::int64_t stored = 0;  // bytes the attempt in progress wrote into the file, read by onProgress
-  TransferPace pace;        // the attempt's speed cap: held back by the write function, released by onProgress
+  CURL* curl_ = nullptr;  // the attempt in progress (owned by downloadOnce), read by onProgress
+  std::int64_t totalSize_ = 0;
+  std::int64_t localSize_ = 0;
+  std::int64_t stored_ = 0;  // bytes the attempt in progress wrote into the file, read by onProgress
+  TransferPace pace_;       // the attempt's speed cap: held back by the write function, released by onProgress
   long attemptTimeoutSeconds_;
   AttemptOutcome lastAttempt_;
   BodyPlan plan_;  // options.beforeBody's answer for this download

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # sanitizer builds and fuzzing
   clang libclang-rt-14-dev
+  # the formatter CI checks the tree with (the version decides the output: keep it pinned)
+  clang-format-14
   # network, JSON, crypto
   libcurl4-openssl-dev libjsoncpp-dev libssl-dev libcpp-httplib-dev curl
   # game channel
