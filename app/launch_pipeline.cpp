@@ -131,8 +131,8 @@ void QeldGameLauncherVantu::OnGetGameSuccCallback(std::string versionName, bool 
 
   std::string localVersion = GetFileVersion(mExePath);
   OutputDebugStringA(("local file_version: " + localVersion + ", file version: " + versionName).c_str());
-  if (!localVersion.empty() && std::filesystem::exists(UnpackingMark(gameFolder))) {
-    OutputDebugStringA(("上次解压未完成，重新安装完整的游戏：" + UnpackingMark(gameFolder)).c_str());
+  if (const std::string mark = UnpackingMark(gameFolder); !localVersion.empty() && std::filesystem::exists(mark)) {
+    OutputDebugStringA(("上次解压未完成，重新安装完整的游戏：" + mark).c_str());
     localVersion.clear();  // the full package, unpacked again, puts every file right
   }
 

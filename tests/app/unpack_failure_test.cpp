@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
 #include "sdk/archive/extraction_library.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/process_lifetime.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
 #include "tests/support/small_disk.h"
@@ -126,18 +126,26 @@ TEST_F(UnpackOnMainWindow, APackageThatNeverUnpacksIsFetchedThreeTimesThenCalled
   EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
-// A package of 1.6 MB unpacked that weighs about 100 KB; its last file is damaged, so that the
-// unpacking ends there rather than opening the login window.
+// Packs the scratch folder "content" with, last, a file of noise whose packed bytes are damaged:
+// the unpacking goes through every other file and fails at the end, where a package that unpacked
+// would open the login window (beyond what these tests look at, and on the unpacking's thread).
+std::string PackWithDamagedLastFile(const testing_support::ScratchDir& scratch, std::size_t noiseBytes,
+                                    const std::string& packOptions) {
+  const std::string noise = testing_support::RandomBytes(noiseBytes, 3);
+  scratch.write("content/zz_last.bin", noise);
+  EXPECT_TRUE(testing_support::Pack7z(scratch / "content", scratch / "package.7z", packOptions));
+  std::string package = testing_support::ReadFile(scratch / "package.7z");
+  // Noise is stored as it is: its bytes are found in the archive.
+  const std::size_t stored = package.find(noise.substr(noiseBytes / 2, 64));
+  EXPECT_NE(stored, std::string::npos);
+  if (stored != std::string::npos) package[stored] ^= 0x55;
+  return package;
+}
+
+// A package of 1.6 MB unpacked that weighs about 100 KB.
 std::string HeavyPackage(const testing_support::ScratchDir& scratch) {
   scratch.write("content/Game.exe", std::string(1'500'000, 'g'));
-  std::string noise(100'000, '\0');
-  std::mt19937 random(3);
-  for (char& c : noise) c = static_cast<char>(random());
-  scratch.write("content/zz_last.bin", noise);
-  EXPECT_TRUE(testing_support::Pack7z(scratch / "content", scratch / "package.7z", "-ms=off"));
-  std::string package = testing_support::ReadFile(scratch / "package.7z");
-  package[package.size() / 2] ^= 0x55;  // inside zz_last.bin's packed bytes, past Game.exe's few
-  return package;
+  return PackWithDamagedLastFile(scratch, 100'000, "-ms=off");
 }
 
 // A package that unpacks to much more than it weighs, from a server that refuses ranges (so its
@@ -196,24 +204,12 @@ std::string ManySmallFilesPackage(const testing_support::ScratchDir& scratch) {
   return testing_support::ReadFile(scratch / "package.7z");
 }
 
-// The same files, and a last one whose packed bytes are damaged: its unpacking goes through every
-// other file and fails at the end, where a package that unpacked would open the login window
-// (beyond what these tests look at, and on the unpacking's thread).
+// The same files, packed in solid blocks of 1000 files, so that the damaged last file's block is
+// decoded on its own.
 std::string ManySmallFilesPackageDamagedAtItsEnd(const testing_support::ScratchDir& scratch) {
   for (int i = 0; i < 1000; ++i) scratch.write("content/data/" + std::to_string(i), "x");
   scratch.write("content/Game.exe", "game");
-  std::string noise(2'000, '\0');
-  std::mt19937 random(5);
-  for (char& c : noise) c = static_cast<char>(random());
-  scratch.write("content/zz_last.bin", noise);
-  // Solid blocks of 1000 files: the last file's block is decoded on its own.
-  EXPECT_TRUE(testing_support::Pack7z(scratch / "content", scratch / "package.7z", "-ms=1000f"));
-  std::string package = testing_support::ReadFile(scratch / "package.7z");
-  // Noise is stored as it is: its bytes are found in the archive.
-  const std::size_t stored = package.find(noise.substr(1'000, 64));
-  EXPECT_NE(stored, std::string::npos);
-  if (stored != std::string::npos) package[stored] ^= 0x55;
-  return package;
+  return PackWithDamagedLastFile(scratch, 2'000, "-ms=1000f");
 }
 
 // The disk fills while unpacking the downloaded archive: told, and asked again after a wait; the
