@@ -37,7 +37,7 @@
 #include "install/uninstall_registration.h"
 #include "platform/registry/registry.h"
 #include "tests/e2e/program.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/support/desktop_file_check.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/private_network.h"

@@ -7,7 +7,7 @@
 #include "platform/browser/browser_keeper.h"
 #include "platform/browser/page.h"
 #include "platform/kernel/debug_output.h"
-#include "tests/platform/browser/browser_test_support.h"
+#include "tests/support/browser_test_support.h"
 #include "tests/support/process_tree.h"
 
 namespace {
