@@ -9,6 +9,14 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+struct RunningProcess {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  pid_t group = 0;  // process group
+};
+
 std::vector<RunningProcess> RunningProcesses() {
   std::vector<RunningProcess> found;
   std::error_code error;
@@ -26,6 +34,8 @@ std::vector<RunningProcess> RunningProcesses() {
   }
   return found;
 }
+
+}  // namespace
 
 std::string ReadProcessFile(pid_t pid, const std::string& name) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);

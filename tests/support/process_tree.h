@@ -13,14 +13,6 @@
 
 namespace testing_support {
 
-struct RunningProcess {
-  pid_t pid = 0;
-  pid_t parent = 0;
-  pid_t group = 0;  // process group
-};
-
-std::vector<RunningProcess> RunningProcesses();
-
 // A file of /proc/<pid>/ ("cmdline", "stat" ...); empty when it cannot be read, as when the
 // process ends before or while it is read.
 std::string ReadProcessFile(pid_t pid, const std::string& name);
@@ -37,8 +29,8 @@ std::vector<pid_t> ProcessesRunning(const std::filesystem::path& exe);
 // Running processes of the process group `group`.
 std::vector<pid_t> ProcessesInGroup(pid_t group);
 
-// `root` and every running process below it (its children, theirs ...). A process for which
-// `leaveOut` answers true is left out together with everything below it.
+// `root` itself and every running process below it (its children, theirs ...). A process for
+// which `leaveOut` answers true is left out together with everything below it.
 std::vector<pid_t> ProcessTree(pid_t root, const std::function<bool(pid_t)>& leaveOut = {});
 
 }  // namespace testing_support
