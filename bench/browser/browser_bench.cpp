@@ -13,6 +13,7 @@
 
 #include "platform/browser/page.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/process_tree.h"
 
 using namespace platform::browser;
 using Clock = std::chrono::steady_clock;
@@ -39,11 +40,8 @@ bool waitForPagePicture(Page& page) {
 // Proportional set size (kB) of every live process in the browser's process group.
 long groupPss(pid_t group) {
   long total = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (getpgid(std::stoi(name)) != group) continue;
-    std::ifstream rollup(entry.path() / "smaps_rollup");
+  for (pid_t pid : testing_support::ProcessesInGroup(group)) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string key;
     long value = 0;
     while (rollup >> key) {

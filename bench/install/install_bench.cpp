@@ -46,7 +46,7 @@
 #include "platform/kernel/debug_output.h"
 #include "qeld_config.h"
 #include "sdk/download_tool.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"

@@ -38,7 +38,8 @@
 #include <httplib.h>
 
 #include "bench/launcher/pay_first_picture.h"
-#include "bench/launcher/process_tree.h"
+#include "bench/launcher/tree_memory.h"
+#include "tests/support/process_tree.h"
 #include "tools/publisher/publisher.h"
 
 namespace fs = std::filesystem;
@@ -311,7 +312,7 @@ std::vector<double> PayFirstPictures(const fs::path& cache) {
   std::vector<double> times;
   const std::string profile = (cache / "qeld-launcher" / "browser").string();
   for (int i = 0; i < kPayPictureRuns; ++i) {
-    Eventually([&] { return bench::ProcessesMentioning(profile) == 0; }, 20s);
+    Eventually([&] { return testing_support::ProcessesMentioning(profile).empty(); }, 20s);
     const std::string command = "XDG_CACHE_HOME='" + cache.string() + "' /proc/" + std::to_string(getpid()) +
                                 "/exe --pay-first-picture 2>/dev/null";
     FILE* child = popen(command.c_str(), "r");

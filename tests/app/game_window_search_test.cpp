@@ -9,7 +9,7 @@
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/window/window.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/support/process_lifetime.h"
 #include "tests/support/waitable_log.h"
 

@@ -26,10 +26,10 @@
 #include "platform/window/window.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/ui/skin_fixtures.h"
+#include "tests/support/skin_fixtures.h"
 #include "ui/skin/skin_source.h"
 // Last: it brings in Xlib.
-#include "tests/ui/on_private_display.h"
+#include "tests/support/on_private_display.h"
 
 struct LauncherTestAccess {
   static void SetGamePath(QeldGameLauncherVantu& launcher, const std::string& path) { launcher.mExePath = path; }
@@ -39,7 +39,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-class LauncherEndings : public skin_testing::OnPrivateDisplay {
+class LauncherEndings : public testing_support::OnPrivateDisplay {
  protected:
   static void SetUpTestSuite() {
     // The game start opens the channel on port 66: in a namespace of our own it cannot take that

@@ -17,12 +17,12 @@
 #include "tests/support/waitable_log.h"
 #include "ui/control/button.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/ui/skin_fixtures.h"
+#include "tests/support/skin_fixtures.h"
 #include "ui/control/label.h"
 #include "ui/control/progress.h"
 #include "ui/skin/skin_source.h"
 // Last: it brings in Xlib.
-#include "tests/ui/on_private_display.h"
+#include "tests/support/on_private_display.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int ServeQueue(UINT counted = QeldGameLauncherVantu::kProgressMessage) {
   return countedMessages;
 }
 
-class LauncherMainWindow : public skin_testing::OnPrivateDisplay {
+class LauncherMainWindow : public testing_support::OnPrivateDisplay {
  protected:
   static void SetUpTestSuite() {
     OnPrivateDisplay::SetUpTestSuite();

@@ -20,11 +20,11 @@
 #include "platform/kernel/debug_output.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
-#include "tests/ui/skin_fixtures.h"
+#include "tests/support/skin_fixtures.h"
 #include "ui/control/label.h"
 #include "ui/control/progress.h"
 #include "ui/skin/skin_source.h"
-#include "tests/ui/on_private_display.h"
+#include "tests/support/on_private_display.h"
 
 // The controller asks the test's package service instead of the compiled-in one.
 struct LauncherTestAccess {
@@ -43,7 +43,7 @@ inline std::string PackageAnswer(const std::string& link) {
          R"(","version":"3","version_name":"1.0.3","is_allow_update":"0"}})";
 }
 
-class OnMainWindow : public skin_testing::OnPrivateDisplay {
+class OnMainWindow : public testing_support::OnPrivateDisplay {
  protected:
   static void SetUpTestSuite() {
     OnPrivateDisplay::SetUpTestSuite();

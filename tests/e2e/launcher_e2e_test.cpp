@@ -37,10 +37,11 @@
 #include "install/uninstall_registration.h"
 #include "platform/registry/registry.h"
 #include "tests/e2e/program.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/support/desktop_file_check.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/private_network.h"
+#include "tests/support/process_tree.h"
 #include "tests/support/proxy_servers.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_certificates.h"
@@ -52,6 +53,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ProcessesMentioning;
+using testing_support::ProcessesRunning;
 using testing_support::Program;
 using testing_support::ReadFile;
 using testing_support::ScopedEnv;
@@ -91,40 +94,6 @@ std::string Joined(const Lines& lines) {
   return text;
 }
 
-// Processes whose executable is `exe` (the games the launcher started; they outlive it).
-std::vector<pid_t> ProcessesRunning(const fs::path& exe) {
-  std::vector<pid_t> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    std::error_code linkError;
-    fs::path target = fs::read_symlink(entry.path() / "exe", linkError);
-    if (!linkError && target == exe) found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
-// Processes whose command line mentions `text` (the browser processes keep their profile in the
-// scratch cache folder).
-std::vector<pid_t> ProcessesMentioning(const std::string& text) {
-  std::vector<pid_t> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string line;
-    try {
-      line.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-      continue;  // it ended while being read
-    }
-    if (line.find(text) != std::string::npos) found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
 // What a folder still holds (for a failure message): the paths below it, or nothing when it is gone.
 Lines FolderEntries(const fs::path& folder) {
   Lines entries;
@@ -142,34 +111,9 @@ std::string StatusField(pid_t pid, const std::string& field) {
 }
 
 std::string CommandLineOf(pid_t pid) {
-  std::string line = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string line = testing_support::ReadProcessFile(pid, "cmdline");
   std::replace(line.begin(), line.end(), '\0', ' ');
   return line;
-}
-
-// Every process below `ancestor` (its children, theirs, ...).
-std::vector<pid_t> DescendantsOf(pid_t ancestor) {
-  std::map<pid_t, pid_t> parentOf;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    const std::string stat = ReadFile(entry.path() / "stat");
-    const std::size_t afterName = stat.rfind(')');  // "pid (name) state ppid ..."
-    if (afterName == std::string::npos) continue;
-    char state = 0;
-    int parent = 0;
-    if (std::sscanf(stat.c_str() + afterName + 1, " %c %d", &state, &parent) == 2) parentOf[std::stoi(name)] = parent;
-  }
-  std::vector<pid_t> found;
-  for (const auto& [pid, parent] : parentOf) {
-    for (pid_t up = parent; up > 1; up = parentOf.count(up) ? parentOf[up] : 0) {
-      if (up != ancestor) continue;
-      found.push_back(pid);
-      break;
-    }
-  }
-  return found;
 }
 
 // What confines the browser that the launcher `launcher` started: its flags, and for each of its
@@ -186,7 +130,7 @@ BrowserSandbox LookAtBrowserSandbox(pid_t launcher) {
   BrowserSandbox seen;
   std::error_code error;
   const fs::path launcherNamespace = fs::read_symlink("/proc/" + std::to_string(launcher) + "/ns/user", error);
-  for (pid_t pid : DescendantsOf(launcher)) {
+  for (pid_t pid : testing_support::ProcessTree(launcher)) {
     const std::string command = CommandLineOf(pid);
     if (command.find("--remote-debugging-pipe") != std::string::npos) {
       seen.browserFound = true;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/e2e/program.h"
-#include "tests/platform/support/dropping_display.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/dropping_display.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

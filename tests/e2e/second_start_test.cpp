@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "tests/e2e/program.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
 // Last: Xlib's macros.
-#include "tests/platform/support/x_stacking.h"
+#include "tests/support/x_stacking.h"
 
 #include <X11/Xatom.h>
 

@@ -17,7 +17,7 @@
 #include "ui/render/dib_canvas.h"
 #include "web/web_browser_ex.h"
 // Last: Xlib's macros.
-#include "tests/platform/support/window_manager_close.h"
+#include "tests/support/window_manager_close.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/browser/browser_test_support.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/browser_test_support.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
-#include "tests/ui/skin_fixtures.h"
+#include "tests/support/skin_fixtures.h"
 #include "tests/ui/window_testing.h"
 #include "ui/skin/skin_source.h"
 

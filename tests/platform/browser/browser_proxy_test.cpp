@@ -9,7 +9,7 @@
 #include "platform/browser/browser.h"
 #include "platform/browser/browser_process.h"
 #include "platform/browser/page.h"
-#include "tests/platform/browser/browser_test_support.h"
+#include "tests/support/browser_test_support.h"
 #include "tests/support/proxy_servers.h"
 
 namespace {

@@ -2,66 +2,22 @@
 
 #include <signal.h>
 
-#include <fstream>
 #include <future>
 
 #include "platform/browser/browser_keeper.h"
 #include "platform/browser/page.h"
 #include "platform/kernel/debug_output.h"
-#include "tests/platform/browser/browser_test_support.h"
+#include "tests/support/browser_test_support.h"
+#include "tests/support/process_tree.h"
 
 namespace {
 
 using namespace platform::browser;
 using namespace browser_test;
+using testing_support::ProcessesInGroup;
+using testing_support::ProcessesMentioning;
 using testing_support::ScopedEnv;
 using testing_support::ScratchDir;
-
-// The folders of the running processes in /proc.
-std::vector<std::filesystem::path> ProcessFolders() {
-  std::vector<std::filesystem::path> folders;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) folders.push_back(entry.path());
-  }
-  return folders;
-}
-
-// A file of /proc; empty when its process ended while it was read.
-std::string ReadProcFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  try {
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    return {};
-  }
-}
-
-// Processes whose command line names `text` (the browser's children rewrite theirs, so search).
-int ProcessesMentioning(const std::string& text) {
-  int count = 0;
-  for (const auto& folder : ProcessFolders()) {
-    const std::string line = ReadProcFile(folder / "cmdline");
-    if (line.find(text) != std::string::npos) ++count;
-  }
-  return count;
-}
-
-// Processes of a process group that are still running (not zombies waiting to be reaped).
-int LiveProcessesInGroup(pid_t group) {
-  int count = 0;
-  for (const auto& folder : ProcessFolders()) {
-    const std::string stat = ReadProcFile(folder / "stat");
-    auto end = stat.rfind(')');
-    if (end == std::string::npos) continue;
-    char state = 0;
-    int parent = 0, pgrp = 0;
-    if (std::sscanf(stat.c_str() + end + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group &&
-        state != 'Z')
-      ++count;
-  }
-  return count;
-}
 
 TEST(BrowserPaths, BinaryAndProfileFollowTheEnvironment) {
   {
@@ -111,15 +67,15 @@ TEST(Browser, EndsWithItsWholeProcessGroupAndKeepsItsProfile) {
   auto browser = Browser::Launch(ChromiumPath(), profile, error);
   ASSERT_TRUE(browser) << error;
   pid_t group = browser->pid();
-  EXPECT_GT(LiveProcessesInGroup(group), 1);
+  EXPECT_GT(ProcessesInGroup(group).size(), 1u);
   {
     auto page = Page::Create(browser, {}, nullptr, error);  // starts renderers
     ASSERT_TRUE(page) << error;
   }
   browser.reset();
   // Killed helpers take a moment to go.
-  EXPECT_TRUE(eventually([&] { return LiveProcessesInGroup(group) == 0; }));
-  EXPECT_EQ(ProcessesMentioning(profile.string()), 0);
+  EXPECT_TRUE(eventually([&] { return ProcessesInGroup(group).empty(); }));
+  EXPECT_EQ(ProcessesMentioning(profile.string()).size(), 0u);
   EXPECT_TRUE(std::filesystem::exists(profile / "Default"));
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / "browser.log"));
 
@@ -162,7 +118,7 @@ TEST(Browser, AHungBrowserIsKilledWithItsHelpers) {
   pid_t group = browser->pid();
   kill(group, SIGSTOP);  // it can no longer notice that its channel has closed
   browser.reset();
-  EXPECT_TRUE(eventually([&] { return LiveProcessesInGroup(group) == 0; }));
+  EXPECT_TRUE(eventually([&] { return ProcessesInGroup(group).empty(); }));
 }
 
 TEST(Browser, MissingBinaryIsReportedNotStarted) {
@@ -183,7 +139,7 @@ TEST(Browser, EventsArrivingWhileItEndsAreHandledBeforeTheConnectionGoes) {
   ASSERT_TRUE(browser) << error;
   const pid_t group = browser->pid();
   browser.reset();
-  EXPECT_EQ(LiveProcessesInGroup(group), 0);
+  EXPECT_EQ(ProcessesInGroup(group).size(), 0u);
 }
 
 // Counts pictures and, on the reader thread, tries to wait for an answer there.
@@ -269,7 +225,7 @@ TEST(BrowserKeeper, RunsABrowserOnlyWhileItIsUsedAndStartsTheNextOnTheSameProfil
   std::this_thread::sleep_for(std::chrono::milliseconds(900));  // three grace periods
   EXPECT_EQ(keeper->Running(), second);  // still used
   second.reset();
-  EXPECT_TRUE(eventually([&] { return LiveProcessesInGroup(group) == 0 && Ended(group); }));
+  EXPECT_TRUE(eventually([&] { return ProcessesInGroup(group).empty() && Ended(group); }));
   EXPECT_EQ(keeper->Running(), nullptr);
 
   auto next = keeper->Acquire(&error);

@@ -11,7 +11,7 @@
 #include "platform/browser/browser_keeper.h"
 #include "platform/browser/error_picture.h"
 #include "platform/browser/key_names.h"
-#include "tests/platform/browser/browser_test_support.h"
+#include "tests/support/browser_test_support.h"
 
 namespace {
 

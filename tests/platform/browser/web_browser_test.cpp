@@ -19,8 +19,8 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/shell/shell_link.h"
 #include "platform/window/window.h"
-#include "tests/platform/browser/browser_test_support.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/browser_test_support.h"
+#include "tests/support/private_display_suite.h"
 
 namespace {
 
@@ -283,20 +283,15 @@ class Sink : public ComObject<IDispatch> {
 
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
 
-class WebBrowserTest : public ::testing::Test {
+class WebBrowserTest : public testing_support::PrivateDisplaySuite {
  protected:
   static void SetUpTestSuite() {
-    display_ = new testing_support::XvfbServer("1024x768x24");
+    StartDisplay("1024x768x24");
     WNDCLASSEXW wc;
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = L"WebBrowserTestHost";
     RegisterClassExW(&wc);
   }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-
   void SetUp() override {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     window_ = CreateWindowExW(0, L"WebBrowserTestHost", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
@@ -379,7 +374,6 @@ class WebBrowserTest : public ::testing::Test {
     return text;
   }
 
-  static inline testing_support::XvfbServer* display_ = nullptr;
   PageServer server_;
   HWND window_ = nullptr;
   ComPtr<Host> host_;

@@ -9,8 +9,8 @@
 #include "platform/window/window.h"
 #include "tests/support/waitable_log.h"
 // Last: they bring in Xlib.
-#include "tests/platform/support/x_stacking.h"
-#include "tests/ui/on_private_display.h"
+#include "tests/support/x_stacking.h"
+#include "tests/support/on_private_display.h"
 
 #include <X11/Xatom.h>
 
@@ -21,7 +21,7 @@ using testing_support::FocusedWindow;
 ::Window xidOf(HWND hwnd) { return static_cast<::Window>(reinterpret_cast<std::uintptr_t>(hwnd) & 0xFFFFFFFFu); }
 
 // Windows of another program: made through a client of the test's own, not the platform layer's.
-class OtherClient : public skin_testing::OnPrivateDisplay {
+class OtherClient : public testing_support::OnPrivateDisplay {
  protected:
   void TearDown() override {
     for (::Window w : windows_) XDestroyWindow(x_, w);

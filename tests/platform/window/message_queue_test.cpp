@@ -10,7 +10,7 @@
 
 #include "platform/kernel/last_error.h"
 #include "platform/window/window.h"
-#include "tests/platform/support/test_window.h"
+#include "tests/support/test_window.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace std::chrono_literals;

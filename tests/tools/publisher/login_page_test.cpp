@@ -6,7 +6,7 @@
 
 #include "platform/browser/key_names.h"
 #include "platform/browser/page.h"
-#include "tests/platform/browser/browser_test_support.h"
+#include "tests/support/browser_test_support.h"
 #include "tools/publisher/publisher.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/scratch_dir.h"
-#include "tests/ui/skin_fixtures.h"
+#include "tests/support/skin_fixtures.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "platform/window/input.h"
 #include "platform/window/layered.h"
 #include "platform/window/window.h"
-#include "tests/platform/support/server_pixels.h"
-#include "tests/platform/support/test_window.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/server_pixels.h"
+#include "tests/support/test_window.h"
+#include "tests/support/xvfb_server.h"
 
 using namespace std::chrono_literals;
 using testing_support::PumpUntil;

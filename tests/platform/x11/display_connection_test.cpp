@@ -8,9 +8,9 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/window/monitor.h"
 #include "platform/window/window.h"
-#include "tests/platform/support/dropping_display.h"
-#include "tests/platform/support/test_window.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/dropping_display.h"
+#include "tests/support/test_window.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "tests/support/scratch_dir.h"
-#include "tests/ui/skin_fixtures.h"
+#include "tests/support/skin_fixtures.h"
 #include "ui/control/button.h"
 #include "ui/control/label.h"
 #include "ui/control/progress.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/window/window.h"
-#include "tests/platform/support/server_pixels.h"
-#include "tests/platform/support/test_window.h"
+#include "tests/support/server_pixels.h"
+#include "tests/support/test_window.h"
 
 using namespace std::chrono_literals;
 using testing_support::PumpUntil;

@@ -15,8 +15,8 @@
 #include "ui/skin/skin_source.h"
 
 // Last: they bring in Xlib, whose macros (None, Bool, Status ...) would clash with the headers above.
-#include "tests/platform/support/server_pixels.h"
-#include "tests/ui/on_private_display.h"
+#include "tests/support/server_pixels.h"
+#include "tests/support/on_private_display.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -28,7 +28,7 @@ using skin_testing::PumpUntil;
 using skin_testing::TestWindow;
 using namespace std::chrono_literals;
 
-class WindowAttributes : public skin_testing::OnPrivateDisplay {
+class WindowAttributes : public testing_support::OnPrivateDisplay {
  protected:
   static void SetUpTestSuite() {
     OnPrivateDisplay::SetUpTestSuite();

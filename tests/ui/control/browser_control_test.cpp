@@ -13,8 +13,8 @@
 #include "platform/com/com_runtime.h"
 #include "platform/com/variant_values.h"
 #include "platform/window/caret.h"
-#include "tests/platform/browser/browser_test_support.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/browser_test_support.h"
+#include "tests/support/private_display_suite.h"
 #include "tests/ui/window_testing.h"
 #include "ui/control/web_browser.h"
 #include "ui/render/dib_canvas.h"
@@ -261,13 +261,9 @@ class BrowserWindow : public skin_testing::TestWindow {
   RecordingHandler handler;
 };
 
-class BrowserControlWindow : public ::testing::Test {
+class BrowserControlWindow : public testing_support::PrivateDisplaySuite {
  protected:
-  static void SetUpTestSuite() { display_ = new testing_support::XvfbServer("1024x768x24"); }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
+  static void SetUpTestSuite() { StartDisplay("1024x768x24"); }
 
   std::unique_ptr<BrowserWindow> Open(const std::wstring& skin, const std::string& path,
                                       std::filesystem::path folder = std::filesystem::path(QELD_SOURCE_DIR) /
@@ -314,7 +310,6 @@ class BrowserControlWindow : public ::testing::Test {
     VariantClear(&value);
   }
 
-  static inline testing_support::XvfbServer* display_ = nullptr;
   browser_test::PageServer server_;
 };
 

@@ -14,7 +14,7 @@
 
 #include "platform/shell/application.h"
 #include "platform/window/window.h"
-#include "tests/platform/support/test_window.h"
+#include "tests/support/test_window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/support/scratch_dir.h"
-#include "tests/ui/skin_fixtures.h"
+#include "tests/support/skin_fixtures.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // to $DISPLAY. Include it after the platform's headers (Xlib's macros).
 #pragma once
 
-#include "tests/platform/support/server_pixels.h"
+#include "tests/support/server_pixels.h"
 
 namespace testing_support {
 

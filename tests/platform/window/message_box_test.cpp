@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/window/window.h"
-#include "tests/platform/support/test_window.h"
+#include "tests/support/test_window.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace std::chrono_literals;

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/window/monitor.h"
-#include "tests/platform/support/server_pixels.h"
-#include "tests/platform/support/test_window.h"
+#include "tests/support/server_pixels.h"
+#include "tests/support/test_window.h"
 
 extern char** environ;
 

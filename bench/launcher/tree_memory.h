@@ -17,7 +17,4 @@ struct MemorySum {
 // `excludedName` together with everything under it.
 MemorySum TreeMemory(pid_t root, const std::string& excludedName);
 
-// Number of running processes whose command line contains `text`.
-int ProcessesMentioning(const std::string& text);
-
 }  // namespace bench

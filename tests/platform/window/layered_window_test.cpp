@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "platform/window/window.h"
-#include "tests/platform/support/server_pixels.h"
-#include "tests/platform/support/test_window.h"
+#include "tests/support/server_pixels.h"
+#include "tests/support/test_window.h"
 #include "tests/support/scratch_dir.h"
 
 using testing_support::InsideShape;

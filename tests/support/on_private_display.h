@@ -1,5 +1,5 @@
-// A test suite on a private X server (xvfb_server.h): the server lives as long as the suite,
-// and each test has a connection of its own to read what the server holds and the screen shows.
+// A test suite on a private X server (private_display_suite.h) whose tests each have a connection
+// of their own to read what the server holds and the screen shows.
 // Include this header after every other: it brings in Xlib, whose macros (None, Bool, Status ...)
 // would clash with the headers after it.
 #pragma once
@@ -9,22 +9,17 @@
 #include <cstdint>
 
 #include "platform/window/window.h"
-#include "tests/platform/support/xvfb_server.h"
+#include "tests/support/private_display_suite.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace skin_testing {
+namespace testing_support {
 
-class OnPrivateDisplay : public ::testing::Test {
+class OnPrivateDisplay : public PrivateDisplaySuite {
  protected:
-  static void SetUpTestSuite() { display_ = new testing_support::XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
   void SetUp() override {
-    x_ = XOpenDisplay(display_->display().c_str());
+    x_ = XOpenDisplay(PrivateDisplay().display().c_str());
     ASSERT_NE(x_, nullptr);
   }
   void TearDown() override {
@@ -42,8 +37,7 @@ class OnPrivateDisplay : public ::testing::Test {
     return pixel;
   }
 
-  inline static testing_support::XvfbServer* display_ = nullptr;
   Display* x_ = nullptr;
 };
 
-}  // namespace skin_testing
+}  // namespace testing_support

@@ -9,7 +9,7 @@
 
 #include "platform/window/window.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/ui/skin_fixtures.h"
+#include "tests/support/skin_fixtures.h"
 #include "tests/ui/window_testing.h"
 #include "ui/control/progress.h"
 #include "ui/core/window_impl_base.h"
@@ -17,7 +17,7 @@
 #include "ui/skin/skin_source.h"
 
 // Last: it brings in Xlib.
-#include "tests/ui/on_private_display.h"
+#include "tests/support/on_private_display.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ std::uint32_t Over(std::uint32_t top, std::uint32_t under) {
   return out;
 }
 
-class MainWindowOnScreen : public skin_testing::OnPrivateDisplay {
+class MainWindowOnScreen : public testing_support::OnPrivateDisplay {
  protected:
   static void SetUpTestSuite() {
     OnPrivateDisplay::SetUpTestSuite();

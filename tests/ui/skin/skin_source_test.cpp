@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "tests/ui/skin_fixtures.h"
+#include "tests/support/skin_fixtures.h"
 
 namespace {
 
