@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/codepage/codepage.h"
-#include "platform/kernel/last_error.h"
 #include "platform/kernel/local_memory.h"
 #include "platform/kernel/module.h"
+#include "platform/last_error.h"
 
 namespace {
 
