@@ -1,4 +1,4 @@
-#include "platform/shell/command_line_to_argv.h"
+#include "platform/kernel/command_line_to_argv.h"
 
 #include <cstring>
 #include <string>
