@@ -2,8 +2,8 @@
 
 #include "platform/last_error.h"
 #include "platform/window/monitor.h"
-#include "ui/core/geometry.h"
 #include "ui/core/window_manager.h"
+#include "ui/geometry.h"
 
 namespace SkinUI {
 
