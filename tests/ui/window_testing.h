@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "ui/core/window_impl_base.h"
 #include "ui/core/window_manager.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/window_impl_base.h"
 
 namespace skin_testing {
 
