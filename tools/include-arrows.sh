@@ -17,9 +17,10 @@ for folder in platform ui sdk install web app; do
 done
 ((${#folders[@]})) || { echo "include-arrows: no source folder in $PWD" >&2; exit 2; }
 
-# "file:line:text" of every include line, sorted so that the report reads the same on every run.
+# "file:line:text" of every include line (grep ends with 1 when there is none), sorted so that the
+# report reads the same on every run.
 { grep -rnE --include='*.h' --include='*.cpp' --include='*.c' --include='*.S' \
-    '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "${folders[@]}" || true; } | LC_ALL=C sort -t: -k1,1 -k2,2n |
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "${folders[@]}" || (($? == 1)); } | LC_ALL=C sort -t: -k1,1 -k2,2n |
 LC_ALL=C awk '
 BEGIN {
   floor["platform"] = 0; floor["ui"] = 1; floor["sdk"] = 1; floor["install"] = 1
