@@ -12,10 +12,10 @@
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/handle.h"
-#include "platform/kernel/last_error.h"
 #include "platform/kernel/masked_text.h"
 #include "platform/kernel/private_folder.h"
 #include "platform/kernel/process.h"
+#include "platform/last_error.h"
 #include "sdk/web_socket_server.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "platform/com/com_runtime.h"
 #include "platform/kernel/command_line.h"
 #include "platform/kernel/debug_output.h"
-#include "platform/kernel/last_error.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/mutex.h"
+#include "platform/last_error.h"
 #include "platform/window/display.h"
 
 int main(int argc, char** argv) {

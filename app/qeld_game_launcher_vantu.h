@@ -30,7 +30,7 @@
 #include "sdk/archive/header_unpacked_size.h"
 #include "sdk/download_failure.h"
 #include "sdk/game_receipt.h"
-#include "ui/core/window_impl_base.h"
+#include "ui/window/window_impl_base.h"
 
 namespace SkinUI {
 class CLabelUI;

@@ -7,8 +7,8 @@
 #include "fuzz/support/fuzz_support.h"
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/command_line.h"
+#include "platform/kernel/command_line_to_argv.h"
 #include "platform/kernel/local_memory.h"
-#include "platform/shell/command_line_to_argv.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/lib/game_command_line.h"
 #include "app/lib/login_result.h"
 #include "fuzz/support/fuzz_support.h"
+#include "platform/kernel/command_line_to_argv.h"
 #include "platform/kernel/local_memory.h"
-#include "platform/shell/command_line_to_argv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::optional<app::LoginResult> login = app::ParseLoginResult(std::string(fuzz::AsText(data, size)));

@@ -5,10 +5,10 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "ui/core/control.h"
-#include "ui/core/dialog_builder.h"
 #include "ui/core/window_manager.h"
 #include "ui/render/dib_canvas.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/dialog_builder.h"
 
 namespace {
 

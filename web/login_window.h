@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/core/window_impl_base.h"
+#include "ui/window/window_impl_base.h"
 
 class CWebBrowserExUI;
 

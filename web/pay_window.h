@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "ui/core/window_impl_base.h"
+#include "ui/window/window_impl_base.h"
 
 class CWebBrowserExUI;
 

@@ -47,6 +47,10 @@ PlayerNotice NoRoomToUnpackNotice(std::chrono::seconds wait);
 // The package failed to unpack too often: the launcher stops and says so.
 PlayerNotice DamagedPackageNotice();
 
+// The uninstall could not write its script into the settings folder `folder`: nothing was removed,
+// and the player chooses "Uninstall" in the menu entry again once the folder takes the file.
+std::string UninstallNotStartedText(const std::string& folder);
+
 // Whether a failed unpacking is put down to a full disk: the disk has less room left than the
 // archive itself takes (a package unpacks to at least its compressed size). The extraction's own
 // error text does not say why a write failed.

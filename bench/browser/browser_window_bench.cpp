@@ -21,9 +21,9 @@
 #include "platform/com/com_runtime.h"
 #include "tests/support/http_test_server.h"
 #include "ui/control/web_browser.h"
-#include "ui/core/window_impl_base.h"
 #include "ui/render/dib_canvas.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/window_impl_base.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/kernel/module.h"
 #include "platform/window/window.h"
-#include "ui/core/window_impl_base.h"
+#include "ui/window/window_impl_base.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "platform/window/layered.h"
 #include "platform/window/window.h"
 

@@ -70,8 +70,8 @@ std::vector<std::string> ChromiumArguments(const std::filesystem::path& binary, 
       "--disable-auto-reload",  // error pages would otherwise reload themselves
       "--mute-audio",
       "--disable-breakpad",
-      // No --in-process-gpu: drawing set up inside the browser process raced its other threads over
-      // the environment and crashed the whole browser now and then; in a process of its own, the
+      // No --in-process-gpu: drawing set up inside the browser process races its other threads over
+      // the environment and at times crashes the whole browser; in a process of its own, the
       // drawing part may fail without taking the pages with it.
   };
   if (IsHeadlessShell(binary)) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 namespace platform {
 namespace {

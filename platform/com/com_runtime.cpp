@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/browser/web_browser.h"
-#include "platform/shell/shell_link.h"
+#include "platform/com/class_table.h"
 
 namespace {
 
@@ -27,11 +26,10 @@ HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFII
   *object = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
-  if (classId == CLSID_ShellLink) return platform::CreateShellLink(iid, object);
-  if (classId == CLSID_WebBrowser) {
-    // The object's events come through this thread's apartment.
-    if (!CoIsThreadInitialized()) return CO_E_NOTINITIALIZED;
-    return platform::browser::CreateWebBrowser(iid, object);
+  for (const ComClass& entry : ComClassTable()) {
+    if (entry.classId != classId) continue;
+    if (entry.apartment == ComApartment::Needed && !CoIsThreadInitialized()) return CO_E_NOTINITIALIZED;
+    return entry.create(iid, object);
   }
   return REGDB_E_CLASSNOTREG;
 }

@@ -2,10 +2,10 @@
 //
 // CoInitialize makes the calling thread an apartment whose objects deliver their events through
 // that thread's message queue; calls are counted and CoUninitialize undoes one. CoCreateInstance
-// knows exactly the classes the launcher creates: the web browser object (CLSID_WebBrowser,
-// platform/browser/web_browser.h) and the shell link (CLSID_ShellLink, platform/shell/shell_link.h).
-// Any other class answers REGDB_E_CLASSNOTREG; the web browser on a thread without CoInitialize
-// answers CO_E_NOTINITIALIZED.
+// knows exactly the classes the launcher creates, those of the class table (class_table.h): the
+// web browser object (CLSID_WebBrowser) and the shell link (CLSID_ShellLink). Any other class
+// answers REGDB_E_CLASSNOTREG; the web browser on a thread without CoInitialize answers
+// CO_E_NOTINITIALIZED.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/codepage/codepage.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 namespace {
 

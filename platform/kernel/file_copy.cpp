@@ -10,7 +10,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/atomic_file.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 namespace {
 

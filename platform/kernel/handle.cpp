@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 // The ELF header of the executable, placed by the linker: its address is the executable's handle.
 extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));

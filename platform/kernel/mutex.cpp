@@ -12,7 +12,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/handle.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/kernel/last_error.h"
 #include "platform/kernel/module.h"
+#include "platform/last_error.h"
 
 namespace {
 

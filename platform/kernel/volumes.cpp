@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/codepage/codepage.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/codepage/codepage.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 namespace {
 

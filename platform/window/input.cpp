@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "platform/window/key_text.h"
+#include "platform/window/keymap.h"
 #include "platform/window/window.h"
 #include "platform/window/window_internal.h"
 #include "platform/x11/connection.h"
-#include "platform/x11/keymap.h"
 
 using namespace platform::win;
 
@@ -94,8 +94,8 @@ void onKey(ThreadQueue& queue, const WindowPtr& w, XKeyEvent& event, bool press)
   KeySym keysym = 0;
   std::u32string text = keyText(event, keysym);
   // The key's own symbol (unshifted) names it: Shift+1 is still the key '1'.
-  WPARAM vk = platform::x11::VirtualKeyFromKeysym(XLookupKeysym(&event, 0));
-  if (!vk) vk = platform::x11::VirtualKeyFromKeysym(keysym);
+  WPARAM vk = VirtualKeyFromKeysym(XLookupKeysym(&event, 0));
+  if (!vk) vk = VirtualKeyFromKeysym(keysym);
   if (!vk) return;
   const bool repeat = press && input.keys.test(vk);
   input.keys.set(vk, press);

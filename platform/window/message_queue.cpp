@@ -4,7 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "platform/window/key_text.h"
 #include "platform/window/paint.h"
 #include "platform/window/window.h"

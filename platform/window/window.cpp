@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/codepage/codepage.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "platform/window/input.h"
 #include "platform/window/layered_picture.h"
 #include "platform/window/paint.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "platform/window/window_object.h"
 
 namespace platform::win {

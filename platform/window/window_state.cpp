@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/codepage/codepage.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "platform/window/layered_picture.h"
 #include "platform/window/paint.h"
 #include "platform/window/window.h"

@@ -1,7 +1,7 @@
 #include "sdk/archive/arc7z_library.h"
 
 #include "platform/kernel/dynamic_library.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "sdk/archive/arc_exception.h"
 
 namespace arc7z {

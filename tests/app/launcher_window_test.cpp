@@ -1,18 +1,25 @@
 // The controller's main window from the launcher's skin, on a private X server: progress reported
 // on worker threads reaches the label and the bar on the window's thread, a burst coalesced into
 // one message; the community button opens the community page in the system browser; the
-// arguments are logged and only "-uninstall..." runs the uninstall.
+// arguments are logged and only "-uninstall..." runs the uninstall, which removes nothing unless its
+// script is written.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "app/qeld_game_launcher_vantu.h"
 #include "app/lib/launcher_constants.h"
+#include "app/lib/player_messages.h"
+#include "install/menu_entry.h"
+#include "install/uninstall_registration.h"
+#include "install/uninstall_script.h"
 #include "platform/kernel/command_line.h"
 #include "platform/kernel/debug_output.h"
+#include "platform/registry/registry.h"
 #include "platform/window/window.h"
 #include "tests/support/waitable_log.h"
 #include "ui/control/button.h"
@@ -166,6 +173,70 @@ TEST_F(LauncherMainWindow, OnlyAnArgumentBeginningWithDashUninstallRunsTheUninst
     EXPECT_EQ(capture.contains("由控制面板的卸载程序中启动该程序"), c.uninstall) << c.arguments.back();
     EXPECT_EQ(quit, c.uninstall) << c.arguments.back();
   }
+}
+
+// An uninstall goes only as far as its script can be written. A settings folder that does not take
+// the script (here a folder stands in its place) removes nothing: the registration and the menu
+// entry stay, the player is told in a box, and the launcher quits. The next try, once the place is
+// free, goes through.
+TEST_F(LauncherMainWindow, AnUninstallWhoseScriptCannotBeWrittenRemovesNothingAndSaysSo) {
+  std::filesystem::create_directories(scratch / "disk");
+  ScopedEnv mounts("QELD_MOUNTINFO",
+                   scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
+  const std::filesystem::path settings = scratch / "data" / "QELD_VANTU";
+  const std::filesystem::path script = settings / install::kUninstallScriptName;
+  std::filesystem::create_directories(script);
+  ASSERT_TRUE(install::SetUninstallValue("UninstallString", "/opt/q/Ashveiled.exe -uninstall"));
+  ASSERT_TRUE(install::WriteMenuEntry("Ormavel", "/opt/q/Ashveiled.exe"));
+  auto registered = [] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, install::kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    char data[256] = {};
+    DWORD size = sizeof data;
+    const bool found = RegQueryValueExA(key, "UninstallString", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) ==
+                       ERROR_SUCCESS;
+    RegCloseKey(key);
+    return found;
+  };
+  std::string arguments[] = {"/opt/q/Ashveiled.exe", "-uninstall"};
+  char* argv[] = {arguments[0].data(), arguments[1].data()};
+  platform::RecordCommandLine(2, argv);
+  // Runs the uninstall as the menu entry starts it; answers whether the main loop was told to quit.
+  auto uninstall = [] {
+    auto* launcher = new QeldGameLauncherVantu;  // lives until the process ends, as in the launcher
+    EXPECT_NE(launcher->Create(nullptr, L"QeldGameLauncherVantu", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+    bool quit = false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+    return quit;
+  };
+
+  {
+    platform::DebugCapture capture;
+    // The player reads the box and presses Return (from a thread of the test's: the box holds the
+    // window's thread until then).
+    auto boxClosed = std::async(std::launch::async, [] {
+      HWND box = nullptr;
+      for (int i = 0; i < 2000 && !box; ++i) {
+        box = FindWindowExW(nullptr, nullptr, nullptr, app::kProductName);
+        if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return box && PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    EXPECT_TRUE(uninstall());
+    EXPECT_TRUE(boxClosed.get());
+    EXPECT_TRUE(capture.contains("uninstall script not written: " + script.string()));
+    EXPECT_TRUE(capture.contains("shown: " + app::UninstallNotStartedText(settings.string())));
+    EXPECT_TRUE(registered());
+    EXPECT_TRUE(std::filesystem::exists(install::MenuEntryPath()));
+  }
+
+  std::filesystem::remove(script);
+  platform::DebugCapture capture;
+  EXPECT_TRUE(uninstall());
+  EXPECT_FALSE(capture.contains("uninstall script not written: " + script.string()));
+  EXPECT_FALSE(registered());
+  EXPECT_FALSE(std::filesystem::exists(install::MenuEntryPath()));
 }
 
 }  // namespace

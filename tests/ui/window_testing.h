@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "ui/core/window_impl_base.h"
 #include "ui/core/window_manager.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/window_impl_base.h"
 
 namespace skin_testing {
 
@@ -40,7 +40,9 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
   return true;
 }
 
-inline constexpr UINT WM_TEST_PROBE = WM_APP + 5;
+// A message of the test window's own: windows built on the toolkit number theirs from
+// WM_APP_FIRST_WINDOW_MESSAGE on, where the toolkit never posts.
+inline constexpr UINT WM_TEST_PROBE = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE;
 
 // A window from a description of tests/fixtures/skin_window, recording what happens to it.
 class TestWindow : public SkinUI::WindowImplBase {

@@ -16,8 +16,8 @@
 #include "platform/kernel/module.h"
 #include "tools/screenshot/window_picture.h"
 #include "ui/control/text.h"
-#include "ui/core/window_impl_base.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/window_impl_base.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "ui/control/button.h"
 
 #include "platform/window/virtual_keys.h"
+#include "ui/core/render_engine.h"
 #include "ui/core/window_manager.h"
-#include "ui/render/render_engine.h"
 
 namespace SkinUI {
 

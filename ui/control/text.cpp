@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/core/render_engine.h"
 #include "ui/core/window_manager.h"
 #include "ui/markup/attribute_values.h"
-#include "ui/render/render_engine.h"
 
 namespace SkinUI {
 namespace {

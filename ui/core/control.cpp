@@ -1,8 +1,8 @@
 #include "ui/core/control.h"
 
+#include "ui/core/render_engine.h"
 #include "ui/core/window_manager.h"
 #include "ui/markup/attribute_values.h"
-#include "ui/render/render_engine.h"
 
 namespace SkinUI {
 

@@ -17,8 +17,8 @@
 
 #include "platform/types.h"
 #include "ui/core/event.h"
-#include "ui/core/geometry.h"
 #include "ui/core/notify.h"
+#include "ui/geometry.h"
 #include "ui/render/picture_descriptor.h"
 
 namespace SkinUI {

@@ -68,9 +68,10 @@ struct WindowAttributes {
 // The timer of a layered window's refresh, and its period.
 inline constexpr UINT_PTR kLayeredUpdateTimerId = 0x2000;
 inline constexpr UINT kLayeredUpdatePeriodMs = 10;
-// Message numbers from WM_APP on: those below WM_APP_FIRST_WINDOW_MESSAGE are the toolkit's own;
-// the windows built on it number theirs from WM_APP_FIRST_WINDOW_MESSAGE on (the launcher's
-// progress message is WM_APP_FIRST_WINDOW_MESSAGE itself), so the two never meet.
+// Message numbers from WM_APP on: the toolkit owns WM_APP up to WM_APP_FIRST_WINDOW_MESSAGE - 1
+// and never uses a number above; the windows built on it (the launcher's, the tests') number theirs
+// from WM_APP_FIRST_WINDOW_MESSAGE on (the launcher's progress message is
+// WM_APP_FIRST_WINDOW_MESSAGE itself), so the two never meet.
 // The message that delivers queued notifications.
 inline constexpr UINT WM_APP_NOTIFY = WM_APP + 1;
 inline constexpr UINT WM_APP_FIRST_WINDOW_MESSAGE = WM_APP + 0x100;
@@ -214,7 +215,7 @@ class CWindowManagerUI {
   bool RemoveNotifier(INotifyUI* notifier);
   void SendNotify(TNotifyUI& msg);
   // Queued sending (`async`): a repeat of a queued type from the same control replaces it, and the
-  // window gets WM_APP + 1 once, on which the queue is delivered in order.
+  // window gets WM_APP_NOTIFY once, on which the queue is delivered in order.
   void SendNotify(CControlUI* sender, std::wstring_view type, WPARAM wParam = 0, LPARAM lParam = 0,
                   bool async = false);
   bool AddMessageFilter(IMessageFilterUI* filter);

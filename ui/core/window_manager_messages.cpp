@@ -7,8 +7,8 @@
 #include "platform/window/paint.h"
 #include "platform/window/window.h"
 #include "ui/core/manager_registry.h"
+#include "ui/core/render_engine.h"
 #include "ui/core/window_manager.h"
-#include "ui/render/render_engine.h"
 
 namespace SkinUI {
 namespace {

@@ -1,9 +1,9 @@
 #include "ui/core/window_wnd.h"
 
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "platform/window/monitor.h"
-#include "ui/core/geometry.h"
 #include "ui/core/window_manager.h"
+#include "ui/geometry.h"
 
 namespace SkinUI {
 

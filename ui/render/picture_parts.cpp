@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/core/geometry.h"
+#include "ui/geometry.h"
 
 namespace SkinUI {
 namespace {

@@ -390,6 +390,10 @@ TEST(ComRuntime, CreatesOnlyKnownClassesAndTheBrowserOnlyInsideCoInitialize) {
     EXPECT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_ALL, IID_IOleObject,
                                reinterpret_cast<void**>(object.put())),
               CO_E_NOTINITIALIZED);
+    // A shell link has no events: it needs no apartment.
+    EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                               reinterpret_cast<void**>(object.put())),
+              S_OK);
     EXPECT_EQ(CoInitialize(nullptr), S_OK);
     EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
     const CLSID unknown = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/codepage/codepage.h"
-#include "platform/kernel/last_error.h"
+#include "platform/kernel/command_line_to_argv.h"
 #include "platform/kernel/local_memory.h"
 #include "platform/kernel/module.h"
-#include "platform/shell/command_line_to_argv.h"
+#include "platform/last_error.h"
 
 namespace {
 

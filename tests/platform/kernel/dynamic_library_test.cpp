@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/codepage/codepage.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "qeld_config.h"
 #include "tests/support/scratch_dir.h"
 

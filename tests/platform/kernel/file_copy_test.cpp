@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/kernel/handle.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

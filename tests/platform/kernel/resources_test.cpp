@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/last_error.h"
 #include "platform/kernel/module.h"
+#include "platform/last_error.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

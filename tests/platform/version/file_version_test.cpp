@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/codepage/codepage.h"
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

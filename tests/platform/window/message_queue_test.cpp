@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 #include "platform/window/window.h"
 #include "tests/support/test_window.h"
 #include "tests/support/scratch_dir.h"

@@ -7,10 +7,10 @@
 #include "tests/support/scratch_dir.h"
 #include "ui/control/label.h"
 #include "ui/control/progress.h"
-#include "ui/core/dialog_builder.h"
 #include "ui/core/window_manager.h"
 #include "ui/render/dib_canvas.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/dialog_builder.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "ui/control/button.h"
 #include "ui/control/option.h"
 #include "ui/control/text.h"
-#include "ui/core/dialog_builder.h"
 #include "ui/core/window_manager.h"
 #include "ui/render/dib_canvas.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/dialog_builder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/core/dialog_builder.h"
+#include "ui/window/dialog_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "tests/support/skin_fixtures.h"
 #include "tests/ui/window_testing.h"
 #include "ui/control/progress.h"
-#include "ui/core/window_impl_base.h"
 #include "ui/render/picture.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/window_impl_base.h"
 
 // Last: it brings in Xlib.
 #include "tests/support/on_private_display.h"

@@ -11,8 +11,8 @@
 
 #include "platform/window/window.h"
 #include "tests/ui/window_testing.h"
-#include "ui/core/window_impl_base.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/window_impl_base.h"
 
 // Last: they bring in Xlib, whose macros (None, Bool, Status ...) would clash with the headers above.
 #include "tests/support/server_pixels.h"

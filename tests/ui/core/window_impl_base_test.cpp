@@ -1,6 +1,6 @@
 // The skinned window base on real windows: creation from a description, notifications, clicks,
 // keys, hit testing, modal showing, centring and the end of a window without a description.
-#include "ui/core/window_impl_base.h"
+#include "ui/window/window_impl_base.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/core/container.h"
-#include "ui/core/dialog_builder.h"
+#include "ui/window/dialog_builder.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "ui/control/label.h"
 #include "ui/control/progress.h"
 #include "ui/core/container.h"
-#include "ui/core/dialog_builder.h"
 #include "ui/core/window_manager.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/dialog_builder.h"
 
 namespace {
 

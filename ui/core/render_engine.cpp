@@ -1,12 +1,12 @@
-#include "ui/render/render_engine.h"
+#include "ui/core/render_engine.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ui/core/geometry.h"
 #include "ui/core/window_manager.h"
+#include "ui/geometry.h"
 #include "ui/render/dib_canvas.h"
 #include "ui/render/picture_parts.h"
 

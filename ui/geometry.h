@@ -1,5 +1,5 @@
 // Rectangle helpers of the toolkit (rectangles are left, top, right, bottom; right and bottom
-// are outside). Pure functions.
+// are outside). Pure functions, on the toolkit's lowest floor: every part of it measures rectangles.
 #pragma once
 
 #include <algorithm>

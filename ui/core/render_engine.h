@@ -1,10 +1,12 @@
-// Drawing of the toolkit's controls: pictures by descriptor, text and outlines.
+// Drawing of the toolkit's controls: pictures by descriptor, text and outlines. It draws with the
+// window manager's pictures and fonts, so it sits in core, above the pictures of ui/render.
 //
 // Pictures come from the window's picture table (loaded on first use, failures remembered) and
 // are blended by their premultiplied alpha when they have transparency or a fade below 255,
 // otherwise copied with colour-on-colour stretching. "corner" draws them in nine parts, "hole"
-// leaves the middle out, "xtiled"/"ytiled" repeat instead of stretching (picture_parts.h), and
-// "hsl" pictures follow the window's colour adjustment. Called on the window's thread while painting.
+// leaves the middle out, "xtiled"/"ytiled" repeat instead of stretching (ui/render/picture_parts.h),
+// and "hsl" pictures follow the window's colour adjustment. Called on the window's thread while
+// painting.
 #pragma once
 
 #include <string_view>

@@ -7,7 +7,8 @@
 // tag, else the builder callback's), its children are built first, then it is attached to its
 // parent and bound to the manager, and then it gets the "Default" attributes of its tag and its
 // own attributes, each in written order. The first control element is the root. A tag nobody
-// knows is skipped with its children. Used on the thread of the window it builds.
+// knows is skipped with its children. Used on the thread of the window it builds. It makes the
+// toolkit's controls, so it sits above ui/core and ui/control.
 #pragma once
 
 #include <memory>

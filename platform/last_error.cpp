@@ -1,4 +1,4 @@
-#include "platform/kernel/last_error.h"
+#include "platform/last_error.h"
 
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;

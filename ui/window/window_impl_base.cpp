@@ -1,4 +1,4 @@
-#include "ui/core/window_impl_base.h"
+#include "ui/window/window_impl_base.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,10 +6,10 @@
 #include "platform/window/message_box.h"
 #include "platform/window/monitor.h"
 #include "platform/window/paint.h"
-#include "ui/core/dialog_builder.h"
 #include "ui/markup/attribute_values.h"
 #include "ui/skin/skin_resource.h"
 #include "ui/skin/skin_source.h"
+#include "ui/window/dialog_builder.h"
 
 namespace SkinUI {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/x11/keymap.h"
+#include "platform/window/keymap.h"
 
 #include <X11/keysym.h>
 
 #include "platform/window/virtual_keys.h"
 
-namespace platform::x11 {
+namespace platform::win {
 
 WPARAM VirtualKeyFromKeysym(KeySym k) {
   if (k >= XK_a && k <= XK_z) return 'A' + (k - XK_a);
@@ -57,4 +57,4 @@ WPARAM VirtualKeyFromKeysym(KeySym k) {
   }
 }
 
-}  // namespace platform::x11
+}  // namespace platform::win

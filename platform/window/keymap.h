@@ -5,9 +5,9 @@
 
 #include "platform/types.h"
 
-namespace platform::x11 {
+namespace platform::win {
 
 // 0 when the key has no virtual-key code.
 WPARAM VirtualKeyFromKeysym(KeySym keysym);
 
-}  // namespace platform::x11
+}  // namespace platform::win
