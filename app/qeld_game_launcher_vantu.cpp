@@ -30,14 +30,14 @@ LPCWSTR QeldGameLauncherVantu::GetResourceID() const { return MAKEINTRESOURCEW(1
 
 void QeldGameLauncherVantu::InitWindow() {
   mRunning = true;
-  mProgressValLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"progress_val_lbl"));
-  mProgressLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"progress_lbl"));
+  mProgressValLbl = dynamic_cast<SkinUI::CLabelUI*>(pm_.FindControl(L"progress_val_lbl"));
+  mProgressLbl = dynamic_cast<SkinUI::CLabelUI*>(pm_.FindControl(L"progress_lbl"));
   if (mProgressLbl) mProgressLblText = mSkinStatusText = mProgressLbl->GetText();
-  mRetryLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"retry_lbl"));
-  mSpeedLbl = dynamic_cast<SkinUI::CLabelUI*>(m_pm.FindControl(L"speed_lbl"));
-  mProgress = dynamic_cast<SkinUI::CProgressUI*>(m_pm.FindControl(L"Progress"));
-  mFacebookBtn = m_pm.FindControl(L"facebook_btn");
-  mGroupBtn = dynamic_cast<SkinUI::CButtonUI*>(m_pm.FindControl(L"group_btn"));
+  mRetryLbl = dynamic_cast<SkinUI::CLabelUI*>(pm_.FindControl(L"retry_lbl"));
+  mSpeedLbl = dynamic_cast<SkinUI::CLabelUI*>(pm_.FindControl(L"speed_lbl"));
+  mProgress = dynamic_cast<SkinUI::CProgressUI*>(pm_.FindControl(L"Progress"));
+  mFacebookBtn = pm_.FindControl(L"facebook_btn");
+  mGroupBtn = dynamic_cast<SkinUI::CButtonUI*>(pm_.FindControl(L"group_btn"));
   mHwnd = GetHWND();
 
   mModulePath = app::ModulePath();

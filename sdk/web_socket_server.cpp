@@ -118,7 +118,7 @@ WebSocketServer::Endpoint::Endpoint(WebSocketServer& owner) : owner(owner) {
   ws.init_asio(ec);  // the endpoint creates and owns its I/O service
   if (ec) OutputDebugStringA(("WebSocketServer init failed: " + ec.message()).c_str());
   ws.set_max_message_size(kMaxMessageSize);
-  ws.set_open_handshake_timeout(owner.timeouts.handshake.count());
+  ws.set_open_handshake_timeout(owner.timeouts_.handshake.count());
   ws.set_validate_handler([this](websocketpp::connection_hdl hdl) { return validate(hdl); });
   ws.set_message_handler([this](websocketpp::connection_hdl hdl, Server::message_ptr msg) { on_msg_handler(hdl, msg); });
   ws.set_open_handler([this](websocketpp::connection_hdl hdl) { on_open(hdl); });
@@ -265,7 +265,7 @@ bool WebSocketServer::Endpoint::validate(websocketpp::connection_hdl hdl) {
     con->set_status(websocketpp::http::status_code::forbidden);
     return false;
   }
-  if (con->get_resource() != owner.path) {
+  if (con->get_resource() != owner.path_) {
     OutputDebugStringA(("WebSocketServer refused resource: " + con->get_resource()).c_str());
     con->set_status(websocketpp::http::status_code::not_found);
     return false;
@@ -288,7 +288,7 @@ void WebSocketServer::Endpoint::watchIdle(websocketpp::connection_hdl hdl) {
   std::error_code ec;
   Server::connection_ptr con = ws.get_con_from_hdl(hdl, ec);
   if (!con || con->get_state() != websocketpp::session::state::open) return;
-  const auto limit = owner.timeouts.idle;
+  const auto limit = owner.timeouts_.idle;
   const auto silence = Clock::now() - con->lastHeard;
   if (silence >= limit) {
     OutputDebugStringA(("WebSocketServer closes a connection silent for " + std::to_string(limit.count()) + " ms").c_str());
@@ -335,25 +335,25 @@ void WebSocketServer::Endpoint::on_msg_handler(websocketpp::connection_hdl hdl, 
   } else {
     text = hexText(payload);
   }
-  if (resource == owner.path && owner.messageCallback) owner.messageCallback(text);
+  if (resource == owner.path_ && owner.messageCallback) owner.messageCallback(text);
 }
 
 WebSocketServer::WebSocketServer(ChannelTimeouts timeouts)
-    : timeouts(timeouts), server(std::make_unique<Endpoint>(*this)) {}
+    : timeouts_(timeouts), server_(std::make_unique<Endpoint>(*this)) {}
 
 WebSocketServer::~WebSocketServer() = default;
 
 void WebSocketServer::run(std::uint16_t port, const std::string& path) {
   OutputDebugStringA("WebSocketServer run~~~");
-  this->path = path;
-  const std::uint16_t listened = server->listen(port);
+  path_ = path;
+  const std::uint16_t listened = server_->listen(port);
   if (listenCallback) listenCallback(listened);
   if (!listened) return;
-  server->ws.run();
-  server->stopListening();
+  server_->ws.run();
+  server_->stopListening();
 }
 
-void WebSocketServer::stop() { server->ws.stop(); }
+void WebSocketServer::stop() { server_->ws.stop(); }
 
 WebSocketServer& gWebSocketServer = *new WebSocketServer;
 

@@ -61,9 +61,9 @@ class WebSocketServer {
 
  private:
   struct Endpoint;  // the websocketpp server endpoint and its listeners
-  ChannelTimeouts timeouts;
-  std::unique_ptr<Endpoint> server;
-  std::string path;
+  ChannelTimeouts timeouts_;
+  std::unique_ptr<Endpoint> server_;
+  std::string path_;
 };
 
 // The launcher's one channel server. It is built before main and never destroyed: the channel

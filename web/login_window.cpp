@@ -24,8 +24,8 @@ LoginWindow::~LoginWindow() = default;
 LPCWSTR LoginWindow::GetWindowClassName() const { return L"LoginWindow"; }
 
 void LoginWindow::InitWindow() {
-  web_windows::DropSizingFrame(m_hWnd);
-  mBrowser = web_windows::FindBrowser(m_pm);
+  web_windows::DropSizingFrame(hWnd_);
+  mBrowser = web_windows::FindBrowser(pm_);
   if (!mBrowser) return;
   // The handler holds no state, so one serves every login window for the life of the process
   // (the control does not own its handler).

@@ -11,8 +11,8 @@ PayWindow::~PayWindow() = default;
 LPCWSTR PayWindow::GetWindowClassName() const { return L"PayWindow"; }
 
 void PayWindow::InitWindow() {
-  web_windows::DropSizingFrame(m_hWnd);
-  mBrowser = web_windows::FindBrowser(m_pm);
+  web_windows::DropSizingFrame(hWnd_);
+  mBrowser = web_windows::FindBrowser(pm_);
   if (!mBrowser) return;
   // Stateless: one handler serves every pay window (a new window opens for each payment).
   static CustomPayWebEventHandler handler;

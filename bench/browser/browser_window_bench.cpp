@@ -42,7 +42,7 @@ class BenchWindow : public SkinUI::WindowImplBase {
   std::wstring GetSkinFolder() override { return L""; }
   std::wstring GetSkinFile() override { return L"bench.xml"; }
   void InitWindow() override {
-    browser = static_cast<SkinUI::CWebBrowserUI*>(m_pm.FindControl(L"browser"));
+    browser = static_cast<SkinUI::CWebBrowserUI*>(pm_.FindControl(L"browser"));
     if (browser) browser->Navigate2(url.c_str());
   }
   std::wstring url;

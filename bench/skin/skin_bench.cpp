@@ -25,10 +25,10 @@ double MillisecondsSince(Clock::time_point start) {
 
 class SkinWindow : public WindowImplBase {
  public:
-  explicit SkinWindow(std::wstring skin) : m_skin(std::move(skin)) {}
+  explicit SkinWindow(std::wstring skin) : skin_(std::move(skin)) {}
   LPCWSTR GetWindowClassName() const override { return L"SkinBenchWindow"; }
   std::wstring GetSkinFolder() override { return L""; }
-  std::wstring GetSkinFile() override { return m_skin; }
+  std::wstring GetSkinFile() override { return skin_; }
   UILIB_RESOURCETYPE GetResourceType() const override { return UILIB_ZIPRESOURCE; }
   LPCWSTR GetResourceID() const override { return MAKEINTRESOURCEW(102); }
   void Notify(TNotifyUI& msg) override {
@@ -42,7 +42,7 @@ class SkinWindow : public WindowImplBase {
   int ticks = 0;
 
  private:
-  std::wstring m_skin;
+  std::wstring skin_;
 };
 
 // Serves messages until the window has shown its first layered picture.

@@ -47,15 +47,15 @@ inline constexpr UINT WM_TEST_PROBE = SkinUI::WM_APP_FIRST_WINDOW_MESSAGE;
 // A window from a description of tests/fixtures/skin_window, recording what happens to it.
 class TestWindow : public SkinUI::WindowImplBase {
  public:
-  explicit TestWindow(std::wstring skinFile) : m_skinFile(std::move(skinFile)) {}
+  explicit TestWindow(std::wstring skinFile) : skinFile_(std::move(skinFile)) {}
 
   LPCWSTR GetWindowClassName() const override { return L"SkinTestWindow"; }
   std::wstring GetSkinFolder() override { return L""; }
-  std::wstring GetSkinFile() override { return m_skinFile; }
+  std::wstring GetSkinFile() override { return skinFile_; }
 
   void InitWindow() override {
     ++initCount;
-    controlsAtInit = m_pm.FindControl(L"closebtn") != nullptr;
+    controlsAtInit = pm_.FindControl(L"closebtn") != nullptr;
   }
   void Notify(SkinUI::TNotifyUI& msg) override {
     notifications.emplace_back(msg.sType, msg.pSender ? msg.pSender->GetName() : L"");
@@ -80,10 +80,10 @@ class TestWindow : public SkinUI::WindowImplBase {
 
   // Presses and releases the left button at two client points, as the pointer would.
   void Click(POINT down, POINT up) {
-    SendMessageW(m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(down.x, down.y));
-    SendMessageW(m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(down.x, down.y));
-    SendMessageW(m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
-    SendMessageW(m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(up.x, up.y));
+    SendMessageW(hWnd_, WM_MOUSEMOVE, 0, MAKELPARAM(down.x, down.y));
+    SendMessageW(hWnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(down.x, down.y));
+    SendMessageW(hWnd_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
+    SendMessageW(hWnd_, WM_LBUTTONUP, 0, MAKELPARAM(up.x, up.y));
   }
   void Click(POINT at) { Click(at, at); }
 
@@ -95,7 +95,7 @@ class TestWindow : public SkinUI::WindowImplBase {
   std::function<void()> onProbe = [] {};
 
  private:
-  std::wstring m_skinFile;
+  std::wstring skinFile_;
 };
 
 // Serves messages for a while (to see that something does not happen).

@@ -36,13 +36,13 @@ platform::ComPtr<IOleObject> CreateFromModule(const std::wstring& module, const 
 
 CActiveXUI::CActiveXUI() {
   // The object lives in this thread's apartment.
-  m_bCoInitialized = SUCCEEDED(CoInitialize(nullptr));
+  bCoInitialized_ = SUCCEEDED(CoInitialize(nullptr));
 }
 
 CActiveXUI::~CActiveXUI() {
   CActiveXUI::ReleaseControl();
-  if (m_pManager) m_pManager->RemoveMessageFilter(this);
-  if (m_bCoInitialized) CoUninitialize();
+  if (pManager_) pManager_->RemoveMessageFilter(this);
+  if (bCoInitialized_) CoUninitialize();
 }
 
 std::wstring_view CActiveXUI::GetClass() const { return L"ActiveX"; }
@@ -52,17 +52,17 @@ void* CActiveXUI::GetInterface(std::wstring_view name) {
   return CControlUI::GetInterface(name);
 }
 
-HWND CActiveXUI::GetHostWindow() const { return m_hwndHost; }
+HWND CActiveXUI::GetHostWindow() const { return hwndHost_; }
 
 void CActiveXUI::SetDelayCreate(bool delayCreate) {
-  if (m_bDelayCreate == delayCreate) return;
-  m_bDelayCreate = delayCreate;
-  if (!delayCreate && m_clsid != CLSID{} && !m_bCreated) DoCreateControl();
+  if (bDelayCreate_ == delayCreate) return;
+  bDelayCreate_ = delayCreate;
+  if (!delayCreate && clsid_ != CLSID{} && !bCreated_) DoCreateControl();
 }
 
 bool CActiveXUI::CreateControl(const CLSID& clsid) {
-  m_clsid = clsid;
-  if (!m_bDelayCreate) return DoCreateControl();
+  clsid_ = clsid;
+  if (!bDelayCreate_) return DoCreateControl();
   return true;
 }
 
@@ -76,8 +76,8 @@ bool CActiveXUI::CreateControl(std::wstring_view clsidText) {
 HRESULT CActiveXUI::GetControl(REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  if (!m_pUnk) return E_PENDING;
-  return m_pUnk->QueryInterface(iid, object);
+  if (!pUnk_) return E_PENDING;
+  return pUnk_->QueryInterface(iid, object);
 }
 
 void CActiveXUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
@@ -92,36 +92,36 @@ void CActiveXUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
 }
 
 void CActiveXUI::SetManager(CWindowManagerUI* manager, CControlUI* parent) {
-  if (m_pManager && m_pManager != manager) m_pManager->RemoveMessageFilter(this);
+  if (pManager_ && pManager_ != manager) pManager_->RemoveMessageFilter(this);
   CControlUI::SetManager(manager, parent);
-  if (m_pManager) m_pManager->AddMessageFilter(this);
+  if (pManager_) pManager_->AddMessageFilter(this);
 }
 
 void CActiveXUI::SetPos(const RECT& rc) {
   CControlUI::SetPos(rc);
-  if (!m_bCreated) DoCreateControl();
-  if (!m_pUnk) return;
+  if (!bCreated_) DoCreateControl();
+  if (!pUnk_) return;
   const LONG width = rc.right - rc.left, height = rc.bottom - rc.top;
   SIZEL extent{PixelsToHimetric(width), PixelsToHimetric(height)};
-  m_pUnk->SetExtent(DVASPECT_CONTENT, &extent);
+  pUnk_->SetExtent(DVASPECT_CONTENT, &extent);
   platform::ComPtr<IOleInPlaceObject> inPlace;
-  if (SUCCEEDED(m_pUnk->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(inPlace.put())))) {
+  if (SUCCEEDED(pUnk_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(inPlace.put())))) {
     // The object fills the host window, which covers the control.
     const RECT inHost{0, 0, width, height};
-    inPlace->SetObjectRects(m_hwndHost ? &inHost : &m_rcItem, m_hwndHost ? &inHost : &m_rcItem);
+    inPlace->SetObjectRects(hwndHost_ ? &inHost : &rcItem_, hwndHost_ ? &inHost : &rcItem_);
   }
-  if (m_hwndHost) MoveWindow(m_hwndHost, rc.left, rc.top, width, height, TRUE);
+  if (hwndHost_) MoveWindow(hwndHost_, rc.left, rc.top, width, height, TRUE);
 }
 
 void CActiveXUI::SetVisible(bool value) {
   CControlUI::SetVisible(value);
-  if (m_hwndHost) ShowWindow(m_hwndHost, IsVisible() ? SW_SHOW : SW_HIDE);
+  if (hwndHost_) ShowWindow(hwndHost_, IsVisible() ? SW_SHOW : SW_HIDE);
 }
 
 void CActiveXUI::DoPaint(HDC hDC, const RECT& rcPaint) {
   CControlUI::DoPaint(hDC, rcPaint);
   // A windowless object is drawn with the control; a windowed one draws in its own window.
-  if (!m_hwndHost && m_pViewObject) DrawObject(hDC, m_rcItem);
+  if (!hwndHost_ && pViewObject_) DrawObject(hDC, rcItem_);
 }
 
 LRESULT CActiveXUI::MessageHandler(UINT, WPARAM, LPARAM, bool& bHandled) {
@@ -131,64 +131,64 @@ LRESULT CActiveXUI::MessageHandler(UINT, WPARAM, LPARAM, bool& bHandled) {
 
 bool CActiveXUI::DoCreateControl() {
   ReleaseControl();
-  if (!m_pManager || !m_pManager->GetPaintWindow()) return false;  // placed once it has a window
-  m_bCreated = true;
-  if (!m_sModuleName.empty()) m_pUnk = CreateFromModule(m_sModuleName, m_clsid, m_hModule);
-  if (!m_pUnk &&
-      FAILED(CoCreateInstance(m_clsid, nullptr, CLSCTX_ALL, IID_IOleObject, reinterpret_cast<void**>(m_pUnk.put()))))
-    m_pUnk.reset();
-  if (!m_pUnk) return false;
+  if (!pManager_ || !pManager_->GetPaintWindow()) return false;  // placed once it has a window
+  bCreated_ = true;
+  if (!sModuleName_.empty()) pUnk_ = CreateFromModule(sModuleName_, clsid_, hModule_);
+  if (!pUnk_ &&
+      FAILED(CoCreateInstance(clsid_, nullptr, CLSCTX_ALL, IID_IOleObject, reinterpret_cast<void**>(pUnk_.put()))))
+    pUnk_.reset();
+  if (!pUnk_) return false;
 
-  m_pSite = new CActiveXSite(this);
+  pSite_ = new CActiveXSite(this);
   DWORD status = 0;
-  m_pUnk->GetMiscStatus(DVASPECT_CONTENT, &status);
+  pUnk_->GetMiscStatus(DVASPECT_CONTENT, &status);
   const bool siteFirst = status & OLEMISC_SETCLIENTSITEFIRST;
-  if (siteFirst) m_pUnk->SetClientSite(m_pSite);
+  if (siteFirst) pUnk_->SetClientSite(pSite_);
   platform::ComPtr<IPersistStreamInit> persist;
-  if (SUCCEEDED(m_pUnk->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(persist.put()))) && persist)
+  if (SUCCEEDED(pUnk_->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(persist.put()))) && persist)
     persist->InitNew();
-  if (!siteFirst) m_pUnk->SetClientSite(m_pSite);
+  if (!siteFirst) pUnk_->SetClientSite(pSite_);
   for (const IID* viewIid : {&IID_IViewObjectEx, &IID_IViewObject2, &IID_IViewObject})
-    if (SUCCEEDED(m_pUnk->QueryInterface(*viewIid, reinterpret_cast<void**>(m_pViewObject.put()))) && m_pViewObject)
+    if (SUCCEEDED(pUnk_->QueryInterface(*viewIid, reinterpret_cast<void**>(pViewObject_.put()))) && pViewObject_)
       break;
-  m_bViewChanged = true;
-  m_bViewAdvised = m_pViewObject && SUCCEEDED(m_pViewObject->SetAdvise(DVASPECT_CONTENT, 0, m_pSite));
-  m_pUnk->SetHostNames(L"UIActiveX", nullptr);
-  m_pManager->SendNotify(this, L"showactivex", 0, 0, false);
+  bViewChanged_ = true;
+  bViewAdvised_ = pViewObject_ && SUCCEEDED(pViewObject_->SetAdvise(DVASPECT_CONTENT, 0, pSite_));
+  pUnk_->SetHostNames(L"UIActiveX", nullptr);
+  pManager_->SendNotify(this, L"showactivex", 0, 0, false);
   if (!(status & OLEMISC_INVISIBLEATRUNTIME))
-    m_pUnk->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_pSite, 0, m_pManager->GetPaintWindow(), &m_rcItem);
+    pUnk_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, pSite_, 0, pManager_->GetPaintWindow(), &rcItem_);
   platform::ComPtr<IObjectWithSite> withSite;
-  if (SUCCEEDED(m_pUnk->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(withSite.put()))) && withSite)
-    withSite->SetSite(static_cast<IOleClientSite*>(m_pSite));
+  if (SUCCEEDED(pUnk_->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(withSite.put()))) && withSite)
+    withSite->SetSite(static_cast<IOleClientSite*>(pSite_));
   return true;
 }
 
 void CActiveXUI::ReleaseControl() {
-  if (m_pUnk) {
+  if (pUnk_) {
     platform::ComPtr<IObjectWithSite> withSite;
-    if (SUCCEEDED(m_pUnk->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(withSite.put()))) && withSite)
+    if (SUCCEEDED(pUnk_->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(withSite.put()))) && withSite)
       withSite->SetSite(nullptr);
-    m_pUnk->Close(OLECLOSE_NOSAVE);
-    m_pUnk->SetClientSite(nullptr);
+    pUnk_->Close(OLECLOSE_NOSAVE);
+    pUnk_->SetClientSite(nullptr);
   }
-  if (m_pViewObject && m_bViewAdvised) m_pViewObject->SetAdvise(DVASPECT_CONTENT, 0, nullptr);
-  m_bViewAdvised = false;
-  m_pViewObject.reset();
-  m_pUnk.reset();
-  if (m_pSite) {
-    m_pSite->Detach();
-    m_pSite->Release();
-    m_pSite = nullptr;
+  if (pViewObject_ && bViewAdvised_) pViewObject_->SetAdvise(DVASPECT_CONTENT, 0, nullptr);
+  bViewAdvised_ = false;
+  pViewObject_.reset();
+  pUnk_.reset();
+  if (pSite_) {
+    pSite_->Detach();
+    pSite_->Release();
+    pSite_ = nullptr;
   }
-  if (HWND host = m_hwndHost) {
+  if (HWND host = hwndHost_) {
     DestroyWindow(host);
-    m_hwndHost = nullptr;
+    hwndHost_ = nullptr;
   }
-  if (m_hModule) {
-    FreeLibrary(m_hModule);
-    m_hModule = nullptr;
+  if (hModule_) {
+    FreeLibrary(hModule_);
+    hModule_ = nullptr;
   }
-  m_bCreated = false;
+  bCreated_ = false;
 }
 
 HRESULT CActiveXUI::QueryHostInterface(REFIID, void** object) {
@@ -197,27 +197,27 @@ HRESULT CActiveXUI::QueryHostInterface(REFIID, void** object) {
 }
 
 HWND CActiveXUI::CreateHostWindow() {
-  if (!m_hwndHost && m_pManager) m_hwndHost = CActiveXWnd::Create(this, m_pManager->GetPaintWindow(), m_rcItem);
-  if (m_hwndHost && !IsVisible()) ShowWindow(m_hwndHost, SW_HIDE);
-  return m_hwndHost;
+  if (!hwndHost_ && pManager_) hwndHost_ = CActiveXWnd::Create(this, pManager_->GetPaintWindow(), rcItem_);
+  if (hwndHost_ && !IsVisible()) ShowWindow(hwndHost_, SW_HIDE);
+  return hwndHost_;
 }
 
-void CActiveXUI::OnHostWindowDestroyed() { m_hwndHost = nullptr; }
+void CActiveXUI::OnHostWindowDestroyed() { hwndHost_ = nullptr; }
 
 bool CActiveXUI::TakeRefreshDue() {
   RECT caret{};
   HWND caretWindow = nullptr;
   if (!platform::GetThreadCaret(&caretWindow, &caret)) caret = RECT{};
-  const bool caretMoved = !EqualRect(&caret, &m_rcLastCaret);
-  m_rcLastCaret = caret;
-  const bool due = !m_bViewAdvised || m_bViewChanged || caretMoved;
-  m_bViewChanged = false;
+  const bool caretMoved = !EqualRect(&caret, &rcLastCaret_);
+  rcLastCaret_ = caret;
+  const bool due = !bViewAdvised_ || bViewChanged_ || caretMoved;
+  bViewChanged_ = false;
   return due;
 }
 
 void CActiveXUI::DrawObject(HDC hDC, const RECT& rc) {
-  if (m_pViewObject)
-    m_pViewObject->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, hDC, &rc, nullptr, nullptr, 0);
+  if (pViewObject_)
+    pViewObject_->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, hDC, &rc, nullptr, nullptr, 0);
 }
 
 }  // namespace SkinUI

@@ -44,16 +44,16 @@ class CActiveXUI : public CControlUI, public IMessageFilterUI {
   // The host window of a windowed object, null otherwise.
   HWND GetHostWindow() const;
 
-  bool IsDelayCreate() const { return m_bDelayCreate; }
+  bool IsDelayCreate() const { return bDelayCreate_; }
   void SetDelayCreate(bool delayCreate);
   // Sets the class id; creates the object at once when delay-create is off. False for a text
   // that is no class id ("{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}") or when creating failed.
   bool CreateControl(const CLSID& clsid);
   bool CreateControl(std::wstring_view clsidText);
-  const CLSID& GetClsid() const { return m_clsid; }
-  const std::wstring& GetModuleName() const { return m_sModuleName; }
-  void SetModuleName(std::wstring_view name) { m_sModuleName = name; }
-  bool IsCreated() const { return m_bCreated; }
+  const CLSID& GetClsid() const { return clsid_; }
+  const std::wstring& GetModuleName() const { return sModuleName_; }
+  void SetModuleName(std::wstring_view name) { sModuleName_ = name; }
+  bool IsCreated() const { return bCreated_; }
   // The object as `iid`; E_NOINTERFACE (or E_PENDING before creation).
   HRESULT GetControl(REFIID iid, void** object);
 
@@ -76,12 +76,12 @@ class CActiveXUI : public CControlUI, public IMessageFilterUI {
   // (IOleClientSite, IOleInPlaceSite): S_OK with a reference, else E_NOINTERFACE. None here.
   virtual HRESULT QueryHostInterface(REFIID iid, void** object);
 
-  CLSID m_clsid{};
-  std::wstring m_sModuleName;
-  bool m_bCreated = false;
-  bool m_bDelayCreate = true;
-  platform::ComPtr<IOleObject> m_pUnk;
-  platform::ComPtr<IViewObject> m_pViewObject;
+  CLSID clsid_{};
+  std::wstring sModuleName_;
+  bool bCreated_ = false;
+  bool bDelayCreate_ = true;
+  platform::ComPtr<IOleObject> pUnk_;
+  platform::ComPtr<IViewObject> pViewObject_;
 
  private:
   friend class CActiveXSite;
@@ -95,13 +95,13 @@ class CActiveXUI : public CControlUI, public IMessageFilterUI {
   // picture's changes; then only after a change (or a move of the caret drawn over it).
   bool TakeRefreshDue();
 
-  CActiveXSite* m_pSite = nullptr;  // its own reference, released with the object
-  HWND m_hwndHost = nullptr;
-  bool m_bCoInitialized = false;
-  HMODULE m_hModule = nullptr;
-  bool m_bViewAdvised = false;  // the object tells the site when its picture changes
-  bool m_bViewChanged = true;
-  RECT m_rcLastCaret{};         // the caret line in the last picture (empty: none)  // the library that supplied the object, if any
+  CActiveXSite* pSite_ = nullptr;  // its own reference, released with the object
+  HWND hwndHost_ = nullptr;
+  bool bCoInitialized_ = false;
+  HMODULE hModule_ = nullptr;  // the library that supplied the object, if any
+  bool bViewAdvised_ = false;  // the object tells the site when its picture changes
+  bool bViewChanged_ = true;
+  RECT rcLastCaret_{};  // the caret line in the last picture (empty: none)
 };
 
 }  // namespace SkinUI

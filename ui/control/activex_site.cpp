@@ -7,34 +7,34 @@ namespace SkinUI {
 
 HRESULT CActiveXSite::QueryInterface(REFIID iid, void** object) {
   HRESULT result = ComObject::QueryInterface(iid, object);
-  if (result == S_OK || !m_pOwner || !object) return result;
-  return m_pOwner->QueryHostInterface(iid, object);
+  if (result == S_OK || !pOwner_ || !object) return result;
+  return pOwner_->QueryHostInterface(iid, object);
 }
 
 HRESULT CActiveXSite::GetWindow(HWND* window) {
   if (!window) return E_POINTER;
   *window = nullptr;
-  if (!m_pOwner) return E_FAIL;
-  *window = m_pOwner->m_hwndHost;
-  if (!*window && m_pOwner->GetManager()) *window = m_pOwner->GetManager()->GetPaintWindow();
+  if (!pOwner_) return E_FAIL;
+  *window = pOwner_->hwndHost_;
+  if (!*window && pOwner_->GetManager()) *window = pOwner_->GetManager()->GetPaintWindow();
   return *window ? S_OK : E_FAIL;
 }
 
-HRESULT CActiveXSite::CanInPlaceActivate() { return m_pOwner && m_pOwner->GetManager() ? S_OK : S_FALSE; }
+HRESULT CActiveXSite::CanInPlaceActivate() { return pOwner_ && pOwner_->GetManager() ? S_OK : S_FALSE; }
 
 HRESULT CActiveXSite::OnInPlaceActivate() {
   // The object activates with a window of its own: it gets a host window to live in.
-  if (!m_pOwner) return E_FAIL;
-  return m_pOwner->CreateHostWindow() ? S_OK : E_FAIL;
+  if (!pOwner_) return E_FAIL;
+  return pOwner_->CreateHostWindow() ? S_OK : E_FAIL;
 }
 
 HRESULT CActiveXSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT position,
                                        LPRECT clip) {
   if (frame) *frame = nullptr;
   if (document) *document = nullptr;
-  if (!m_pOwner) return E_FAIL;
+  if (!pOwner_) return E_FAIL;
   // The host window covers the control, so the object fills the host window.
-  const RECT& rc = m_pOwner->GetPos();
+  const RECT& rc = pOwner_->GetPos();
   const RECT inHost{0, 0, rc.right - rc.left, rc.bottom - rc.top};
   if (position) *position = inHost;
   if (clip) *clip = inHost;
@@ -42,7 +42,7 @@ HRESULT CActiveXSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWi
 }
 
 void CActiveXSite::OnViewChange(DWORD, LONG) {
-  if (m_pOwner) m_pOwner->m_bViewChanged = true;
+  if (pOwner_) pOwner_->bViewChanged_ = true;
 }
 
 }  // namespace SkinUI

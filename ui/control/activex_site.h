@@ -14,8 +14,8 @@ class CActiveXUI;
 
 class CActiveXSite : public platform::ComObject<IOleClientSite, IOleInPlaceSite, IAdviseSink> {
  public:
-  explicit CActiveXSite(CActiveXUI* owner) : m_pOwner(owner) {}
-  void Detach() { m_pOwner = nullptr; }
+  explicit CActiveXSite(CActiveXUI* owner) : pOwner_(owner) {}
+  void Detach() { pOwner_ = nullptr; }
 
   HRESULT QueryInterface(REFIID iid, void** object) override;
   // IOleClientSite
@@ -35,7 +35,7 @@ class CActiveXSite : public platform::ComObject<IOleClientSite, IOleInPlaceSite,
   void OnViewChange(DWORD aspect, LONG index) override;
 
  private:
-  CActiveXUI* m_pOwner;
+  CActiveXUI* pOwner_;
 };
 
 }  // namespace SkinUI

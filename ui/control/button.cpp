@@ -10,80 +10,80 @@ std::wstring_view CButtonUI::GetClass() const { return L"Button"; }
 
 void CButtonUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   if (name == L"normalimage")
-    m_normalImage = PictureDescriptor::Parse(value);
+    normalImage_ = PictureDescriptor::Parse(value);
   else if (name == L"hotimage")
-    m_hotImage = PictureDescriptor::Parse(value);
+    hotImage_ = PictureDescriptor::Parse(value);
   else if (name == L"pushedimage")
-    m_pushedImage = PictureDescriptor::Parse(value);
+    pushedImage_ = PictureDescriptor::Parse(value);
   else if (name == L"disabledimage")
-    m_disabledImage = PictureDescriptor::Parse(value);
+    disabledImage_ = PictureDescriptor::Parse(value);
   else
     return CLabelUI::SetAttribute(name, value);
   Invalidate();
 }
 
 const PictureDescriptor& CButtonUI::GetStateImage() const {
-  const PictureDescriptor* chosen = &m_normalImage;
-  if (!m_bEnabled)
-    chosen = &m_disabledImage;
-  else if (m_uButtonState & kPushed)
-    chosen = &m_pushedImage;
-  else if (m_uButtonState & kHot)
-    chosen = &m_hotImage;
-  return chosen->empty() ? m_normalImage : *chosen;
+  const PictureDescriptor* chosen = &normalImage_;
+  if (!bEnabled_)
+    chosen = &disabledImage_;
+  else if (uButtonState_ & kPushed)
+    chosen = &pushedImage_;
+  else if (uButtonState_ & kHot)
+    chosen = &hotImage_;
+  return chosen->empty() ? normalImage_ : *chosen;
 }
 
 bool CButtonUI::Activate() {
-  if (!m_bVisible || !m_bEnabled) return false;
-  if (m_pManager) m_pManager->SendNotify(this, L"click");
+  if (!bVisible_ || !bEnabled_) return false;
+  if (pManager_) pManager_->SendNotify(this, L"click");
   return true;
 }
 
 void CButtonUI::DoEvent(TEventUI& event) {
-  const UINT before = m_uButtonState;
+  const UINT before = uButtonState_;
   switch (event.Type) {
     case EventType::ButtonDown:
     case EventType::DblClick:
-      if (m_bEnabled && RectContains(m_rcItem, event.ptMouse)) m_uButtonState |= kPushed | kCaptured;
+      if (bEnabled_ && RectContains(rcItem_, event.ptMouse)) uButtonState_ |= kPushed | kCaptured;
       break;
     case EventType::MouseMove:
-      if (m_uButtonState & kCaptured) {
-        if (RectContains(m_rcItem, event.ptMouse))
-          m_uButtonState |= kPushed;
+      if (uButtonState_ & kCaptured) {
+        if (RectContains(rcItem_, event.ptMouse))
+          uButtonState_ |= kPushed;
         else
-          m_uButtonState &= ~kPushed;
+          uButtonState_ &= ~kPushed;
       }
       break;
     case EventType::ButtonUp:
-      if (m_uButtonState & kCaptured) {
-        const bool over = RectContains(m_rcItem, event.ptMouse);
-        m_uButtonState &= ~(kPushed | kCaptured);
+      if (uButtonState_ & kCaptured) {
+        const bool over = RectContains(rcItem_, event.ptMouse);
+        uButtonState_ &= ~(kPushed | kCaptured);
         Invalidate();
         if (over) Activate();  // may close the window: nothing of this object is used after it
         return;
       }
       break;
     case EventType::KeyDown:
-      if (m_bFocused && (event.chKey == VK_SPACE || event.chKey == VK_RETURN)) {
+      if (bFocused_ && (event.chKey == VK_SPACE || event.chKey == VK_RETURN)) {
         Activate();
         return;
       }
       break;
     case EventType::MouseEnter:
-      if (m_bEnabled) m_uButtonState |= kHot;
+      if (bEnabled_) uButtonState_ |= kHot;
       break;
     case EventType::MouseLeave:
-      m_uButtonState &= ~kHot;
+      uButtonState_ &= ~kHot;
       break;
     default:
       CLabelUI::DoEvent(event);
       return;
   }
-  if (before != m_uButtonState) Invalidate();
+  if (before != uButtonState_) Invalidate();
 }
 
 void CButtonUI::PaintStatusImage(HDC hDC) {
-  if (m_pManager) RenderEngine::DrawImage(hDC, *m_pManager, m_rcItem, m_rcPaint, GetStateImage());
+  if (pManager_) RenderEngine::DrawImage(hDC, *pManager_, rcItem_, rcPaint_, GetStateImage());
 }
 
 }  // namespace SkinUI

@@ -16,10 +16,10 @@ class CButtonUI : public CLabelUI {
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
 
   enum State : UINT { kHot = 1, kPushed = 2, kCaptured = 4 };
-  UINT GetButtonState() const { return m_uButtonState; }
+  UINT GetButtonState() const { return uButtonState_; }
   // The picture for the current state, falling back to the normal one.
   const PictureDescriptor& GetStateImage() const;
-  const PictureDescriptor& GetNormalImage() const { return m_normalImage; }
+  const PictureDescriptor& GetNormalImage() const { return normalImage_; }
 
   // Sends "click" (also for keyboard activation: Space or Return while focused).
   virtual bool Activate();
@@ -27,11 +27,11 @@ class CButtonUI : public CLabelUI {
   void PaintStatusImage(HDC hDC) override;
 
  protected:
-  UINT m_uButtonState = 0;
-  PictureDescriptor m_normalImage;
-  PictureDescriptor m_hotImage;
-  PictureDescriptor m_pushedImage;
-  PictureDescriptor m_disabledImage;
+  UINT uButtonState_ = 0;
+  PictureDescriptor normalImage_;
+  PictureDescriptor hotImage_;
+  PictureDescriptor pushedImage_;
+  PictureDescriptor disabledImage_;
 };
 
 }  // namespace SkinUI

@@ -19,22 +19,22 @@ class CLabelUI : public CControlUI {
   std::wstring_view GetClass() const override;
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
 
-  int GetFont() const { return m_iFont; }  // -1: the window's default font
-  DWORD GetTextColor() const { return m_dwTextColor; }
-  TextAlign GetTextAlign() const { return m_align; }
-  bool IsEffectEnabled() const { return m_bEnableEffect; }
-  bool IsStrokeEnabled() const { return m_bEnableStroke; }
+  int GetFont() const { return iFont_; }  // -1: the window's default font
+  DWORD GetTextColor() const { return dwTextColor_; }
+  TextAlign GetTextAlign() const { return align_; }
+  bool IsEffectEnabled() const { return bEnableEffect_; }
+  bool IsStrokeEnabled() const { return bEnableStroke_; }
   // The DrawTextW flags the text is drawn with: one line, vertically centred, ellipsis, "align".
   UINT GetTextStyle() const;
 
   void PaintText(HDC hDC) override;
 
  protected:
-  int m_iFont = -1;
-  DWORD m_dwTextColor = 0;
-  TextAlign m_align = TextAlign::Left;
-  bool m_bEnableEffect = false;
-  bool m_bEnableStroke = false;
+  int iFont_ = -1;
+  DWORD dwTextColor_ = 0;
+  TextAlign align_ = TextAlign::Left;
+  bool bEnableEffect_ = false;
+  bool bEnableStroke_ = false;
 };
 
 }  // namespace SkinUI

@@ -18,12 +18,12 @@ void COptionUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   if (name == L"selected") {
     Selected(ParseBool(value));
   } else if (name == L"group") {
-    m_sGroup = value;
+    sGroup_ = value;
   } else if (name == L"selectedimage") {
-    m_selectedImage = PictureDescriptor::Parse(value);
+    selectedImage_ = PictureDescriptor::Parse(value);
     Invalidate();
   } else if (name == L"selectedtextcolor") {
-    m_dwSelectedTextColor = ParseColor(value);
+    dwSelectedTextColor_ = ParseColor(value);
     Invalidate();
   } else {
     CButtonUI::SetAttribute(name, value);
@@ -31,36 +31,36 @@ void COptionUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
 }
 
 void COptionUI::Selected(bool selected) {
-  if (m_bSelected == selected) return;
-  m_bSelected = selected;
-  if (selected && !m_sGroup.empty() && m_pManager && m_pManager->GetRoot()) {
-    m_pManager->GetRoot()->ForEach([this](CControlUI& control) {
+  if (bSelected_ == selected) return;
+  bSelected_ = selected;
+  if (selected && !sGroup_.empty() && pManager_ && pManager_->GetRoot()) {
+    pManager_->GetRoot()->ForEach([this](CControlUI& control) {
       auto* other = static_cast<COptionUI*>(control.GetInterface(L"Option"));
-      if (other && other != this && other->m_sGroup == m_sGroup) other->Selected(false);
+      if (other && other != this && other->sGroup_ == sGroup_) other->Selected(false);
     });
   }
   Invalidate();
-  if (m_pManager) m_pManager->SendNotify(this, L"selectchanged");
+  if (pManager_) pManager_->SendNotify(this, L"selectchanged");
 }
 
 bool COptionUI::Activate() {
-  if (!m_bVisible || !m_bEnabled) return false;
-  Selected(m_sGroup.empty() ? !m_bSelected : true);
+  if (!bVisible_ || !bEnabled_) return false;
+  Selected(sGroup_.empty() ? !bSelected_ : true);
   return CButtonUI::Activate();  // "click"; may close the window
 }
 
 void COptionUI::PaintStatusImage(HDC hDC) {
-  if (!m_bSelected || !m_pManager) return CButtonUI::PaintStatusImage(hDC);
-  if (RenderEngine::DrawImage(hDC, *m_pManager, m_rcItem, m_rcPaint, m_selectedImage)) return;
-  RenderEngine::DrawColor(hDC, RectIntersection(m_rcItem, m_rcPaint), m_pManager->GetWindowAttributes().selectedColor);
+  if (!bSelected_ || !pManager_) return CButtonUI::PaintStatusImage(hDC);
+  if (RenderEngine::DrawImage(hDC, *pManager_, rcItem_, rcPaint_, selectedImage_)) return;
+  RenderEngine::DrawColor(hDC, RectIntersection(rcItem_, rcPaint_), pManager_->GetWindowAttributes().selectedColor);
   CButtonUI::PaintStatusImage(hDC);
 }
 
 void COptionUI::PaintText(HDC hDC) {
-  if (!m_bSelected || m_dwSelectedTextColor == 0) return CButtonUI::PaintText(hDC);
-  const DWORD normal = std::exchange(m_dwTextColor, m_dwSelectedTextColor);
+  if (!bSelected_ || dwSelectedTextColor_ == 0) return CButtonUI::PaintText(hDC);
+  const DWORD normal = std::exchange(dwTextColor_, dwSelectedTextColor_);
   CButtonUI::PaintText(hDC);
-  m_dwTextColor = normal;
+  dwTextColor_ = normal;
 }
 
 }  // namespace SkinUI

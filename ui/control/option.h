@@ -20,20 +20,20 @@ class COptionUI : public CButtonUI {
   void* GetInterface(std::wstring_view name) override;
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
 
-  bool IsSelected() const { return m_bSelected; }
+  bool IsSelected() const { return bSelected_; }
   // Selects or unselects the option; selecting one of a group unselects the others.
   void Selected(bool selected);
-  const std::wstring& GetGroup() const { return m_sGroup; }
+  const std::wstring& GetGroup() const { return sGroup_; }
 
   bool Activate() override;
   void PaintStatusImage(HDC hDC) override;
   void PaintText(HDC hDC) override;
 
  private:
-  bool m_bSelected = false;
-  std::wstring m_sGroup;
-  PictureDescriptor m_selectedImage;
-  DWORD m_dwSelectedTextColor = 0;
+  bool bSelected_ = false;
+  std::wstring sGroup_;
+  PictureDescriptor selectedImage_;
+  DWORD dwSelectedTextColor_ = 0;
 };
 
 }  // namespace SkinUI

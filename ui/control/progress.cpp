@@ -11,41 +11,41 @@ namespace SkinUI {
 std::wstring_view CProgressUI::GetClass() const { return L"Progress"; }
 
 void CProgressUI::SetMinValue(int value) {
-  m_nMin = value;
-  SetMaxValue(m_nMax);
+  nMin_ = value;
+  SetMaxValue(nMax_);
 }
 
 void CProgressUI::SetMaxValue(int value) {
-  m_nMax = value > m_nMin ? value : m_nMin + 1;
-  SetValue(m_nValue);
+  nMax_ = value > nMin_ ? value : nMin_ + 1;
+  SetValue(nValue_);
 }
 
 void CProgressUI::SetValue(int value) {
-  const int kept = std::clamp(value, m_nMin, m_nMax);
-  if (kept == m_nValue) return;
-  m_nValue = kept;
+  const int kept = std::clamp(value, nMin_, nMax_);
+  if (kept == nValue_) return;
+  nValue_ = kept;
   Invalidate();
 }
 
 RECT CProgressUI::GetForeRect() const {
-  RECT rc = m_rcItem;
-  const long long done = static_cast<long long>(m_nValue) - m_nMin;
-  const long long range = static_cast<long long>(m_nMax) - m_nMin;
-  if (m_bHorizontal)
-    rc.right = rc.left + static_cast<LONG>(done * Width(m_rcItem) / range);
+  RECT rc = rcItem_;
+  const long long done = static_cast<long long>(nValue_) - nMin_;
+  const long long range = static_cast<long long>(nMax_) - nMin_;
+  if (bHorizontal_)
+    rc.right = rc.left + static_cast<LONG>(done * Width(rcItem_) / range);
   else
-    rc.top = rc.bottom - static_cast<LONG>(done * Height(m_rcItem) / range);
+    rc.top = rc.bottom - static_cast<LONG>(done * Height(rcItem_) / range);
   return rc;
 }
 
 void CProgressUI::PaintStatusImage(HDC hDC) {
   const RECT fore = GetForeRect();
-  if (m_pManager && !RectIsEmpty(fore)) RenderEngine::DrawImage(hDC, *m_pManager, fore, m_rcPaint, m_foreImage);
+  if (pManager_ && !RectIsEmpty(fore)) RenderEngine::DrawImage(hDC, *pManager_, fore, rcPaint_, foreImage_);
 }
 
 void CProgressUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   if (name == L"foreimage") {
-    m_foreImage = PictureDescriptor::Parse(value);
+    foreImage_ = PictureDescriptor::Parse(value);
     Invalidate();
   } else if (name == L"value") {
     SetValue(ParseInteger(value));
@@ -54,7 +54,7 @@ void CProgressUI::SetAttribute(std::wstring_view name, std::wstring_view value) 
   } else if (name == L"max") {
     SetMaxValue(ParseInteger(value));
   } else if (name == L"hor") {
-    m_bHorizontal = ParseBool(value);
+    bHorizontal_ = ParseBool(value);
     Invalidate();
   } else {
     CLabelUI::SetAttribute(name, value);

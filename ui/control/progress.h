@@ -16,14 +16,14 @@ class CProgressUI : public CLabelUI {
   std::wstring_view GetClass() const override;
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
 
-  int GetMinValue() const { return m_nMin; }
-  int GetMaxValue() const { return m_nMax; }
-  int GetValue() const { return m_nValue; }
+  int GetMinValue() const { return nMin_; }
+  int GetMaxValue() const { return nMax_; }
+  int GetValue() const { return nValue_; }
   void SetMinValue(int value);
   void SetMaxValue(int value);
   void SetValue(int value);
-  bool IsHorizontal() const { return m_bHorizontal; }
-  const PictureDescriptor& GetForeImage() const { return m_foreImage; }
+  bool IsHorizontal() const { return bHorizontal_; }
+  const PictureDescriptor& GetForeImage() const { return foreImage_; }
 
   // The part of the bar the fill covers; empty at the minimum.
   RECT GetForeRect() const;
@@ -31,11 +31,11 @@ class CProgressUI : public CLabelUI {
   void PaintStatusImage(HDC hDC) override;
 
  protected:
-  int m_nMin = 0;
-  int m_nMax = 100;
-  int m_nValue = 0;
-  bool m_bHorizontal = true;
-  PictureDescriptor m_foreImage;
+  int nMin_ = 0;
+  int nMax_ = 100;
+  int nValue_ = 0;
+  bool bHorizontal_ = true;
+  PictureDescriptor foreImage_;
 };
 
 }  // namespace SkinUI

@@ -37,7 +37,7 @@ std::wstring_view CTextUI::GetClass() const { return L"Text"; }
 
 void CTextUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   if (name != L"showhtml") return CLabelUI::SetAttribute(name, value);
-  m_bShowHtml = ParseBool(value);
+  bShowHtml_ = ParseBool(value);
   ReadText();
   Invalidate();
 }
@@ -48,42 +48,42 @@ void CTextUI::SetText(std::wstring_view text) {
 }
 
 void CTextUI::ReadText() {
-  m_pieces.clear();
-  m_links.clear();
-  m_linkRects.clear();
-  m_hoverLink = m_pressedLink = -1;
-  const std::wstring_view text = m_sText;
+  pieces_.clear();
+  links_.clear();
+  linkRects_.clear();
+  hoverLink_ = pressedLink_ = -1;
+  const std::wstring_view text = sText_;
   std::size_t pos = 0;
   while (pos < text.size()) {
     // The next "{a}" or "{a target}"; other braces are text.
-    std::size_t open = m_bShowHtml ? text.find(kLinkOpen, pos) : std::wstring_view::npos;
+    std::size_t open = bShowHtml_ ? text.find(kLinkOpen, pos) : std::wstring_view::npos;
     while (open != std::wstring_view::npos && !(open + 2 < text.size() && (text[open + 2] == L'}' || text[open + 2] == L' ')))
       open = text.find(kLinkOpen, open + 1);
     const std::size_t tagEnd = open == std::wstring_view::npos ? open : text.find(L'}', open);
     if (tagEnd == std::wstring_view::npos) {
-      AddWords(m_pieces, text.substr(pos), -1);
+      AddWords(pieces_, text.substr(pos), -1);
       break;
     }
-    AddWords(m_pieces, text.substr(pos, open - pos), -1);
+    AddWords(pieces_, text.substr(pos, open - pos), -1);
     const std::size_t close = text.find(kLinkClose, tagEnd + 1);
     const std::size_t shownEnd = close == std::wstring_view::npos ? text.size() : close;
     const std::wstring_view shown = text.substr(tagEnd + 1, shownEnd - tagEnd - 1);
     std::wstring_view target = text.substr(open + 2, tagEnd - open - 2);
     while (!target.empty() && target.front() == L' ') target.remove_prefix(1);
-    m_links.emplace_back(target.empty() ? shown : target);
-    AddWords(m_pieces, shown, static_cast<int>(m_links.size()) - 1);
+    links_.emplace_back(target.empty() ? shown : target);
+    AddWords(pieces_, shown, static_cast<int>(links_.size()) - 1);
     pos = close == std::wstring_view::npos ? text.size() : close + kLinkClose.size();
   }
 }
 
 RECT CTextUI::GetLinkRect(int index) const {
-  for (const auto& [link, rc] : m_linkRects)
+  for (const auto& [link, rc] : linkRects_)
     if (link == index) return rc;
   return {};
 }
 
 int CTextUI::LinkAt(POINT pt) const {
-  for (const auto& [link, rc] : m_linkRects)
+  for (const auto& [link, rc] : linkRects_)
     if (RectContains(rc, pt)) return link;
   return -1;
 }
@@ -94,19 +94,19 @@ void CTextUI::DoEvent(TEventUI& event) {
     case EventType::MouseEnter:
     case EventType::MouseLeave: {
       const int hover = event.Type == EventType::MouseLeave ? -1 : LinkAt(event.ptMouse);
-      if (hover != m_hoverLink) {
-        m_hoverLink = hover;
+      if (hover != hoverLink_) {
+        hoverLink_ = hover;
         Invalidate();
       }
       return;
     }
     case EventType::ButtonDown:
-      m_pressedLink = LinkAt(event.ptMouse);
+      pressedLink_ = LinkAt(event.ptMouse);
       return;
     case EventType::ButtonUp: {
-      const int pressed = std::exchange(m_pressedLink, -1);
-      if (pressed >= 0 && pressed == LinkAt(event.ptMouse) && m_pManager && m_bEnabled)
-        m_pManager->SendNotify(this, L"link", static_cast<WPARAM>(pressed));  // may close the window
+      const int pressed = std::exchange(pressedLink_, -1);
+      if (pressed >= 0 && pressed == LinkAt(event.ptMouse) && pManager_ && bEnabled_)
+        pManager_->SendNotify(this, L"link", static_cast<WPARAM>(pressed));  // may close the window
       return;
     }
     default:
@@ -115,11 +115,11 @@ void CTextUI::DoEvent(TEventUI& event) {
 }
 
 void CTextUI::PaintText(HDC hDC) {
-  m_linkRects.clear();
-  if (!m_pManager || m_pieces.empty()) return;
-  const WindowAttributes& window = m_pManager->GetWindowAttributes();
-  DWORD plainColor = m_dwTextColor != 0 ? m_dwTextColor : window.defaultFontColor;
-  if (!m_bEnabled) plainColor = window.disabledFontColor;
+  linkRects_.clear();
+  if (!pManager_ || pieces_.empty()) return;
+  const WindowAttributes& window = pManager_->GetWindowAttributes();
+  DWORD plainColor = dwTextColor_ != 0 ? dwTextColor_ : window.defaultFontColor;
+  if (!bEnabled_) plainColor = window.disabledFontColor;
 
   // Lay the pieces out in lines, measured in the control's font.
   struct Placed {
@@ -128,13 +128,13 @@ void CTextUI::PaintText(HDC hDC) {
   };
   std::vector<std::vector<Placed>> lines(1);
   const int saved = SaveDC(hDC);
-  SelectObject(hDC, m_pManager->GetFontHandle(m_iFont));
+  SelectObject(hDC, pManager_->GetFontHandle(iFont_));
   TEXTMETRICW metrics;
   GetTextMetricsW(hDC, &metrics);
   const LONG lineHeight = std::max<LONG>(1, metrics.tmHeight);
-  const LONG width = Width(m_rcItem);
+  const LONG width = Width(rcItem_);
   LONG x = 0;
-  for (const Piece& piece : m_pieces) {
+  for (const Piece& piece : pieces_) {
     if (piece.text == L"\n") {
       lines.emplace_back();
       x = 0;
@@ -151,19 +151,19 @@ void CTextUI::PaintText(HDC hDC) {
   }
   RestoreDC(hDC, saved);
 
-  LONG top = m_rcItem.top;
+  LONG top = rcItem_.top;
   for (const auto& line : lines) {
-    if (top >= m_rcItem.bottom) break;
+    if (top >= rcItem_.bottom) break;
     const LONG used = line.empty() ? 0 : line.back().rc.right;
-    const LONG shift = m_align == TextAlign::Center ? (width - used) / 2 : m_align == TextAlign::Right ? width - used : 0;
+    const LONG shift = align_ == TextAlign::Center ? (width - used) / 2 : align_ == TextAlign::Right ? width - used : 0;
     for (const Placed& placed : line) {
       RECT rc = placed.rc;
-      OffsetRect(&rc, m_rcItem.left + shift, top);
+      OffsetRect(&rc, rcItem_.left + shift, top);
       const int link = placed.piece->link;
       DWORD color = plainColor;
-      if (link >= 0 && m_bEnabled) color = link == m_hoverLink ? window.linkHoverFontColor : window.linkFontColor;
-      if (link >= 0) m_linkRects.emplace_back(link, rc);
-      RenderEngine::DrawText(hDC, *m_pManager, RectIntersection(rc, m_rcItem), placed.piece->text, color, m_iFont,
+      if (link >= 0 && bEnabled_) color = link == hoverLink_ ? window.linkHoverFontColor : window.linkFontColor;
+      if (link >= 0) linkRects_.emplace_back(link, rc);
+      RenderEngine::DrawText(hDC, *pManager_, RectIntersection(rc, rcItem_), placed.piece->text, color, iFont_,
                              DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
     }
     top += lineHeight;

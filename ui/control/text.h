@@ -22,13 +22,13 @@ class CTextUI : public CLabelUI {
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
   void SetText(std::wstring_view text) override;
 
-  bool IsShowHtml() const { return m_bShowHtml; }
-  int GetLinkCount() const { return static_cast<int>(m_links.size()); }
+  bool IsShowHtml() const { return bShowHtml_; }
+  int GetLinkCount() const { return static_cast<int>(links_.size()); }
   // A link's target, or its shown words when it names none.
-  const std::wstring& GetLinkContent(int index) const { return m_links.at(static_cast<std::size_t>(index)); }
+  const std::wstring& GetLinkContent(int index) const { return links_.at(static_cast<std::size_t>(index)); }
   // Where the link was drawn last (the first line it is on); empty before it was drawn.
   RECT GetLinkRect(int index) const;
-  int GetHoverLink() const { return m_hoverLink; }
+  int GetHoverLink() const { return hoverLink_; }
 
   void DoEvent(TEventUI& event) override;
   void PaintText(HDC hDC) override;
@@ -43,12 +43,12 @@ class CTextUI : public CLabelUI {
   // The link drawn at the point, or -1.
   int LinkAt(POINT pt) const;
 
-  bool m_bShowHtml = false;
-  std::vector<Piece> m_pieces;
-  std::vector<std::wstring> m_links;
-  std::vector<std::pair<int, RECT>> m_linkRects;  // from the last painting
-  int m_hoverLink = -1;
-  int m_pressedLink = -1;
+  bool bShowHtml_ = false;
+  std::vector<Piece> pieces_;
+  std::vector<std::wstring> links_;
+  std::vector<std::pair<int, RECT>> linkRects_;  // from the last painting
+  int hoverLink_ = -1;
+  int pressedLink_ = -1;
 };
 
 }  // namespace SkinUI

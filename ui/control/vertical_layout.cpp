@@ -13,7 +13,7 @@ void CVerticalLayoutUI::SetPos(const RECT& rc) {
   std::vector<CControlUI*> stacked;
   LONG fixedTotal = 0;
   int flexibleCount = 0;
-  for (auto& item : m_items) {
+  for (auto& item : items_) {
     if (!item->IsVisible() || item->IsFloat()) continue;
     stacked.push_back(item.get());
     if (item->GetFixedHeight() > 0)

@@ -9,61 +9,61 @@ namespace SkinUI {
 // Hands the downloads a page starts to the control's handler (nothing is downloaded otherwise).
 class CWebBrowserUI::DownloadManager : public platform::ComObject<IDownloadManager> {
  public:
-  explicit DownloadManager(CWebBrowserUI* owner) : m_pOwner(owner) {}
+  explicit DownloadManager(CWebBrowserUI* owner) : pOwner_(owner) {}
   HRESULT Download(IMoniker* pmk, IBindCtx* pbc, DWORD dwBindVerb, LONG grfBINDF, BINDINFO* pBindInfo,
                    LPCOLESTR pszHeaders, LPCOLESTR pszRedir, UINT uiCP) override {
-    CWebBrowserEventHandler* handler = m_pOwner->m_pWebBrowserEventHandler;
+    CWebBrowserEventHandler* handler = pOwner_->pWebBrowserEventHandler_;
     if (!handler) return S_OK;
     return handler->Download(pmk, pbc, dwBindVerb, grfBINDF, pBindInfo, pszHeaders, pszRedir, uiCP);
   }
 
  private:
-  CWebBrowserUI* m_pOwner;
+  CWebBrowserUI* pOwner_;
 };
 
-CWebBrowserUI::CWebBrowserUI() { m_clsid = CLSID_WebBrowser; }
+CWebBrowserUI::CWebBrowserUI() { clsid_ = CLSID_WebBrowser; }
 
 CWebBrowserUI::~CWebBrowserUI() { CWebBrowserUI::ReleaseControl(); }
 
 std::wstring_view CWebBrowserUI::GetClass() const { return L"WebBrowser"; }
 
 void CWebBrowserUI::Navigate2(LPCWSTR url) {
-  if (!m_pWebBrowser2 || !url) return;
+  if (!pWebBrowser2_ || !url) return;
   VARIANT address;
   VariantInit(&address);
   address.vt = VT_BSTR;
   address.bstrVal = SysAllocString(url);
-  m_pWebBrowser2->Navigate2(&address, nullptr, nullptr, nullptr, nullptr);
+  pWebBrowser2_->Navigate2(&address, nullptr, nullptr, nullptr, nullptr);
   VariantClear(&address);
 }
 
 void CWebBrowserUI::SetEventHandler(CWebBrowserEventHandler* handler) {
-  if (!handler || handler == m_pWebBrowserEventHandler) return;
-  m_pWebBrowserEventHandler = handler;
+  if (!handler || handler == pWebBrowserEventHandler_) return;
+  pWebBrowserEventHandler_ = handler;
 }
 
 void CWebBrowserUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   if (name == L"homepage")
-    m_sHomePage = value;
+    sHomePage_ = value;
   else if (name == L"autonavi")
-    m_bAutoNavi = value == L"true";
+    bAutoNavi_ = value == L"true";
   else
     CActiveXUI::SetAttribute(name, value);
 }
 
 bool CWebBrowserUI::DoCreateControl() {
   if (!CActiveXUI::DoCreateControl()) return false;
-  m_pManager->AddTranslateAccelerator(this);
-  GetControl(IID_IWebBrowser2, reinterpret_cast<void**>(m_pWebBrowser2.put()));
-  if (m_bAutoNavi && !m_sHomePage.empty()) Navigate2(m_sHomePage.c_str());
+  pManager_->AddTranslateAccelerator(this);
+  GetControl(IID_IWebBrowser2, reinterpret_cast<void**>(pWebBrowser2_.put()));
+  if (bAutoNavi_ && !sHomePage_.empty()) Navigate2(sHomePage_.c_str());
   Connect();
   return true;
 }
 
 void CWebBrowserUI::ReleaseControl() {
   Disconnect();
-  if (m_pManager) m_pManager->RemoveTranslateAccelerator(this);
-  m_pWebBrowser2.reset();
+  if (pManager_) pManager_->RemoveTranslateAccelerator(this);
+  pWebBrowser2_.reset();
   CActiveXUI::ReleaseControl();
 }
 
@@ -71,22 +71,22 @@ void CWebBrowserUI::Connect() {
   platform::ComPtr<IConnectionPointContainer> container;
   if (FAILED(GetControl(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.put()))) || !container)
     return;
-  if (FAILED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, m_pConnectionPoint.put())) || !m_pConnectionPoint)
+  if (FAILED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, pConnectionPoint_.put())) || !pConnectionPoint_)
     return;
-  if (FAILED(m_pConnectionPoint->Advise(static_cast<IDispatch*>(this), &m_dwCookie))) m_pConnectionPoint.reset();
+  if (FAILED(pConnectionPoint_->Advise(static_cast<IDispatch*>(this), &dwCookie_))) pConnectionPoint_.reset();
 }
 
 void CWebBrowserUI::Disconnect() {
-  if (m_pConnectionPoint) m_pConnectionPoint->Unadvise(m_dwCookie);
-  m_pConnectionPoint.reset();
-  m_dwCookie = 0;
+  if (pConnectionPoint_) pConnectionPoint_->Unadvise(dwCookie_);
+  pConnectionPoint_.reset();
+  dwCookie_ = 0;
 }
 
 bool CWebBrowserUI::IsOwnBrowser(IDispatch* disp) const {
-  if (!disp || !m_pWebBrowser2) return false;
+  if (!disp || !pWebBrowser2_) return false;
   platform::ComPtr<IUnknown> theirs, ours;
   disp->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(theirs.put()));
-  m_pWebBrowser2->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ours.put()));
+  pWebBrowser2_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ours.put()));
   return theirs && theirs.get() == ours.get();
 }
 
@@ -110,9 +110,9 @@ HRESULT CWebBrowserUI::QueryInterface(REFIID riid, void** ppvObject) {
   return S_OK;
 }
 
-ULONG CWebBrowserUI::AddRef() { return ++m_refs; }
+ULONG CWebBrowserUI::AddRef() { return ++refs_; }
 
-ULONG CWebBrowserUI::Release() { return m_refs > 0 ? --m_refs : 0; }
+ULONG CWebBrowserUI::Release() { return refs_ > 0 ? --refs_ : 0; }
 
 HRESULT CWebBrowserUI::QueryHostInterface(REFIID iid, void** object) {
   if (iid == IID_IDocHostUIHandler || iid == IID_IOleCommandTarget || iid == IID_IServiceProvider)
@@ -143,7 +143,7 @@ HRESULT CWebBrowserUI::RelayEvent(DISPID id, DISPPARAMS* params) {
   // A call without the event's arguments is refused rather than read past its end.
   if (!params || !params->rgvarg || params->cArgs < needed) return DISP_E_BADPARAMCOUNT;
   VARIANT* arg = params->rgvarg;
-  CWebBrowserEventHandler* handler = m_pWebBrowserEventHandler;
+  CWebBrowserEventHandler* handler = pWebBrowserEventHandler_;
   switch (id) {
     case DISPID_COMMANDSTATECHANGE:
       if (handler) handler->CommandStateChange(arg[1].lVal, arg[0].boolVal);
@@ -156,7 +156,7 @@ HRESULT CWebBrowserUI::RelayEvent(DISPID id, DISPPARAMS* params) {
     case DISPID_NAVIGATECOMPLETE2: {
       // Every new document gets the control as its host handler before anyone hears of it.
       platform::ComPtr<IDispatch> document;
-      if (m_pWebBrowser2 && m_pWebBrowser2->get_Document(document.put()) == S_OK && document) {
+      if (pWebBrowser2_ && pWebBrowser2_->get_Document(document.put()) == S_OK && document) {
         platform::ComPtr<ICustomDoc> custom;
         if (SUCCEEDED(document->QueryInterface(IID_ICustomDoc, reinterpret_cast<void**>(custom.put()))) && custom)
           custom->SetUIHandler(static_cast<IDocHostUIHandler*>(this));
@@ -186,88 +186,88 @@ HRESULT CWebBrowserUI::RelayEvent(DISPID id, DISPPARAMS* params) {
 
 HRESULT CWebBrowserUI::ShowContextMenu(DWORD dwID, POINT* pptPosition, IUnknown* pCommandTarget,
                                        IDispatch* pDispatchObjectHit) {
-  if (!m_pWebBrowserEventHandler) return S_FALSE;
-  return m_pWebBrowserEventHandler->ShowContextMenu(dwID, pptPosition, pCommandTarget, pDispatchObjectHit);
+  if (!pWebBrowserEventHandler_) return S_FALSE;
+  return pWebBrowserEventHandler_->ShowContextMenu(dwID, pptPosition, pCommandTarget, pDispatchObjectHit);
 }
 
 HRESULT CWebBrowserUI::GetHostInfo(DOCHOSTUIINFO* pInfo) {
-  if (!m_pWebBrowserEventHandler) return E_NOTIMPL;
-  return m_pWebBrowserEventHandler->GetHostInfo(pInfo);
+  if (!pWebBrowserEventHandler_) return E_NOTIMPL;
+  return pWebBrowserEventHandler_->GetHostInfo(pInfo);
 }
 
 HRESULT CWebBrowserUI::ShowUI(DWORD dwID, IOleInPlaceActiveObject* pActiveObject, IOleCommandTarget* pCommandTarget,
                               IOleInPlaceFrame* pFrame, IOleInPlaceUIWindow* pDoc) {
-  if (!m_pWebBrowserEventHandler) return S_OK;
-  return m_pWebBrowserEventHandler->ShowUI(dwID, pActiveObject, pCommandTarget, pFrame, pDoc);
+  if (!pWebBrowserEventHandler_) return S_OK;
+  return pWebBrowserEventHandler_->ShowUI(dwID, pActiveObject, pCommandTarget, pFrame, pDoc);
 }
 
 HRESULT CWebBrowserUI::HideUI() {
-  if (!m_pWebBrowserEventHandler) return S_OK;
-  return m_pWebBrowserEventHandler->HideUI();
+  if (!pWebBrowserEventHandler_) return S_OK;
+  return pWebBrowserEventHandler_->HideUI();
 }
 
 HRESULT CWebBrowserUI::UpdateUI() {
-  if (!m_pWebBrowserEventHandler) return S_OK;
-  return m_pWebBrowserEventHandler->UpdateUI();
+  if (!pWebBrowserEventHandler_) return S_OK;
+  return pWebBrowserEventHandler_->UpdateUI();
 }
 
 HRESULT CWebBrowserUI::EnableModeless(BOOL fEnable) {
-  if (!m_pWebBrowserEventHandler) return E_NOTIMPL;
-  return m_pWebBrowserEventHandler->EnableModeless(fEnable);
+  if (!pWebBrowserEventHandler_) return E_NOTIMPL;
+  return pWebBrowserEventHandler_->EnableModeless(fEnable);
 }
 
 HRESULT CWebBrowserUI::OnDocWindowActivate(BOOL fActivate) {
-  if (!m_pWebBrowserEventHandler) return E_NOTIMPL;
-  return m_pWebBrowserEventHandler->OnDocWindowActivate(fActivate);
+  if (!pWebBrowserEventHandler_) return E_NOTIMPL;
+  return pWebBrowserEventHandler_->OnDocWindowActivate(fActivate);
 }
 
 HRESULT CWebBrowserUI::OnFrameWindowActivate(BOOL fActivate) {
-  if (!m_pWebBrowserEventHandler) return E_NOTIMPL;
-  return m_pWebBrowserEventHandler->OnFrameWindowActivate(fActivate);
+  if (!pWebBrowserEventHandler_) return E_NOTIMPL;
+  return pWebBrowserEventHandler_->OnFrameWindowActivate(fActivate);
 }
 
 HRESULT CWebBrowserUI::ResizeBorder(LPCRECT prcBorder, IOleInPlaceUIWindow* pUIWindow, BOOL fFrameWindow) {
-  if (!m_pWebBrowserEventHandler) return E_NOTIMPL;
-  return m_pWebBrowserEventHandler->ResizeBorder(prcBorder, pUIWindow, fFrameWindow);
+  if (!pWebBrowserEventHandler_) return E_NOTIMPL;
+  return pWebBrowserEventHandler_->ResizeBorder(prcBorder, pUIWindow, fFrameWindow);
 }
 
 HRESULT CWebBrowserUI::TranslateAccelerator(LPMSG lpMsg, const GUID* pguidCmdGroup, DWORD nCmdID) {
-  if (!m_pWebBrowserEventHandler) return S_FALSE;
-  return m_pWebBrowserEventHandler->TranslateAccelerator(lpMsg, pguidCmdGroup, nCmdID);
+  if (!pWebBrowserEventHandler_) return S_FALSE;
+  return pWebBrowserEventHandler_->TranslateAccelerator(lpMsg, pguidCmdGroup, nCmdID);
 }
 
 HRESULT CWebBrowserUI::GetOptionKeyPath(LPOLESTR* pchKey, DWORD dwReserved) {
-  if (!m_pWebBrowserEventHandler) return E_NOTIMPL;
-  return m_pWebBrowserEventHandler->GetOptionKeyPath(pchKey, dwReserved);
+  if (!pWebBrowserEventHandler_) return E_NOTIMPL;
+  return pWebBrowserEventHandler_->GetOptionKeyPath(pchKey, dwReserved);
 }
 
 HRESULT CWebBrowserUI::GetDropTarget(IDropTarget* pDropTarget, IDropTarget** ppDropTarget) {
-  if (!m_pWebBrowserEventHandler) return S_FALSE;
-  return m_pWebBrowserEventHandler->GetDropTarget(pDropTarget, ppDropTarget);
+  if (!pWebBrowserEventHandler_) return S_FALSE;
+  return pWebBrowserEventHandler_->GetDropTarget(pDropTarget, ppDropTarget);
 }
 
 HRESULT CWebBrowserUI::GetExternal(IDispatch** ppDispatch) {
-  if (!m_pWebBrowserEventHandler) {
+  if (!pWebBrowserEventHandler_) {
     if (ppDispatch) *ppDispatch = nullptr;
     return S_FALSE;
   }
-  return m_pWebBrowserEventHandler->GetExternal(ppDispatch);
+  return pWebBrowserEventHandler_->GetExternal(ppDispatch);
 }
 
 HRESULT CWebBrowserUI::TranslateUrl(DWORD dwTranslate, LPWSTR pchURLIn, LPWSTR* ppchURLOut) {
-  if (!m_pWebBrowserEventHandler) {
+  if (!pWebBrowserEventHandler_) {
     if (ppchURLOut) *ppchURLOut = nullptr;
     return E_NOTIMPL;
   }
-  return m_pWebBrowserEventHandler->TranslateUrl(dwTranslate, pchURLIn, ppchURLOut);
+  return pWebBrowserEventHandler_->TranslateUrl(dwTranslate, pchURLIn, ppchURLOut);
 }
 
 HRESULT CWebBrowserUI::FilterDataObject(IDataObject* pDO, IDataObject** ppDORet) {
-  if (!m_pWebBrowserEventHandler) {
+  if (!pWebBrowserEventHandler_) {
     if (ppDORet) *ppDORet = nullptr;
     return E_NOTIMPL;
   }
-  return m_pWebBrowserEventHandler->FilterDataObject(pDO, ppDORet);
+  return pWebBrowserEventHandler_->FilterDataObject(pDO, ppDORet);
 }
 
 // IServiceProvider.

@@ -39,14 +39,14 @@ class CWebBrowserUI : public CActiveXUI,
   void Navigate2(LPCWSTR url);
   // Installs the handler; a null handler, or the one already installed, is ignored.
   void SetEventHandler(CWebBrowserEventHandler* handler);
-  CWebBrowserEventHandler* GetEventHandler() const { return m_pWebBrowserEventHandler; }
+  CWebBrowserEventHandler* GetEventHandler() const { return pWebBrowserEventHandler_; }
   // The platform browser, null while there is no object (for get_Document and the like).
-  IWebBrowser2* GetWebBrowser2() const { return m_pWebBrowser2.get(); }
+  IWebBrowser2* GetWebBrowser2() const { return pWebBrowser2_.get(); }
 
-  void SetHomePage(std::wstring_view url) { m_sHomePage = url; }
-  const std::wstring& GetHomePage() const { return m_sHomePage; }
-  void SetAutoNavigation(bool value) { m_bAutoNavi = value; }
-  bool IsAutoNavigation() const { return m_bAutoNavi; }
+  void SetHomePage(std::wstring_view url) { sHomePage_ = url; }
+  const std::wstring& GetHomePage() const { return sHomePage_; }
+  void SetAutoNavigation(bool value) { bAutoNavi_ = value; }
+  bool IsAutoNavigation() const { return bAutoNavi_; }
   // Attributes: "homepage", "autonavi" (then CActiveXUI's).
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
 
@@ -103,10 +103,10 @@ class CWebBrowserUI : public CActiveXUI,
   void ReleaseControl() override;
   HRESULT QueryHostInterface(REFIID iid, void** object) override;
 
-  CWebBrowserEventHandler* m_pWebBrowserEventHandler = nullptr;
-  platform::ComPtr<IWebBrowser2> m_pWebBrowser2;
-  std::wstring m_sHomePage;
-  bool m_bAutoNavi = false;
+  CWebBrowserEventHandler* pWebBrowserEventHandler_ = nullptr;
+  platform::ComPtr<IWebBrowser2> pWebBrowser2_;
+  std::wstring sHomePage_;
+  bool bAutoNavi_ = false;
 
  private:
   class DownloadManager;
@@ -117,9 +117,9 @@ class CWebBrowserUI : public CActiveXUI,
   // Whether `disp` is the control's own top-level browser object.
   bool IsOwnBrowser(IDispatch* disp) const;
 
-  ULONG m_refs = 0;
-  platform::ComPtr<IConnectionPoint> m_pConnectionPoint;
-  DWORD m_dwCookie = 0;
+  ULONG refs_ = 0;
+  platform::ComPtr<IConnectionPoint> pConnectionPoint_;
+  DWORD dwCookie_ = 0;
 };
 
 }  // namespace SkinUI

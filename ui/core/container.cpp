@@ -11,38 +11,38 @@ std::wstring_view CContainerUI::GetClass() const { return L"Container"; }
 
 bool CContainerUI::Add(std::unique_ptr<CControlUI> child) {
   if (!child) return false;
-  child->SetManager(m_pManager, this);
-  m_items.push_back(std::move(child));
+  child->SetManager(pManager_, this);
+  items_.push_back(std::move(child));
   NeedUpdate();
   return true;
 }
 
 bool CContainerUI::Remove(CControlUI* child) {
-  const auto found = std::find_if(m_items.begin(), m_items.end(), [child](const auto& item) { return item.get() == child; });
-  if (found == m_items.end()) return false;
-  if (m_pManager) m_pManager->ReapObjects(child);
-  m_items.erase(found);
+  const auto found = std::find_if(items_.begin(), items_.end(), [child](const auto& item) { return item.get() == child; });
+  if (found == items_.end()) return false;
+  if (pManager_) pManager_->ReapObjects(child);
+  items_.erase(found);
   NeedUpdate();
   return true;
 }
 
 CControlUI* CContainerUI::GetItemAt(int index) const {
-  return index >= 0 && index < GetCount() ? m_items[static_cast<std::size_t>(index)].get() : nullptr;
+  return index >= 0 && index < GetCount() ? items_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 RECT CContainerUI::GetInnerRect() const {
-  return {m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
-          m_rcItem.bottom - m_rcInset.bottom};
+  return {rcItem_.left + rcInset_.left, rcItem_.top + rcInset_.top, rcItem_.right - rcInset_.right,
+          rcItem_.bottom - rcInset_.bottom};
 }
 
 void CContainerUI::SetManager(CWindowManagerUI* manager, CControlUI* parent) {
   CControlUI::SetManager(manager, parent);
-  for (auto& item : m_items) item->SetManager(manager, this);
+  for (auto& item : items_) item->SetManager(manager, this);
 }
 
 void CContainerUI::ForEach(const std::function<void(CControlUI&)>& visit) {
   visit(*this);
-  for (auto& item : m_items) item->ForEach(visit);
+  for (auto& item : items_) item->ForEach(visit);
 }
 
 SIZE CContainerUI::ClampToChild(const CControlUI& child, SIZE size) {
@@ -53,14 +53,14 @@ SIZE CContainerUI::ClampToChild(const CControlUI& child, SIZE size) {
 }
 
 void CContainerUI::PlaceFloatingChildren() {
-  for (auto& item : m_items)
-    if (item->IsVisible() && item->IsFloat()) item->SetPos(item->FloatPos(m_rcItem));
+  for (auto& item : items_)
+    if (item->IsVisible() && item->IsFloat()) item->SetPos(item->FloatPos(rcItem_));
 }
 
 void CContainerUI::SetPos(const RECT& rc) {
   CControlUI::SetPos(rc);
   const RECT inner = GetInnerRect();
-  for (auto& item : m_items) {
+  for (auto& item : items_) {
     if (!item->IsVisible() || item->IsFloat()) continue;
     const SIZE size = ClampToChild(*item, {Width(inner), Height(inner)});
     item->SetPos({inner.left, inner.top, inner.left + size.cx, inner.top + size.cy});
@@ -70,7 +70,7 @@ void CContainerUI::SetPos(const RECT& rc) {
 
 void CContainerUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   if (name == L"inset") {
-    m_rcInset = ParseRect(value);
+    rcInset_ = ParseRect(value);
     NeedUpdate();
   } else {
     CControlUI::SetAttribute(name, value);
@@ -78,17 +78,17 @@ void CContainerUI::SetAttribute(std::wstring_view name, std::wstring_view value)
 }
 
 CControlUI* CContainerUI::FindControlAt(POINT pt) {
-  if (!m_bVisible || !RectContains(m_rcItem, pt)) return nullptr;
-  for (auto item = m_items.rbegin(); item != m_items.rend(); ++item)  // the topmost first
+  if (!bVisible_ || !RectContains(rcItem_, pt)) return nullptr;
+  for (auto item = items_.rbegin(); item != items_.rend(); ++item)  // the topmost first
     if (CControlUI* hit = (*item)->FindControlAt(pt)) return hit;
   return this;
 }
 
 void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
-  if (RectIsEmpty(RectIntersection(rcPaint, m_rcItem))) return;
+  if (RectIsEmpty(RectIntersection(rcPaint, rcItem_))) return;
   CControlUI::DoPaint(hDC, rcPaint);
-  const RECT inside = m_rcPaint;  // children draw only within the container
-  for (auto& item : m_items)
+  const RECT inside = rcPaint_;  // children draw only within the container
+  for (auto& item : items_)
     if (item->IsVisible() && !RectIsEmpty(RectIntersection(inside, item->GetPos()))) item->DoPaint(hDC, inside);
 }
 

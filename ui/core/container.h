@@ -20,10 +20,10 @@ class CContainerUI : public CControlUI {
   // Takes ownership of the child and binds it to this container's window.
   bool Add(std::unique_ptr<CControlUI> child);
   bool Remove(CControlUI* child);  // destroys it
-  int GetCount() const { return static_cast<int>(m_items.size()); }
+  int GetCount() const { return static_cast<int>(items_.size()); }
   CControlUI* GetItemAt(int index) const;
 
-  const RECT& GetInset() const { return m_rcInset; }
+  const RECT& GetInset() const { return rcInset_; }
   RECT GetInnerRect() const;
 
   void SetManager(CWindowManagerUI* manager, CControlUI* parent) override;
@@ -39,8 +39,8 @@ class CContainerUI : public CControlUI {
   // A size kept within the child's minimum and maximum.
   static SIZE ClampToChild(const CControlUI& child, SIZE size);
 
-  std::vector<std::unique_ptr<CControlUI>> m_items;
-  RECT m_rcInset{};
+  std::vector<std::unique_ptr<CControlUI>> items_;
+  RECT rcInset_{};
 };
 
 }  // namespace SkinUI

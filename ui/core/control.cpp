@@ -14,9 +14,9 @@ std::optional<std::pair<SIZE CControlUI::*, LONG SIZE::*>> CControlUI::SizeAttri
     std::wstring_view name;
     SIZE CControlUI::*size;
     LONG SIZE::*part;
-  } kSizes[] = {{L"width", &CControlUI::m_cxyFixed, &SIZE::cx}, {L"height", &CControlUI::m_cxyFixed, &SIZE::cy},
-                {L"minwidth", &CControlUI::m_cxyMin, &SIZE::cx}, {L"minheight", &CControlUI::m_cxyMin, &SIZE::cy},
-                {L"maxwidth", &CControlUI::m_cxyMax, &SIZE::cx}, {L"maxheight", &CControlUI::m_cxyMax, &SIZE::cy}};
+  } kSizes[] = {{L"width", &CControlUI::cxyFixed_, &SIZE::cx}, {L"height", &CControlUI::cxyFixed_, &SIZE::cy},
+                {L"minwidth", &CControlUI::cxyMin_, &SIZE::cx}, {L"minheight", &CControlUI::cxyMin_, &SIZE::cy},
+                {L"maxwidth", &CControlUI::cxyMax_, &SIZE::cx}, {L"maxheight", &CControlUI::cxyMax_, &SIZE::cy}};
   for (const auto& entry : kSizes)
     if (entry.name == name) return std::pair{entry.size, entry.part};
   return std::nullopt;
@@ -29,51 +29,51 @@ void* CControlUI::GetInterface(std::wstring_view name) {
 }
 
 void CControlUI::SetManager(CWindowManagerUI* manager, CControlUI* parent) {
-  m_pManager = manager;
-  m_pParent = parent;
+  pManager_ = manager;
+  pParent_ = parent;
 }
 
 void CControlUI::ForEach(const std::function<void(CControlUI&)>& visit) { visit(*this); }
 
 void CControlUI::SetText(std::wstring_view text) {
-  if (m_sText == text) return;
-  m_sText = text;
+  if (sText_ == text) return;
+  sText_ = text;
   Invalidate();
 }
 
 void CControlUI::SetPos(const RECT& rc) {
-  const RECT old = m_rcItem;
-  m_rcItem = rc;
-  if (m_rcItem.right < m_rcItem.left) m_rcItem.right = m_rcItem.left;
-  if (m_rcItem.bottom < m_rcItem.top) m_rcItem.bottom = m_rcItem.top;
-  m_bUpdateNeeded = false;
-  if (m_pManager) {
-    m_pManager->Invalidate(old);
-    m_pManager->Invalidate(m_rcItem);
+  const RECT old = rcItem_;
+  rcItem_ = rc;
+  if (rcItem_.right < rcItem_.left) rcItem_.right = rcItem_.left;
+  if (rcItem_.bottom < rcItem_.top) rcItem_.bottom = rcItem_.top;
+  bUpdateNeeded_ = false;
+  if (pManager_) {
+    pManager_->Invalidate(old);
+    pManager_->Invalidate(rcItem_);
   }
 }
 
 void CControlUI::SetFloat(bool value) {
-  if (m_bFloat == value) return;
-  m_bFloat = value;
+  if (bFloat_ == value) return;
+  bFloat_ = value;
   NeedParentUpdate();
 }
 
 RECT CControlUI::FloatPos(const RECT& parent) const {
-  const LONG left = parent.left + m_cXY.cx;
-  const LONG top = parent.top + m_cXY.cy;
-  return {left, top, left + m_cxyFixed.cx, top + m_cxyFixed.cy};
+  const LONG left = parent.left + cXY_.cx;
+  const LONG top = parent.top + cXY_.cy;
+  return {left, top, left + cxyFixed_.cx, top + cxyFixed_.cy};
 }
 
 void CControlUI::SetVisible(bool value) {
-  if (m_bVisible == value) return;
-  m_bVisible = value;
+  if (bVisible_ == value) return;
+  bVisible_ = value;
   NeedParentUpdate();
 }
 
 void CControlUI::SetEnabled(bool value) {
-  if (m_bEnabled == value) return;
-  m_bEnabled = value;
+  if (bEnabled_ == value) return;
+  bEnabled_ = value;
   Invalidate();
 }
 
@@ -84,14 +84,14 @@ void CControlUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
     SetFloat(ParseBool(value));
   } else if (name == L"pos") {
     const RECT rc = ParseRect(value);
-    m_cXY = {rc.left, rc.top};
-    m_cxyFixed = {rc.right - rc.left, rc.bottom - rc.top};
+    cXY_ = {rc.left, rc.top};
+    cxyFixed_ = {rc.right - rc.left, rc.bottom - rc.top};
     NeedParentUpdate();
   } else if (name == L"bkimage") {
-    m_bkImage = PictureDescriptor::Parse(value);
+    bkImage_ = PictureDescriptor::Parse(value);
     Invalidate();
   } else if (name == L"text") {
-    SetText(m_pManager ? m_pManager->ResolveText(value) : std::wstring(value));  // "%{id}": a text by id
+    SetText(pManager_ ? pManager_->ResolveText(value) : std::wstring(value));  // "%{id}": a text by id
   } else if (name == L"visible") {
     SetVisible(ParseBool(value));
   } else if (name == L"enabled") {
@@ -105,60 +105,60 @@ void CControlUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
 }
 
 const std::wstring* CControlUI::GetCustomAttribute(std::wstring_view name) const {
-  const auto found = m_customAttributes.find(name);
-  return found == m_customAttributes.end() ? nullptr : &found->second;
+  const auto found = customAttributes_.find(name);
+  return found == customAttributes_.end() ? nullptr : &found->second;
 }
 
 void CControlUI::AddCustomAttribute(std::wstring_view name, std::wstring_view value) {
-  m_customAttributes.try_emplace(std::wstring(name), value);  // the first occurrence wins
+  customAttributes_.try_emplace(std::wstring(name), value);  // the first occurrence wins
 }
 
 CControlUI* CControlUI::FindControlAt(POINT pt) {
-  return m_bVisible && RectContains(m_rcItem, pt) ? this : nullptr;
+  return bVisible_ && RectContains(rcItem_, pt) ? this : nullptr;
 }
 
 void CControlUI::DoEvent(TEventUI& event) {
   if (event.Type == EventType::SetFocus) {
-    m_bFocused = true;
+    bFocused_ = true;
     Invalidate();
   } else if (event.Type == EventType::KillFocus) {
-    m_bFocused = false;
+    bFocused_ = false;
     Invalidate();
   }
 }
 
 void CControlUI::SetFocus() {
-  if (m_pManager) m_pManager->SetFocus(this);
+  if (pManager_) pManager_->SetFocus(this);
 }
 
 void CControlUI::DoPaint(HDC hDC, const RECT& rcPaint) {
-  m_rcPaint = RectIntersection(rcPaint, m_rcItem);
-  if (RectIsEmpty(m_rcPaint)) return;
+  rcPaint_ = RectIntersection(rcPaint, rcItem_);
+  if (RectIsEmpty(rcPaint_)) return;
   PaintBkImage(hDC);
   PaintStatusImage(hDC);
   PaintText(hDC);
 }
 
 void CControlUI::PaintBkImage(HDC hDC) {
-  if (m_pManager) RenderEngine::DrawImage(hDC, *m_pManager, m_rcItem, m_rcPaint, m_bkImage);
+  if (pManager_) RenderEngine::DrawImage(hDC, *pManager_, rcItem_, rcPaint_, bkImage_);
 }
 
 void CControlUI::PaintStatusImage(HDC) {}
 void CControlUI::PaintText(HDC) {}
 
 void CControlUI::Invalidate() {
-  if (m_pManager && m_bVisible) m_pManager->Invalidate(m_rcItem);
+  if (pManager_ && bVisible_) pManager_->Invalidate(rcItem_);
 }
 
 void CControlUI::NeedUpdate() {
-  m_bUpdateNeeded = true;
+  bUpdateNeeded_ = true;
   Invalidate();
-  if (m_pManager) m_pManager->NeedUpdate();
+  if (pManager_) pManager_->NeedUpdate();
 }
 
 void CControlUI::NeedParentUpdate() {
-  if (m_pParent)
-    m_pParent->NeedUpdate();
+  if (pParent_)
+    pParent_->NeedUpdate();
   else
     NeedUpdate();
 }

@@ -38,43 +38,43 @@ class CControlUI {
   // control; a derived control answers its own kinds. Null for a kind it is not.
   virtual void* GetInterface(std::wstring_view name);
 
-  const std::wstring& GetName() const { return m_sName; }
-  void SetName(std::wstring_view name) { m_sName = name; }
+  const std::wstring& GetName() const { return sName_; }
+  void SetName(std::wstring_view name) { sName_ = name; }
 
   // Tree.
-  CWindowManagerUI* GetManager() const { return m_pManager; }
-  CControlUI* GetParent() const { return m_pParent; }
+  CWindowManagerUI* GetManager() const { return pManager_; }
+  CControlUI* GetParent() const { return pParent_; }
   // Binds the control (and, for containers, its children) to a window.
   virtual void SetManager(CWindowManagerUI* manager, CControlUI* parent);
   // Visits the control and, for containers, every descendant, parents first.
   virtual void ForEach(const std::function<void(CControlUI&)>& visit);
 
   // Text.
-  const std::wstring& GetText() const { return m_sText; }
+  const std::wstring& GetText() const { return sText_; }
   virtual void SetText(std::wstring_view text);
 
   // Position and sizing.
-  const RECT& GetPos() const { return m_rcItem; }
+  const RECT& GetPos() const { return rcItem_; }
   virtual void SetPos(const RECT& rc);
-  bool IsFloat() const { return m_bFloat; }
+  bool IsFloat() const { return bFloat_; }
   void SetFloat(bool value);
-  SIZE GetFixedXY() const { return m_cXY; }
-  int GetFixedWidth() const { return m_cxyFixed.cx; }
-  int GetFixedHeight() const { return m_cxyFixed.cy; }
-  int GetMinWidth() const { return m_cxyMin.cx; }
-  int GetMinHeight() const { return m_cxyMin.cy; }
-  int GetMaxWidth() const { return m_cxyMax.cx; }
-  int GetMaxHeight() const { return m_cxyMax.cy; }
+  SIZE GetFixedXY() const { return cXY_; }
+  int GetFixedWidth() const { return cxyFixed_.cx; }
+  int GetFixedHeight() const { return cxyFixed_.cy; }
+  int GetMinWidth() const { return cxyMin_.cx; }
+  int GetMinHeight() const { return cxyMin_.cy; }
+  int GetMaxWidth() const { return cxyMax_.cx; }
+  int GetMaxHeight() const { return cxyMax_.cy; }
   // The rectangle a floating control takes inside a parent whose rectangle is `parent`.
   RECT FloatPos(const RECT& parent) const;
 
-  bool IsVisible() const { return m_bVisible; }
+  bool IsVisible() const { return bVisible_; }
   virtual void SetVisible(bool value);
-  bool IsEnabled() const { return m_bEnabled; }
+  bool IsEnabled() const { return bEnabled_; }
   void SetEnabled(bool value);
 
   // Background picture, drawn stretched over the control.
-  const PictureDescriptor& GetBkImage() const { return m_bkImage; }
+  const PictureDescriptor& GetBkImage() const { return bkImage_; }
 
   // Attributes.
   virtual void SetAttribute(std::wstring_view name, std::wstring_view value);
@@ -90,7 +90,7 @@ class CControlUI {
 
   // Events from the window manager (pointer, keys, focus, timers).
   virtual void DoEvent(TEventUI& event);
-  bool IsFocused() const { return m_bFocused; }
+  bool IsFocused() const { return bFocused_; }
   // Gives this control the keyboard focus of its window.
   void SetFocus();
 
@@ -106,26 +106,26 @@ class CControlUI {
   void Invalidate();
   void NeedUpdate();
   void NeedParentUpdate();
-  bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
+  bool IsUpdateNeeded() const { return bUpdateNeeded_; }
 
  protected:
-  CWindowManagerUI* m_pManager = nullptr;
-  CControlUI* m_pParent = nullptr;
-  std::wstring m_sName;
-  std::wstring m_sText;
-  RECT m_rcItem{};
-  SIZE m_cXY{};
-  SIZE m_cxyFixed{};
-  SIZE m_cxyMin{};
-  SIZE m_cxyMax{9999, 9999};
-  bool m_bFloat = false;
-  bool m_bVisible = true;
-  bool m_bEnabled = true;
-  bool m_bUpdateNeeded = true;
-  bool m_bFocused = false;
-  RECT m_rcPaint{};  // the part being painted, during DoPaint
-  PictureDescriptor m_bkImage;
-  std::map<std::wstring, std::wstring, std::less<>> m_customAttributes;
+  CWindowManagerUI* pManager_ = nullptr;
+  CControlUI* pParent_ = nullptr;
+  std::wstring sName_;
+  std::wstring sText_;
+  RECT rcItem_{};
+  SIZE cXY_{};
+  SIZE cxyFixed_{};
+  SIZE cxyMin_{};
+  SIZE cxyMax_{9999, 9999};
+  bool bFloat_ = false;
+  bool bVisible_ = true;
+  bool bEnabled_ = true;
+  bool bUpdateNeeded_ = true;
+  bool bFocused_ = false;
+  RECT rcPaint_{};  // the part being painted, during DoPaint
+  PictureDescriptor bkImage_;
+  std::map<std::wstring, std::wstring, std::less<>> customAttributes_;
 
  private:
   static std::optional<std::pair<SIZE CControlUI::*, LONG SIZE::*>> SizeAttribute(std::wstring_view name);

@@ -5,11 +5,11 @@
 namespace SkinUI {
 
 void CNotifyPump::AddEntry(std::wstring type, std::wstring controlName, Handler handler) {
-  m_entries.push_back({std::move(type), std::move(controlName), std::move(handler)});
+  entries_.push_back({std::move(type), std::move(controlName), std::move(handler)});
 }
 
 bool CNotifyPump::LoopDispatch(TNotifyUI& msg) {
-  for (const Entry& entry : m_entries) {
+  for (const Entry& entry : entries_) {
     if (entry.type != msg.sType) continue;
     if (!entry.controlName.empty() && (!msg.pSender || msg.pSender->GetName() != entry.controlName)) continue;
     entry.handler(msg);

@@ -31,7 +31,7 @@ class CNotifyPump {
     std::wstring controlName;
     Handler handler;
   };
-  std::vector<Entry> m_entries;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace SkinUI

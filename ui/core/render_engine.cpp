@@ -16,14 +16,14 @@ namespace {
 // Keeps a DC's clip and selections for the life of the object.
 class SavedDc {
  public:
-  explicit SavedDc(HDC hDC) : m_hDC(hDC), m_saved(SaveDC(hDC)) {}
-  ~SavedDc() { RestoreDC(m_hDC, m_saved); }
+  explicit SavedDc(HDC hDC) : hDC_(hDC), saved_(SaveDC(hDC)) {}
+  ~SavedDc() { RestoreDC(hDC_, saved_); }
   SavedDc(const SavedDc&) = delete;
   SavedDc& operator=(const SavedDc&) = delete;
 
  private:
-  HDC m_hDC;
-  int m_saved;
+  HDC hDC_;
+  int saved_;
 };
 
 // Copies or blends `source` of the bitmap stretched over `dest`, as the descriptor's picture asks.

@@ -36,15 +36,15 @@ bool RemoveFrom(std::vector<T*>& list, T* item) {
 CWindowManagerUI::~CWindowManagerUI() {
   // The controls go first, while the lists they take themselves out of (filters, translators,
   // native windows) still exist.
-  m_pRoot.reset();
+  pRoot_.reset();
   ManagerRegistry::Remove(this);
-  if (m_hWndPaint && IsWindow(m_hWndPaint)) {
-    for (const ControlTimer& timer : m_timers) ::KillTimer(m_hWndPaint, timer.windowId);
-    if (m_bLayeredTimerArmed) ::KillTimer(m_hWndPaint, kLayeredUpdateTimerId);
+  if (hWndPaint_ && IsWindow(hWndPaint_)) {
+    for (const ControlTimer& timer : timers_) ::KillTimer(hWndPaint_, timer.windowId);
+    if (bLayeredTimerArmed_) ::KillTimer(hWndPaint_, kLayeredUpdateTimerId);
   }
-  if (m_hDcPaint) ReleaseDC(m_hWndPaint, m_hDcPaint);
-  m_pictureBitmaps.clear();
-  for (const auto& [key, font] : m_fontHandles) DeleteObject(font);
+  if (hDcPaint_) ReleaseDC(hWndPaint_, hDcPaint_);
+  pictureBitmaps_.clear();
+  for (const auto& [key, font] : fontHandles_) DeleteObject(font);
 }
 
 void CWindowManagerUI::SetInstance(HINSTANCE instance) { g_instance = instance; }
@@ -57,69 +57,69 @@ std::filesystem::path CWindowManagerUI::GetInstancePath() {
 }
 
 void CWindowManagerUI::Init(HWND hWnd) {
-  if (m_hDcPaint) ReleaseDC(m_hWndPaint, m_hDcPaint);
-  m_hWndPaint = hWnd;
-  m_hDcPaint = GetDC(hWnd);
+  if (hDcPaint_) ReleaseDC(hWndPaint_, hDcPaint_);
+  hWndPaint_ = hWnd;
+  hDcPaint_ = GetDC(hWnd);
   ManagerRegistry::Add(this);
 }
 
 bool CWindowManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
   if (!root) return false;
-  if (m_pRoot) ReapObjects(m_pRoot.get());
-  m_pRoot = std::move(root);
-  m_bFirstLayout = true;
-  m_pRoot->SetManager(this, nullptr);
-  m_names.clear();
-  m_pRoot->ForEach([this](CControlUI& control) {
-    if (!control.GetName().empty()) m_names.insert_or_assign(control.GetName(), &control);
+  if (pRoot_) ReapObjects(pRoot_.get());
+  pRoot_ = std::move(root);
+  bFirstLayout_ = true;
+  pRoot_->SetManager(this, nullptr);
+  names_.clear();
+  pRoot_->ForEach([this](CControlUI& control) {
+    if (!control.GetName().empty()) names_.insert_or_assign(control.GetName(), &control);
   });
   NeedUpdate();
   return true;
 }
 
 CControlUI* CWindowManagerUI::FindControl(std::wstring_view name) const {
-  const auto found = m_names.find(name);
-  return found == m_names.end() ? nullptr : found->second;
+  const auto found = names_.find(name);
+  return found == names_.end() ? nullptr : found->second;
 }
 
-CControlUI* CWindowManagerUI::FindControl(POINT pt) const { return m_pRoot ? m_pRoot->FindControlAt(pt) : nullptr; }
+CControlUI* CWindowManagerUI::FindControl(POINT pt) const { return pRoot_ ? pRoot_->FindControlAt(pt) : nullptr; }
 
 void CWindowManagerUI::ReapObjects(CControlUI* control) {
   if (!control) return;
   control->ForEach([this](CControlUI& gone) {
-    if (m_pFocus == &gone) m_pFocus = nullptr;
-    if (m_pEventHover == &gone) m_pEventHover = nullptr;
-    if (m_pEventClick == &gone) m_pEventClick = nullptr;
+    if (pFocus_ == &gone) pFocus_ = nullptr;
+    if (pEventHover_ == &gone) pEventHover_ = nullptr;
+    if (pEventClick_ == &gone) pEventClick_ = nullptr;
     KillTimer(&gone);
-    std::erase_if(m_names, [&gone](const auto& entry) { return entry.second == &gone; });
-    std::erase_if(m_asyncNotify, [&gone](const TNotifyUI& msg) { return msg.pSender == &gone; });
-    std::erase_if(m_nativeWindows, [&gone](const NativeWindow& native) { return native.control == &gone; });
+    std::erase_if(names_, [&gone](const auto& entry) { return entry.second == &gone; });
+    std::erase_if(asyncNotify_, [&gone](const TNotifyUI& msg) { return msg.pSender == &gone; });
+    std::erase_if(nativeWindows_, [&gone](const NativeWindow& native) { return native.control == &gone; });
   });
 }
 
 void CWindowManagerUI::UpdateLayout(const RECT& client) {
-  if (!m_pRoot || !m_bUpdateNeeded) return;
-  m_bUpdateNeeded = false;
-  m_pRoot->SetPos(client);
+  if (!pRoot_ || !bUpdateNeeded_) return;
+  bUpdateNeeded_ = false;
+  pRoot_->SetPos(client);
 }
 
 void CWindowManagerUI::Invalidate(const RECT& rc) {
-  if (m_hWndPaint && !m_window.layered) {
-    InvalidateRect(m_hWndPaint, &rc, FALSE);
+  if (hWndPaint_ && !window_.layered) {
+    InvalidateRect(hWndPaint_, &rc, FALSE);
     return;
   }
-  m_rcDirty = RectUnion(m_rcDirty, rc);
+  rcDirty_ = RectUnion(rcDirty_, rc);
   ArmLayeredTimer();
 }
 
 void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_view value) {
   const auto is = [name](std::wstring_view known) { return EqualsIgnoringCase(name, known); };
   const auto flag = [value] { return ParseBool(value, LetterCase::IgnoringCase); };
-  WindowAttributes& w = m_window;
+  WindowAttributes& w = window_;
   if (is(L"size")) {
     w.initSize = ParseSize(value);
-    if (m_hWndPaint)
-      SetWindowPos(m_hWndPaint, nullptr, 0, 0, w.initSize.cx, w.initSize.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    if (hWndPaint_)
+      SetWindowPos(hWndPaint_, nullptr, 0, 0, w.initSize.cx, w.initSize.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   } else if (is(L"sizebox")) {
     w.sizeBox = ParseRect(value);
   } else if (is(L"caption")) {
@@ -134,10 +134,10 @@ void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_v
     w.showDirty = flag();
   } else if (name == L"noactivate") {
     w.noActivate = flag();
-    if (m_hWndPaint) {
-      const LONG style = GetWindowLongW(m_hWndPaint, GWL_EXSTYLE);
+    if (hWndPaint_) {
+      const LONG style = GetWindowLongW(hWndPaint_, GWL_EXSTYLE);
       const LONG bit = static_cast<LONG>(WS_EX_NOACTIVATE);
-      SetWindowLongW(m_hWndPaint, GWL_EXSTYLE, w.noActivate ? style | bit : style & ~bit);
+      SetWindowLongW(hWndPaint_, GWL_EXSTYLE, w.noActivate ? style | bit : style & ~bit);
     }
   } else if (is(L"opacity")) {
     w.opacity = static_cast<BYTE>(std::clamp<LONG>(ParseInteger(value), 0, 255));
@@ -147,8 +147,8 @@ void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_v
   } else if (name == L"layeredimage") {
     w.layered = true;
     w.layeredImage = PictureDescriptor::Parse(value);
-    if (m_hWndPaint)
-      SetWindowLongW(m_hWndPaint, GWL_EXSTYLE, GetWindowLongW(m_hWndPaint, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+    if (hWndPaint_)
+      SetWindowLongW(hWndPaint_, GWL_EXSTYLE, GetWindowLongW(hWndPaint_, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
   } else if (is(L"disabledfontcolor")) {
     w.disabledFontColor = ParseColor(value);
   } else if (is(L"defaultfontcolor")) {
@@ -160,25 +160,25 @@ void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_v
   } else if (is(L"selectedcolor")) {
     w.selectedColor = ParseColor(value);
   } else {
-    m_windowCustomAttributes.try_emplace(std::wstring(name), value);  // the first occurrence wins
+    windowCustomAttributes_.try_emplace(std::wstring(name), value);  // the first occurrence wins
   }
 }
 
 void CWindowManagerUI::ApplyOpacity() {
-  if (!m_hWndPaint || !m_window.opacity) return;
+  if (!hWndPaint_ || !window_.opacity) return;
   // The platform's layered attributes: a window without a layered picture shows what it paints,
   // a layered one its picture, either with this constant opacity over everything else.
-  SetWindowLongW(m_hWndPaint, GWL_EXSTYLE, GetWindowLongW(m_hWndPaint, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
-  SetLayeredWindowAttributes(m_hWndPaint, 0, *m_window.opacity, LWA_ALPHA);
+  SetWindowLongW(hWndPaint_, GWL_EXSTYLE, GetWindowLongW(hWndPaint_, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+  SetLayeredWindowAttributes(hWndPaint_, 0, *window_.opacity, LWA_ALPHA);
 }
 
 const std::wstring* CWindowManagerUI::GetWindowCustomAttribute(std::wstring_view name) const {
-  const auto found = m_windowCustomAttributes.find(name);
-  return found == m_windowCustomAttributes.end() ? nullptr : &found->second;
+  const auto found = windowCustomAttributes_.find(name);
+  return found == windowCustomAttributes_.end() ? nullptr : &found->second;
 }
 
 bool CWindowManagerUI::IsCaptionDragPoint(POINT pt, const RECT& client) const {
-  const RECT& caption = m_window.caption;
+  const RECT& caption = window_.caption;
   const RECT area{client.left + caption.left, client.top + caption.top, client.right - caption.right,
                   client.top + caption.bottom};
   if (!RectContains(area, pt)) return false;
@@ -189,33 +189,33 @@ bool CWindowManagerUI::IsCaptionDragPoint(POINT pt, const RECT& client) const {
 }
 
 std::shared_ptr<const Picture> CWindowManagerUI::GetPicture(const PictureDescriptor& descriptor) {
-  return m_pictures.Get(descriptor, m_skinSource, g_instance);
+  return pictures_.Get(descriptor, skinSource_, g_instance);
 }
 
 void CWindowManagerUI::ReleasePictures() {
-  m_layerCanvas = DibCanvas();
-  m_layerAlpha = {};  // clear() would keep the capacity
-  m_offscreen = DibCanvas();
-  m_pictureBitmaps.clear();  // goes with the table: it holds the pixels the table dropped
-  m_pictures.Clear();
+  layerCanvas_ = DibCanvas();
+  layerAlpha_ = {};  // clear() would keep the capacity
+  offscreen_ = DibCanvas();
+  pictureBitmaps_.clear();  // goes with the table: it holds the pixels the table dropped
+  pictures_.Clear();
   // Everything is painted again once shown: the refresh timer arms only while something is dirty.
-  if (m_hWndPaint && IsWindow(m_hWndPaint)) GetClientRect(m_hWndPaint, &m_rcDirty);
+  if (hWndPaint_ && IsWindow(hWndPaint_)) GetClientRect(hWndPaint_, &rcDirty_);
 }
 
-bool CWindowManagerUI::AddNotifier(INotifyUI* notifier) { return AddOnce(m_notifiers, notifier); }
-bool CWindowManagerUI::RemoveNotifier(INotifyUI* notifier) { return RemoveFrom(m_notifiers, notifier); }
-bool CWindowManagerUI::AddMessageFilter(IMessageFilterUI* filter) { return AddOnce(m_messageFilters, filter); }
-bool CWindowManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) { return RemoveFrom(m_messageFilters, filter); }
+bool CWindowManagerUI::AddNotifier(INotifyUI* notifier) { return AddOnce(notifiers_, notifier); }
+bool CWindowManagerUI::RemoveNotifier(INotifyUI* notifier) { return RemoveFrom(notifiers_, notifier); }
+bool CWindowManagerUI::AddMessageFilter(IMessageFilterUI* filter) { return AddOnce(messageFilters_, filter); }
+bool CWindowManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) { return RemoveFrom(messageFilters_, filter); }
 
 void CWindowManagerUI::SendNotify(TNotifyUI& msg) {
-  msg.ptMouse = m_ptLastMousePos;
+  msg.ptMouse = ptLastMousePos_;
   msg.dwTimestamp = static_cast<DWORD>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
   if (msg.pSender) {
     const auto handlers = msg.pSender->OnNotify;  // a handler may change the list
     for (const auto& handler : handlers) handler(msg);
   }
-  const auto notifiers = m_notifiers;  // a notifier may remove itself
+  const auto notifiers = notifiers_;  // a notifier may remove itself
   for (INotifyUI* notifier : notifiers) notifier->Notify(msg);
 }
 
@@ -230,23 +230,23 @@ void CWindowManagerUI::SendNotify(CControlUI* sender, std::wstring_view type, WP
     SendNotify(msg);
     return;
   }
-  msg.ptMouse = m_ptLastMousePos;
-  const auto repeat = std::find_if(m_asyncNotify.begin(), m_asyncNotify.end(), [&msg](const TNotifyUI& queued) {
+  msg.ptMouse = ptLastMousePos_;
+  const auto repeat = std::find_if(asyncNotify_.begin(), asyncNotify_.end(), [&msg](const TNotifyUI& queued) {
     return queued.sType == msg.sType && queued.pSender == msg.pSender;
   });
-  if (repeat != m_asyncNotify.end())
+  if (repeat != asyncNotify_.end())
     *repeat = msg;
   else
-    m_asyncNotify.push_back(msg);
-  if (!m_bAsyncNotifyPosted && m_hWndPaint) m_bAsyncNotifyPosted = PostMessageW(m_hWndPaint, WM_APP_NOTIFY, 0, 0);
+    asyncNotify_.push_back(msg);
+  if (!bAsyncNotifyPosted_ && hWndPaint_) bAsyncNotifyPosted_ = PostMessageW(hWndPaint_, WM_APP_NOTIFY, 0, 0);
 }
 
 void CWindowManagerUI::DeliverQueuedNotifications() {
-  m_bAsyncNotifyPosted = false;
+  bAsyncNotifyPosted_ = false;
   // A notifier may queue more or reap controls; take one at a time from the front.
-  while (!m_asyncNotify.empty()) {
-    TNotifyUI msg = m_asyncNotify.front();
-    m_asyncNotify.erase(m_asyncNotify.begin());
+  while (!asyncNotify_.empty()) {
+    TNotifyUI msg = asyncNotify_.front();
+    asyncNotify_.erase(asyncNotify_.begin());
     SendNotify(msg);
   }
 }

@@ -94,15 +94,15 @@ class CWindowManagerUI {
   // Binds the manager to its window: takes a device context of it and enters the process-wide
   // list of managers.
   void Init(HWND hWnd);
-  HWND GetPaintWindow() const { return m_hWndPaint; }
-  HDC GetPaintDC() const { return m_hDcPaint; }
-  bool IsLayered() const { return m_window.layered; }
+  HWND GetPaintWindow() const { return hWndPaint_; }
+  HDC GetPaintDC() const { return hDcPaint_; }
+  bool IsLayered() const { return window_.layered; }
   // Handles a message of the window: true when it did (lRes then holds the answer).
   bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
   // Paints the layered window's dirty area and shows it (what each 10 ms tick does when dirty).
   void PaintLayered();
   // The picture a layered window showed last (client size; empty before the first refresh).
-  const DibCanvas& GetLayeredPicture() const { return m_layerCanvas; }
+  const DibCanvas& GetLayeredPicture() const { return layerCanvas_; }
   // Frees the window's pictures (layered and off-screen pictures, decoded skin pictures and their
   // bitmaps) while it is hidden or gone; the next showing decodes and paints them again in full.
   void ReleasePictures();
@@ -118,7 +118,7 @@ class CWindowManagerUI {
   static void DispatchLoopMessage(const MSG& msg);
 
   // Focus: sends "killfocus" and "setfocus" and the matching control events.
-  CControlUI* GetFocus() const { return m_pFocus; }
+  CControlUI* GetFocus() const { return pFocus_; }
   void SetFocus(CControlUI* control);
 
   // Timers of controls, delivered as Timer events with the control's own id.
@@ -145,7 +145,7 @@ class CWindowManagerUI {
   // Control tree. Attaching binds every control to this window, builds the name table and asks
   // for a layout; a previous root is destroyed.
   bool AttachDialog(std::unique_ptr<CControlUI> root);
-  CControlUI* GetRoot() const { return m_pRoot.get(); }
+  CControlUI* GetRoot() const { return pRoot_.get(); }
   // The control with that name (exact comparison; of two with one name, the later in the tree).
   CControlUI* FindControl(std::wstring_view name) const;
   // The innermost visible control under a point in client coordinates, or null.
@@ -154,20 +154,20 @@ class CWindowManagerUI {
   void ReapObjects(CControlUI* control);
 
   // Layout and invalidation.
-  void NeedUpdate() { m_bUpdateNeeded = true; }
-  bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
+  void NeedUpdate() { bUpdateNeeded_ = true; }
+  bool IsUpdateNeeded() const { return bUpdateNeeded_; }
   // Lays the tree out in the client rectangle when a layout is due.
   void UpdateLayout(const RECT& client);
   void Invalidate(const RECT& rc);
-  const RECT& GetDirtyRect() const { return m_rcDirty; }
-  void ClearDirtyRect() { m_rcDirty = {}; }
+  const RECT& GetDirtyRect() const { return rcDirty_; }
+  void ClearDirtyRect() { rcDirty_ = {}; }
 
   // Window attributes. Names compare without regard to case except "noactivate",
   // "layeredopacity" and "layeredimage"; unknown names become custom values (first one wins).
   // "noactivate" and "opacity" reach the native window at once (WS_EX_NOACTIVATE; WS_EX_LAYERED
   // with SetLayeredWindowAttributes).
   void SetWindowAttribute(std::wstring_view name, std::wstring_view value);
-  const WindowAttributes& GetWindowAttributes() const { return m_window; }
+  const WindowAttributes& GetWindowAttributes() const { return window_; }
   const std::wstring* GetWindowCustomAttribute(std::wstring_view name) const;
   // Whether a press at `pt` (client coordinates) in a client area `client` drags the window:
   // inside the caption area, over a control that is not a button, option or text.
@@ -179,15 +179,15 @@ class CWindowManagerUI {
   const TFontInfo* GetFont(int id) const;
   // The font with that id, else the window's default font.
   const TFontInfo& GetFontInfo(int id) const;
-  void SetDefaultFont(const TFontInfo& font) { m_defaultFont = font; }
-  const TFontInfo& GetDefaultFontInfo() const { return m_defaultFont; }
+  void SetDefaultFont(const TFontInfo& font) { defaultFont_ = font; }
+  const TFontInfo& GetDefaultFontInfo() const { return defaultFont_; }
 
   // Pictures, read from the skin source (or the resources of the instance) and kept once decoded
   // (failures too).
-  void SetSkinSource(SkinSource source) { m_skinSource = std::move(source); }
-  const SkinSource& GetSkinSource() const { return m_skinSource; }
+  void SetSkinSource(SkinSource source) { skinSource_ = std::move(source); }
+  const SkinSource& GetSkinSource() const { return skinSource_; }
   std::shared_ptr<const Picture> GetPicture(const PictureDescriptor& descriptor);
-  const PictureCache& GetPictureCache() const { return m_pictures; }
+  const PictureCache& GetPictureCache() const { return pictures_; }
   // "Image": loads a picture ahead under its name: the package entry of that name, or with
   // `resType` the executable resource; `mask` (when given) becomes transparent. Descriptors naming
   // it get this picture. Answers false when it cannot be had.
@@ -195,8 +195,8 @@ class CWindowManagerUI {
   // The colour adjustment of pictures marked "hsl" (hsl.h): hue 0 to 360, saturation and
   // lightness 0 to 200; 180, 100, 100 leaves them as they are. A change repaints the window.
   void SetHSL(bool useHSL, short hue, short saturation, short lightness);
-  bool IsUseHSL() const { return m_bUseHSL; }
-  const HslAdjustment& GetHSL() const { return m_hsl; }
+  bool IsUseHSL() const { return bUseHSL_; }
+  const HslAdjustment& GetHSL() const { return hsl_; }
 
   // "Default": attributes a control class (its tag, compared without regard to case) gets before
   // its own, as a list of name="value" pairs; the window's, else the process-wide shared ones
@@ -220,8 +220,8 @@ class CWindowManagerUI {
                   bool async = false);
   bool AddMessageFilter(IMessageFilterUI* filter);
   bool RemoveMessageFilter(IMessageFilterUI* filter);
-  const std::vector<IMessageFilterUI*>& GetMessageFilters() const { return m_messageFilters; }
-  POINT GetMousePos() const { return m_ptLastMousePos; }
+  const std::vector<IMessageFilterUI*>& GetMessageFilters() const { return messageFilters_; }
+  POINT GetMousePos() const { return ptLastMousePos_; }
 
  private:
   struct ControlTimer {
@@ -255,42 +255,42 @@ class CWindowManagerUI {
   // Makes the native window translucent as "opacity" says.
   void ApplyOpacity();
 
-  HWND m_hWndPaint = nullptr;
-  HDC m_hDcPaint = nullptr;
-  bool m_bFirstLayout = true;
-  bool m_bLayeredTimerArmed = false;
-  CControlUI* m_pFocus = nullptr;
-  CControlUI* m_pEventHover = nullptr;
-  CControlUI* m_pEventClick = nullptr;
-  std::vector<ControlTimer> m_timers;
-  UINT_PTR m_nextTimerId = 0x4000;
-  std::vector<NativeWindow> m_nativeWindows;
-  std::vector<ITranslateAccelerator*> m_translators;
-  std::vector<TNotifyUI> m_asyncNotify;
-  bool m_bAsyncNotifyPosted = false;
-  DibCanvas m_offscreen;    // non-layered painting
-  DibCanvas m_layerCanvas;  // the layered window's picture
-  std::vector<std::uint8_t> m_layerAlpha;  // the layered image's alpha stretched over the client area
-  std::map<std::wstring, HFONT> m_fontHandles;
-  std::map<std::wstring, DibCanvas> m_pictureBitmaps;  // by the pictures' cache keys ("|hsl": adjusted)
-  bool m_bUseHSL = false;
-  HslAdjustment m_hsl;
-  std::map<std::wstring, std::wstring, std::less<>> m_defaultAttributes;  // by lower-case class
-  std::map<int, std::wstring> m_texts;
+  HWND hWndPaint_ = nullptr;
+  HDC hDcPaint_ = nullptr;
+  bool bFirstLayout_ = true;
+  bool bLayeredTimerArmed_ = false;
+  CControlUI* pFocus_ = nullptr;
+  CControlUI* pEventHover_ = nullptr;
+  CControlUI* pEventClick_ = nullptr;
+  std::vector<ControlTimer> timers_;
+  UINT_PTR nextTimerId_ = 0x4000;
+  std::vector<NativeWindow> nativeWindows_;
+  std::vector<ITranslateAccelerator*> translators_;
+  std::vector<TNotifyUI> asyncNotify_;
+  bool bAsyncNotifyPosted_ = false;
+  DibCanvas offscreen_;    // non-layered painting
+  DibCanvas layerCanvas_;  // the layered window's picture
+  std::vector<std::uint8_t> layerAlpha_;  // the layered image's alpha stretched over the client area
+  std::map<std::wstring, HFONT> fontHandles_;
+  std::map<std::wstring, DibCanvas> pictureBitmaps_;  // by the pictures' cache keys ("|hsl": adjusted)
+  bool bUseHSL_ = false;
+  HslAdjustment hsl_;
+  std::map<std::wstring, std::wstring, std::less<>> defaultAttributes_;  // by lower-case class
+  std::map<int, std::wstring> texts_;
 
-  std::unique_ptr<CControlUI> m_pRoot;
-  std::map<std::wstring, CControlUI*, std::less<>> m_names;
-  bool m_bUpdateNeeded = false;
-  RECT m_rcDirty{};
-  WindowAttributes m_window;
-  std::map<std::wstring, std::wstring, std::less<>> m_windowCustomAttributes;
-  std::map<int, TFontInfo> m_fonts;
-  TFontInfo m_defaultFont;
-  SkinSource m_skinSource;
-  PictureCache m_pictures;
-  std::vector<INotifyUI*> m_notifiers;
-  std::vector<IMessageFilterUI*> m_messageFilters;
-  POINT m_ptLastMousePos{-1, -1};
+  std::unique_ptr<CControlUI> pRoot_;
+  std::map<std::wstring, CControlUI*, std::less<>> names_;
+  bool bUpdateNeeded_ = false;
+  RECT rcDirty_{};
+  WindowAttributes window_;
+  std::map<std::wstring, std::wstring, std::less<>> windowCustomAttributes_;
+  std::map<int, TFontInfo> fonts_;
+  TFontInfo defaultFont_;
+  SkinSource skinSource_;
+  PictureCache pictures_;
+  std::vector<INotifyUI*> notifiers_;
+  std::vector<IMessageFilterUI*> messageFilters_;
+  POINT ptLastMousePos_{-1, -1};
 };
 
 }  // namespace SkinUI

@@ -34,12 +34,12 @@ void CWindowManagerUI::SendEvent(CControlUI* control, EventType type, POINT pt, 
 }
 
 bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
-  if (!m_hWndPaint) return false;
+  if (!hWndPaint_) return false;
   const MSG* pre = std::exchange(t_preTranslated, nullptr);
-  const bool filtered = pre && pre->hwnd == m_hWndPaint && pre->message == uMsg && pre->wParam == wParam &&
+  const bool filtered = pre && pre->hwnd == hWndPaint_ && pre->message == uMsg && pre->wParam == wParam &&
                         pre->lParam == lParam;
   if (!filtered) {
-    const auto filters = m_messageFilters;  // a filter may remove itself
+    const auto filters = messageFilters_;  // a filter may remove itself
     for (IMessageFilterUI* filter : filters) {
       bool handled = false;
       const LRESULT result = filter->MessageHandler(uMsg, wParam, lParam, handled);
@@ -63,11 +63,11 @@ bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, L
       lRes = 0;
       return true;
     case WM_PRINTCLIENT: {
-      if (!m_pRoot) return false;
+      if (!pRoot_) return false;
       EnsureLayout();
       RECT client;
-      GetClientRect(m_hWndPaint, &client);
-      m_pRoot->DoPaint(reinterpret_cast<HDC>(wParam), client);
+      GetClientRect(hWndPaint_, &client);
+      pRoot_->DoPaint(reinterpret_cast<HDC>(wParam), client);
       lRes = 0;
       return true;
     }
@@ -76,19 +76,19 @@ bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, L
       else ReleasePictures();  // a hidden window (the main one during the login) keeps no pictures
       return false;
     case WM_SIZE:
-      if (m_pRoot) m_pRoot->NeedUpdate();
-      if (m_window.layered) {
+      if (pRoot_) pRoot_->NeedUpdate();
+      if (window_.layered) {
         RECT client;
-        GetClientRect(m_hWndPaint, &client);
+        GetClientRect(hWndPaint_, &client);
         Invalidate(client);
       }
       return false;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      if (m_window.minInfo.cx > 0) info->ptMinTrackSize.x = m_window.minInfo.cx;
-      if (m_window.minInfo.cy > 0) info->ptMinTrackSize.y = m_window.minInfo.cy;
-      if (m_window.maxInfo.cx > 0) info->ptMaxTrackSize.x = m_window.maxInfo.cx;
-      if (m_window.maxInfo.cy > 0) info->ptMaxTrackSize.y = m_window.maxInfo.cy;
+      if (window_.minInfo.cx > 0) info->ptMinTrackSize.x = window_.minInfo.cx;
+      if (window_.minInfo.cy > 0) info->ptMinTrackSize.y = window_.minInfo.cy;
+      if (window_.maxInfo.cx > 0) info->ptMaxTrackSize.x = window_.maxInfo.cx;
+      if (window_.maxInfo.cy > 0) info->ptMaxTrackSize.y = window_.maxInfo.cy;
       return false;
     }
     case WM_TIMER: {
@@ -97,10 +97,10 @@ bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, L
         lRes = 0;
         return true;
       }
-      const auto timer = std::find_if(m_timers.begin(), m_timers.end(),
+      const auto timer = std::find_if(timers_.begin(), timers_.end(),
                                       [wParam](const ControlTimer& t) { return t.windowId == wParam; });
-      if (timer == m_timers.end()) return false;
-      SendEvent(timer->control, EventType::Timer, m_ptLastMousePos, 0, timer->localId);
+      if (timer == timers_.end()) return false;
+      SendEvent(timer->control, EventType::Timer, ptLastMousePos_, 0, timer->localId);
       lRes = 0;
       return true;
     }
@@ -115,9 +115,9 @@ bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, L
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
-      if (!m_pFocus) return false;
-      SendEvent(m_pFocus, uMsg == WM_KEYDOWN ? EventType::KeyDown : uMsg == WM_KEYUP ? EventType::KeyUp : EventType::Char,
-                m_ptLastMousePos, wParam);
+      if (!pFocus_) return false;
+      SendEvent(pFocus_, uMsg == WM_KEYDOWN ? EventType::KeyDown : uMsg == WM_KEYUP ? EventType::KeyUp : EventType::Char,
+                ptLastMousePos_, wParam);
       return false;
     default:
       return false;
@@ -128,105 +128,105 @@ void CWindowManagerUI::OnMouseEvent(UINT uMsg, WPARAM, LPARAM lParam) {
   switch (uMsg) {
     case WM_MOUSEMOVE: {
       const POINT pt = PointOf(lParam);
-      m_ptLastMousePos = pt;
+      ptLastMousePos_ = pt;
       TRACKMOUSEEVENT track;
       track.dwFlags = TME_LEAVE;
-      track.hwndTrack = m_hWndPaint;
+      track.hwndTrack = hWndPaint_;
       TrackMouseEvent(&track);
       SetHover(FindControl(pt), pt);
-      SendEvent(m_pEventClick ? m_pEventClick : m_pEventHover, EventType::MouseMove, pt);
+      SendEvent(pEventClick_ ? pEventClick_ : pEventHover_, EventType::MouseMove, pt);
       break;
     }
     case WM_MOUSELEAVE:
-      if (!m_pEventClick) SetHover(nullptr, m_ptLastMousePos);
+      if (!pEventClick_) SetHover(nullptr, ptLastMousePos_);
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       const POINT pt = PointOf(lParam);
-      m_ptLastMousePos = pt;
+      ptLastMousePos_ = pt;
       CControlUI* control = FindControl(pt);
       if (!control || !control->IsEnabled()) break;
-      m_pEventClick = control;
-      SetCapture(m_hWndPaint);
+      pEventClick_ = control;
+      SetCapture(hWndPaint_);
       SendEvent(control, uMsg == WM_LBUTTONDOWN ? EventType::ButtonDown : EventType::DblClick, pt);
       break;
     }
     case WM_LBUTTONUP: {
       const POINT pt = PointOf(lParam);
-      m_ptLastMousePos = pt;
-      CControlUI* pressed = std::exchange(m_pEventClick, nullptr);
+      ptLastMousePos_ = pt;
+      CControlUI* pressed = std::exchange(pEventClick_, nullptr);
       if (!pressed) break;
-      if (GetCapture() == m_hWndPaint) ReleaseCapture();
+      if (GetCapture() == hWndPaint_) ReleaseCapture();
       SendEvent(pressed, EventType::ButtonUp, pt);  // may lead to the window closing
       break;
     }
     case WM_CAPTURECHANGED:
       // Another window took the pointer: the press ends without a click.
-      if (reinterpret_cast<HWND>(lParam) != m_hWndPaint && m_pEventClick)
-        SendEvent(std::exchange(m_pEventClick, nullptr), EventType::ButtonUp, {-1, -1});
+      if (reinterpret_cast<HWND>(lParam) != hWndPaint_ && pEventClick_)
+        SendEvent(std::exchange(pEventClick_, nullptr), EventType::ButtonUp, {-1, -1});
       break;
   }
 }
 
 void CWindowManagerUI::SetHover(CControlUI* control, POINT pt) {
-  if (control == m_pEventHover) return;
-  CControlUI* previous = std::exchange(m_pEventHover, control);
+  if (control == pEventHover_) return;
+  CControlUI* previous = std::exchange(pEventHover_, control);
   SendEvent(previous, EventType::MouseLeave, pt);
   SendEvent(control, EventType::MouseEnter, pt);
 }
 
 void CWindowManagerUI::SetFocus(CControlUI* control) {
-  if (control == m_pFocus) return;
-  if (CControlUI* previous = std::exchange(m_pFocus, nullptr)) {
-    SendEvent(previous, EventType::KillFocus, m_ptLastMousePos);
+  if (control == pFocus_) return;
+  if (CControlUI* previous = std::exchange(pFocus_, nullptr)) {
+    SendEvent(previous, EventType::KillFocus, ptLastMousePos_);
     SendNotify(previous, L"killfocus");
   }
   if (!control || control->GetManager() != this || !control->IsVisible() || !control->IsEnabled()) return;
-  m_pFocus = control;
-  SendEvent(control, EventType::SetFocus, m_ptLastMousePos);
+  pFocus_ = control;
+  SendEvent(control, EventType::SetFocus, ptLastMousePos_);
   SendNotify(control, L"setfocus");
 }
 
 void CWindowManagerUI::EnsureLayout() {
-  if (!m_pRoot || !m_hWndPaint) return;
-  if (m_bUpdateNeeded) {
+  if (!pRoot_ || !hWndPaint_) return;
+  if (bUpdateNeeded_) {
     RECT client;
-    GetClientRect(m_hWndPaint, &client);
+    GetClientRect(hWndPaint_, &client);
     UpdateLayout(client);
   }
-  if (m_bFirstLayout && !m_bUpdateNeeded) {
-    m_bFirstLayout = false;
-    SendNotify(m_pRoot.get(), L"windowinit");
+  if (bFirstLayout_ && !bUpdateNeeded_) {
+    bFirstLayout_ = false;
+    SendNotify(pRoot_.get(), L"windowinit");
   }
 }
 
 void CWindowManagerUI::PaintWindow() {
   EnsureLayout();
-  if (m_window.layered || !m_pRoot) {
+  if (window_.layered || !pRoot_) {
     // A layered window shows its picture through the refresh timer only. Validating instead of
     // BeginPaint keeps the platform from making a client-sized window picture nobody sees.
-    ValidateRect(m_hWndPaint, nullptr);
+    ValidateRect(hWndPaint_, nullptr);
     ArmLayeredTimer();
     return;
   }
   PAINTSTRUCT ps;
-  const HDC hdc = BeginPaint(m_hWndPaint, &ps);
+  const HDC hdc = BeginPaint(hWndPaint_, &ps);
   RECT client;
-  GetClientRect(m_hWndPaint, &client);
-  if (m_offscreen.width() != Width(client) || m_offscreen.height() != Height(client))
-    m_offscreen = DibCanvas(Width(client), Height(client));
+  GetClientRect(hWndPaint_, &client);
+  if (offscreen_.width() != Width(client) || offscreen_.height() != Height(client))
+    offscreen_ = DibCanvas(Width(client), Height(client));
   const RECT area = RectIntersection(ps.rcPaint, client);
-  if (m_offscreen.valid() && !RectIsEmpty(area)) {
-    m_offscreen.Clear(area);
-    PaintTree(m_offscreen.dc(), area);
-    OutlineDirty(m_offscreen.dc(), area);
-    BitBlt(hdc, area.left, area.top, Width(area), Height(area), m_offscreen.dc(), area.left, area.top, SRCCOPY);
+  if (offscreen_.valid() && !RectIsEmpty(area)) {
+    offscreen_.Clear(area);
+    PaintTree(offscreen_.dc(), area);
+    OutlineDirty(offscreen_.dc(), area);
+    BitBlt(hdc, area.left, area.top, Width(area), Height(area), offscreen_.dc(), area.left, area.top, SRCCOPY);
   }
-  EndPaint(m_hWndPaint, &ps);
+  EndPaint(hWndPaint_, &ps);
 }
 
 void CWindowManagerUI::OutlineDirty(HDC hDC, const RECT& area) {
-  if (m_window.showDirty) RenderEngine::DrawOutline(hDC, area, kDirtyOutlineColor);
+  if (window_.showDirty) RenderEngine::DrawOutline(hDC, area, kDirtyOutlineColor);
 }
 
 void CWindowManagerUI::PaintTree(HDC hDC, const RECT& area) {
@@ -234,69 +234,69 @@ void CWindowManagerUI::PaintTree(HDC hDC, const RECT& area) {
   // second time over the kept pixels around the area.
   const int saved = SaveDC(hDC);
   IntersectClipRect(hDC, area.left, area.top, area.right, area.bottom);
-  m_pRoot->DoPaint(hDC, area);
+  pRoot_->DoPaint(hDC, area);
   RestoreDC(hDC, saved);
 }
 
 bool CWindowManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapseMs) {
-  if (!control || !m_hWndPaint) return false;
+  if (!control || !hWndPaint_) return false;
   KillTimer(control, id);
-  UINT_PTR windowId = m_nextTimerId++;
-  if (windowId == kLayeredUpdateTimerId) windowId = m_nextTimerId++;
-  if (!::SetTimer(m_hWndPaint, windowId, elapseMs, nullptr)) return false;
-  m_timers.push_back({control, id, windowId});
+  UINT_PTR windowId = nextTimerId_++;
+  if (windowId == kLayeredUpdateTimerId) windowId = nextTimerId_++;
+  if (!::SetTimer(hWndPaint_, windowId, elapseMs, nullptr)) return false;
+  timers_.push_back({control, id, windowId});
   return true;
 }
 
 bool CWindowManagerUI::KillTimer(CControlUI* control, UINT id) {
-  const auto timer = std::find_if(m_timers.begin(), m_timers.end(), [control, id](const ControlTimer& t) {
+  const auto timer = std::find_if(timers_.begin(), timers_.end(), [control, id](const ControlTimer& t) {
     return t.control == control && t.localId == id;
   });
-  if (timer == m_timers.end()) return false;
-  if (m_hWndPaint) ::KillTimer(m_hWndPaint, timer->windowId);
-  m_timers.erase(timer);
+  if (timer == timers_.end()) return false;
+  if (hWndPaint_) ::KillTimer(hWndPaint_, timer->windowId);
+  timers_.erase(timer);
   return true;
 }
 
 void CWindowManagerUI::KillTimer(CControlUI* control) {
-  std::erase_if(m_timers, [this, control](const ControlTimer& t) {
+  std::erase_if(timers_, [this, control](const ControlTimer& t) {
     if (t.control != control) return false;
-    if (m_hWndPaint) ::KillTimer(m_hWndPaint, t.windowId);
+    if (hWndPaint_) ::KillTimer(hWndPaint_, t.windowId);
     return true;
   });
 }
 
 bool CWindowManagerUI::AddNativeWindow(CControlUI* control, HWND hChildWnd) {
   if (!control || !hChildWnd) return false;
-  if (std::none_of(m_nativeWindows.begin(), m_nativeWindows.end(),
+  if (std::none_of(nativeWindows_.begin(), nativeWindows_.end(),
                    [hChildWnd](const NativeWindow& native) { return native.hwnd == hChildWnd; }))
-    m_nativeWindows.push_back({control, hChildWnd});
+    nativeWindows_.push_back({control, hChildWnd});
   control->Invalidate();
   return true;
 }
 
 bool CWindowManagerUI::RemoveNativeWindow(HWND hChildWnd) {
-  return std::erase_if(m_nativeWindows, [hChildWnd](const NativeWindow& native) { return native.hwnd == hChildWnd; }) >
+  return std::erase_if(nativeWindows_, [hChildWnd](const NativeWindow& native) { return native.hwnd == hChildWnd; }) >
          0;
 }
 
 bool CWindowManagerUI::AddTranslateAccelerator(ITranslateAccelerator* translator) {
-  if (!translator || std::find(m_translators.begin(), m_translators.end(), translator) != m_translators.end())
+  if (!translator || std::find(translators_.begin(), translators_.end(), translator) != translators_.end())
     return false;
-  m_translators.push_back(translator);
+  translators_.push_back(translator);
   return true;
 }
 
 bool CWindowManagerUI::RemoveTranslateAccelerator(ITranslateAccelerator* translator) {
-  return std::erase(m_translators, translator) > 0;
+  return std::erase(translators_, translator) > 0;
 }
 
 bool CWindowManagerUI::PreMessageHandler(const MSG& msg) {
   MSG copy = msg;
-  const auto translators = m_translators;
+  const auto translators = translators_;
   for (ITranslateAccelerator* translator : translators)
     if (translator->TranslateAccelerator(&copy) == S_OK) return true;
-  const auto filters = m_messageFilters;
+  const auto filters = messageFilters_;
   for (IMessageFilterUI* filter : filters) {
     bool handled = false;
     filter->MessageHandler(msg.message, msg.wParam, msg.lParam, handled);

@@ -31,12 +31,12 @@ void CWindowManagerUI::AddFont(int id, const TFontInfo& font, bool shared) {
     std::lock_guard lock(SharedResources().mutex);
     SharedResources().fonts.insert_or_assign(id, font);
   } else {
-    m_fonts.insert_or_assign(id, font);
+    fonts_.insert_or_assign(id, font);
   }
 }
 
 const TFontInfo* CWindowManagerUI::GetFont(int id) const {
-  if (const auto found = m_fonts.find(id); found != m_fonts.end()) return &found->second;
+  if (const auto found = fonts_.find(id); found != fonts_.end()) return &found->second;
   std::lock_guard lock(SharedResources().mutex);
   const auto found = SharedResources().fonts.find(id);
   return found == SharedResources().fonts.end() ? nullptr : &found->second;  // entries are never erased
@@ -44,14 +44,14 @@ const TFontInfo* CWindowManagerUI::GetFont(int id) const {
 
 const TFontInfo& CWindowManagerUI::GetFontInfo(int id) const {
   const TFontInfo* font = GetFont(id);
-  return font ? *font : m_defaultFont;
+  return font ? *font : defaultFont_;
 }
 
 HFONT CWindowManagerUI::GetFontHandle(int id) {
   const TFontInfo& info = GetFontInfo(id);
   const std::wstring key = info.sFontName + L"|" + std::to_wstring(info.iSize) + (info.bBold ? L"b" : L"") +
                            (info.bUnderline ? L"u" : L"") + (info.bItalic ? L"i" : L"");
-  if (const auto found = m_fontHandles.find(key); found != m_fontHandles.end()) return found->second;
+  if (const auto found = fontHandles_.find(key); found != fontHandles_.end()) return found->second;
   LOGFONTW log;
   info.sFontName.copy(log.lfFaceName, kMaxFontFaceLength);
   log.lfHeight = -info.iSize;
@@ -61,33 +61,33 @@ HFONT CWindowManagerUI::GetFontHandle(int id) {
   log.lfItalic = info.bItalic ? 1 : 0;
   log.lfCharSet = DEFAULT_CHARSET;
   const HFONT font = CreateFontIndirectW(&log);
-  m_fontHandles.emplace(key, font);
+  fontHandles_.emplace(key, font);
   return font;
 }
 
 const DibCanvas* CWindowManagerUI::GetPictureBitmap(const PictureDescriptor& descriptor, const Picture& picture) {
-  std::wstring key = m_pictures.KeyOf(descriptor);
-  auto found = m_pictureBitmaps.find(key);
-  if (found == m_pictureBitmaps.end()) {
+  std::wstring key = pictures_.KeyOf(descriptor);
+  auto found = pictureBitmaps_.find(key);
+  if (found == pictureBitmaps_.end()) {
     if (picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) return nullptr;
     DibCanvas canvas(picture.width, picture.height);
     if (!canvas.valid()) return nullptr;
     std::copy(picture.pixels.begin(), picture.pixels.end(), canvas.bits());
-    found = m_pictureBitmaps.emplace(key, std::move(canvas)).first;
-    m_pictures.DropPixels(descriptor);  // the bitmap holds them now
+    found = pictureBitmaps_.emplace(key, std::move(canvas)).first;
+    pictures_.DropPixels(descriptor);  // the bitmap holds them now
   }
-  if (!descriptor.hsl || !m_bUseHSL || m_hsl.IsNeutral()) return &found->second;
+  if (!descriptor.hsl || !bUseHSL_ || hsl_.IsNeutral()) return &found->second;
   // A second bitmap with the window's colour adjustment, made again when the adjustment changes.
   key += L"|hsl";
-  auto adjusted = m_pictureBitmaps.find(key);
-  if (adjusted == m_pictureBitmaps.end()) {
+  auto adjusted = pictureBitmaps_.find(key);
+  if (adjusted == pictureBitmaps_.end()) {
     const DibCanvas& plain = found->second;
     DibCanvas canvas(plain.width(), plain.height());
     if (!canvas.valid()) return nullptr;
     const std::size_t count = static_cast<std::size_t>(plain.width()) * plain.height();
     std::transform(plain.bits(), plain.bits() + count, canvas.bits(),
-                   [this](std::uint32_t pixel) { return AdjustHsl(pixel, m_hsl); });
-    adjusted = m_pictureBitmaps.emplace(std::move(key), std::move(canvas)).first;
+                   [this](std::uint32_t pixel) { return AdjustHsl(pixel, hsl_); });
+    adjusted = pictureBitmaps_.emplace(std::move(key), std::move(canvas)).first;
   }
   return &adjusted->second;
 }
@@ -99,18 +99,18 @@ bool CWindowManagerUI::AddImage(const std::wstring& name, const std::wstring& re
   from.resType = resType;
   from.hasMask = mask.has_value();
   from.mask = mask.value_or(0);
-  return m_pictures.AddNamed(name, from, m_skinSource, GetInstance(), shared);
+  return pictures_.AddNamed(name, from, skinSource_, GetInstance(), shared);
 }
 
 void CWindowManagerUI::SetHSL(bool useHSL, short hue, short saturation, short lightness) {
   const HslAdjustment adjustment{static_cast<short>(std::clamp<short>(hue, 0, 360)),
                                  static_cast<short>(std::clamp<short>(saturation, 0, 200)),
                                  static_cast<short>(std::clamp<short>(lightness, 0, 200))};
-  if (useHSL == m_bUseHSL && adjustment == m_hsl) return;
-  m_bUseHSL = useHSL;
-  m_hsl = adjustment;
-  std::erase_if(m_pictureBitmaps, [](const auto& entry) { return entry.first.ends_with(L"|hsl"); });
-  if (m_pRoot) m_pRoot->Invalidate();
+  if (useHSL == bUseHSL_ && adjustment == hsl_) return;
+  bUseHSL_ = useHSL;
+  hsl_ = adjustment;
+  std::erase_if(pictureBitmaps_, [](const auto& entry) { return entry.first.ends_with(L"|hsl"); });
+  if (pRoot_) pRoot_->Invalidate();
 }
 
 void CWindowManagerUI::AddDefaultAttributeList(std::wstring_view controlClass, std::wstring_view attributes,
@@ -119,23 +119,23 @@ void CWindowManagerUI::AddDefaultAttributeList(std::wstring_view controlClass, s
     std::lock_guard lock(SharedResources().mutex);
     SharedResources().defaultAttributes.insert_or_assign(AsciiLowerCase(controlClass), std::wstring(attributes));
   } else {
-    m_defaultAttributes.insert_or_assign(AsciiLowerCase(controlClass), std::wstring(attributes));
+    defaultAttributes_.insert_or_assign(AsciiLowerCase(controlClass), std::wstring(attributes));
   }
 }
 
 std::wstring CWindowManagerUI::GetDefaultAttributeList(std::wstring_view controlClass) const {
   const std::wstring key = AsciiLowerCase(controlClass);
-  if (const auto own = m_defaultAttributes.find(key); own != m_defaultAttributes.end()) return own->second;
+  if (const auto own = defaultAttributes_.find(key); own != defaultAttributes_.end()) return own->second;
   std::lock_guard lock(SharedResources().mutex);
   const auto shared = SharedResources().defaultAttributes.find(key);
   return shared == SharedResources().defaultAttributes.end() ? std::wstring() : shared->second;
 }
 
-void CWindowManagerUI::AddMultiLanguageString(int id, std::wstring_view text) { m_texts.insert_or_assign(id, text); }
+void CWindowManagerUI::AddMultiLanguageString(int id, std::wstring_view text) { texts_.insert_or_assign(id, text); }
 
 const std::wstring* CWindowManagerUI::GetMultiLanguageString(int id) const {
-  const auto found = m_texts.find(id);
-  return found == m_texts.end() ? nullptr : &found->second;
+  const auto found = texts_.find(id);
+  return found == texts_.end() ? nullptr : &found->second;
 }
 
 std::wstring CWindowManagerUI::ResolveText(std::wstring_view text) const {

@@ -23,9 +23,9 @@ bool CWindowWnd::RegisterWindowClass() {
 HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx,
                         int cy, HMENU hMenu) {
   if (!RegisterWindowClass()) return nullptr;
-  m_hWnd = CreateWindowExW(dwExStyle, GetWindowClassName(), pstrName, dwStyle, x, y, cx, cy, hwndParent, hMenu,
+  hWnd_ = CreateWindowExW(dwExStyle, GetWindowClassName(), pstrName, dwStyle, x, y, cx, cy, hwndParent, hMenu,
                            CWindowManagerUI::GetInstance(), this);
-  return m_hWnd;
+  return hWnd_;
 }
 
 HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc,
@@ -35,30 +35,30 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD 
 
 HWND CWindowWnd::Subclass(HWND hWnd) {
   if (!IsWindow(hWnd)) return nullptr;
-  m_hWnd = hWnd;
+  hWnd_ = hWnd;
   SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  m_OldWndProc = reinterpret_cast<WNDPROC>(
+  OldWndProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWindowWnd::WindowProc)));
-  if (!m_OldWndProc) m_OldWndProc = DefWindowProcW;
-  m_bSubclassed = true;
-  return m_hWnd;
+  if (!OldWndProc_) OldWndProc_ = DefWindowProcW;
+  bSubclassed_ = true;
+  return hWnd_;
 }
 
 void CWindowWnd::Unsubclass() {
-  if (!m_bSubclassed) return;
-  if (IsWindow(m_hWnd)) SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OldWndProc));
-  m_OldWndProc = DefWindowProcW;
-  m_bSubclassed = false;
+  if (!bSubclassed_) return;
+  if (IsWindow(hWnd_)) SetWindowLongPtrW(hWnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldWndProc_));
+  OldWndProc_ = DefWindowProcW;
+  bSubclassed_ = false;
 }
 
 void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
-  if (!IsWindow(m_hWnd)) return;
-  ::ShowWindow(m_hWnd, bShow ? (bTakeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
+  if (!IsWindow(hWnd_)) return;
+  ::ShowWindow(hWnd_, bShow ? (bTakeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
 }
 
 UINT CWindowWnd::ShowModal() {
-  const HWND owner = GetWindow(m_hWnd, GW_OWNER);
-  ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+  const HWND owner = GetWindow(hWnd_, GW_OWNER);
+  ::ShowWindow(hWnd_, SW_SHOWNORMAL);
   if (owner) EnableWindow(owner, FALSE);
   const auto giveBackOwner = [owner] {
     if (!owner) return;
@@ -68,13 +68,13 @@ UINT CWindowWnd::ShowModal() {
   UINT result = 0;
   bool quit = false;
   MSG msg;
-  while (IsWindow(m_hWnd)) {
+  while (IsWindow(hWnd_)) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got <= 0) {
       quit = got == 0;
       break;
     }
-    if (msg.hwnd == m_hWnd && msg.message == WM_CLOSE) {
+    if (msg.hwnd == hWnd_ && msg.message == WM_CLOSE) {
       result = static_cast<UINT>(msg.wParam);
       giveBackOwner();
     }
@@ -86,16 +86,16 @@ UINT CWindowWnd::ShowModal() {
 }
 
 void CWindowWnd::Close(UINT nRet) {
-  if (IsWindow(m_hWnd)) PostMessageW(m_hWnd, WM_CLOSE, nRet, 0);
+  if (IsWindow(hWnd_)) PostMessageW(hWnd_, WM_CLOSE, nRet, 0);
 }
 
 void CWindowWnd::CenterWindow() {
   RECT rcDlg;
-  GetWindowRect(m_hWnd, &rcDlg);
+  GetWindowRect(hWnd_, &rcDlg);
   MONITORINFO monitor;
-  GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+  GetMonitorInfoW(MonitorFromWindow(hWnd_, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT area = monitor.rcWork;
-  const HWND owner = GetWindow(m_hWnd, GW_OWNER);
+  const HWND owner = GetWindow(hWnd_, GW_OWNER);
   RECT center = area;
   if (owner && !IsIconic(owner)) GetWindowRect(owner, &center);
 
@@ -107,19 +107,19 @@ void CWindowWnd::CenterWindow() {
   if (left < area.left) left = area.left;
   if (top + height > area.bottom) top = area.bottom - height;
   if (top < area.top) top = area.top;
-  SetWindowPos(m_hWnd, nullptr, left, top, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hWnd_, nullptr, left, top, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  return SendMessageW(m_hWnd, uMsg, wParam, lParam);
+  return SendMessageW(hWnd_, uMsg, wParam, lParam);
 }
 
 LRESULT CWindowWnd::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  return PostMessageW(m_hWnd, uMsg, wParam, lParam);
+  return PostMessageW(hWnd_, uMsg, wParam, lParam);
 }
 
 LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcW(m_OldWndProc, m_hWnd, uMsg, wParam, lParam);
+  return CallWindowProcW(OldWndProc_, hWnd_, uMsg, wParam, lParam);
 }
 
 void CWindowWnd::OnFinalMessage(HWND) {}
@@ -128,15 +128,15 @@ LRESULT CWindowWnd::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
   CWindowWnd* self = nullptr;
   if (uMsg == WM_NCCREATE) {
     self = static_cast<CWindowWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->m_hWnd = hWnd;
+    self->hWnd_ = hWnd;
     SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   } else {
     self = reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
     if (uMsg == WM_NCDESTROY && self) {
-      const LRESULT result = CallWindowProcW(self->m_OldWndProc, hWnd, uMsg, wParam, lParam);
+      const LRESULT result = CallWindowProcW(self->OldWndProc_, hWnd, uMsg, wParam, lParam);
       SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
-      if (self->m_bSubclassed) self->Unsubclass();
-      self->m_hWnd = nullptr;
+      if (self->bSubclassed_) self->Unsubclass();
+      self->hWnd_ = nullptr;
       self->OnFinalMessage(hWnd);
       return result;
     }

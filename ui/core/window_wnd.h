@@ -18,8 +18,8 @@ class CWindowWnd {
   CWindowWnd(const CWindowWnd&) = delete;
   CWindowWnd& operator=(const CWindowWnd&) = delete;
 
-  HWND GetHWND() const { return m_hWnd; }
-  operator HWND() const { return m_hWnd; }
+  HWND GetHWND() const { return hWnd_; }
+  operator HWND() const { return hWnd_; }
 
   bool RegisterWindowClass();
   // Registers the class if needed and creates the native window. Answers the handle, or null.
@@ -59,9 +59,9 @@ class CWindowWnd {
  protected:
   static LRESULT WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-  HWND m_hWnd = nullptr;
-  WNDPROC m_OldWndProc = DefWindowProcW;
-  bool m_bSubclassed = false;
+  HWND hWnd_ = nullptr;
+  WNDPROC OldWndProc_ = DefWindowProcW;
+  bool bSubclassed_ = false;
 };
 
 }  // namespace SkinUI

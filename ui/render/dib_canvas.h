@@ -22,24 +22,24 @@ class DibCanvas {
   DibCanvas(const DibCanvas&) = delete;
   DibCanvas& operator=(const DibCanvas&) = delete;
 
-  bool valid() const { return m_dc != nullptr; }
-  HDC dc() const { return m_dc; }
-  int width() const { return m_width; }
-  int height() const { return m_height; }
-  std::uint32_t* bits() const { return m_bits; }
-  std::uint32_t* row(int y) const { return m_bits + static_cast<std::ptrdiff_t>(y) * m_width; }
+  bool valid() const { return dc_ != nullptr; }
+  HDC dc() const { return dc_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::uint32_t* bits() const { return bits_; }
+  std::uint32_t* row(int y) const { return bits_ + static_cast<std::ptrdiff_t>(y) * width_; }
   // Sets the pixels of the rectangle (clipped to the canvas) to transparent black.
   void Clear(const RECT& rc);
 
  private:
   void Release();
 
-  HDC m_dc = nullptr;
-  HBITMAP m_bitmap = nullptr;
-  HGDIOBJ m_previous = nullptr;
-  std::uint32_t* m_bits = nullptr;
-  int m_width = 0;
-  int m_height = 0;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  std::uint32_t* bits_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
 };
 
 }  // namespace SkinUI

@@ -76,14 +76,14 @@ std::unique_ptr<CControlUI> CDialogBuilder::CreateToolkitControl(std::wstring_vi
 
 std::unique_ptr<CControlUI> CDialogBuilder::Create(std::wstring_view skinFile, const SkinSource& source,
                                                    IDialogBuilderCallback* callback, CWindowManagerUI* manager) {
-  if (!m_xml.LoadFromFile(skinFile, source)) return nullptr;
+  if (!xml_.LoadFromFile(skinFile, source)) return nullptr;
   return Create(callback, manager);
 }
 
 std::unique_ptr<CControlUI> CDialogBuilder::Create(IDialogBuilderCallback* callback, CWindowManagerUI* manager) {
-  m_pCallback = callback;
-  m_bTooDeep = false;
-  const CMarkupNode root = m_xml.GetRoot();
+  pCallback_ = callback;
+  bTooDeep_ = false;
+  const CMarkupNode root = xml_.GetRoot();
   if (!root.IsValid()) return nullptr;
   if (!EqualsIgnoringCase(root.GetName(), L"Window")) return UnlessTooDeep(Parse(root, nullptr, manager));
 
@@ -102,7 +102,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(IDialogBuilderCallback* callb
 }
 
 std::unique_ptr<CControlUI> CDialogBuilder::UnlessTooDeep(std::unique_ptr<CControlUI> root) const {
-  return m_bTooDeep ? nullptr : std::move(root);
+  return bTooDeep_ ? nullptr : std::move(root);
 }
 
 void CDialogBuilder::ApplyFont(const CMarkupNode& node, CWindowManagerUI* manager) {
@@ -141,7 +141,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::Parse(CMarkupNode first, CContainerU
   // Every level costs stack here and in every walk of the control tree later: a description
   // deeper than any window needs is refused before it can exhaust the stack.
   if (depth > kMaxNesting) {
-    m_bTooDeep = true;
+    bTooDeep_ = true;
     return nullptr;
   }
   std::unique_ptr<CControlUI> root;
@@ -150,7 +150,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::Parse(CMarkupNode first, CContainerU
     if (IsResourceTag(tag)) continue;
 
     std::unique_ptr<CControlUI> control = CreateToolkitControl(tag);
-    if (!control && m_pCallback) control.reset(m_pCallback->CreateControl(std::wstring(tag)));
+    if (!control && pCallback_) control.reset(pCallback_->CreateControl(std::wstring(tag)));
     if (!control) continue;  // unknown: skipped with its children
 
     if (node.HasChildren()) {

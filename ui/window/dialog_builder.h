@@ -37,7 +37,7 @@ class CDialogBuilder {
   // Builds the description already loaded in GetMarkup().
   std::unique_ptr<CControlUI> Create(IDialogBuilderCallback* callback, CWindowManagerUI* manager);
 
-  CMarkup& GetMarkup() { return m_xml; }
+  CMarkup& GetMarkup() { return xml_; }
 
   // A control for a toolkit tag (compared without regard to case), or null.
   static std::unique_ptr<CControlUI> CreateToolkitControl(std::wstring_view tag);
@@ -52,9 +52,9 @@ class CDialogBuilder {
   // The built root, or null when the description turned out too deep.
   std::unique_ptr<CControlUI> UnlessTooDeep(std::unique_ptr<CControlUI> root) const;
 
-  CMarkup m_xml;
-  IDialogBuilderCallback* m_pCallback = nullptr;
-  bool m_bTooDeep = false;
+  CMarkup xml_;
+  IDialogBuilderCallback* pCallback_ = nullptr;
+  bool bTooDeep_ = false;
 };
 
 }  // namespace SkinUI

@@ -66,7 +66,7 @@ LRESULT WindowImplBase::OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled) {
 }
 
 LRESULT WindowImplBase::OnNcActivate(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
-  if (IsIconic(m_hWnd)) {
+  if (IsIconic(hWnd_)) {
     bHandled = false;
     return 0;
   }
@@ -74,9 +74,9 @@ LRESULT WindowImplBase::OnNcActivate(UINT, WPARAM wParam, LPARAM, bool& bHandled
 }
 
 LRESULT WindowImplBase::OnNcCalcSize(UINT, WPARAM wParam, LPARAM lParam, bool&) {
-  if (!IsZoomed(m_hWnd)) return 0;
+  if (!IsZoomed(hWnd_)) return 0;
   RECT* client = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
-  const RECT work = WorkAreaOf(m_hWnd);
+  const RECT work = WorkAreaOf(hWnd_);
   *client = {std::max(client->left, work.left), std::max(client->top, work.top), std::min(client->right, work.right),
              std::min(client->bottom, work.bottom)};
   return kNcCalcSizeRedraw;
@@ -86,11 +86,11 @@ LRESULT WindowImplBase::OnNcPaint(UINT, WPARAM, LPARAM, bool&) { return 0; }
 
 LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool&) {
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  ScreenToClient(m_hWnd, &pt);
+  ScreenToClient(hWnd_, &pt);
   RECT client;
-  GetClientRect(m_hWnd, &client);
-  if (!IsZoomed(m_hWnd)) {
-    const RECT& box = m_pm.GetWindowAttributes().sizeBox;
+  GetClientRect(hWnd_, &client);
+  if (!IsZoomed(hWnd_)) {
+    const RECT& box = pm_.GetWindowAttributes().sizeBox;
     if (pt.y < client.top + box.top) {
       if (pt.x < client.left + box.left) return HTTOPLEFT;
       if (pt.x > client.right - box.right) return HTTOPRIGHT;
@@ -104,17 +104,17 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool&) {
     if (pt.x < client.left + box.left) return HTLEFT;
     if (pt.x > client.right - box.right) return HTRIGHT;
   }
-  return m_pm.IsCaptionDragPoint(pt, client) ? HTCAPTION : HTCLIENT;
+  return pm_.IsCaptionDragPoint(pt, client) ? HTCAPTION : HTCLIENT;
 }
 
 LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool& bHandled) {
   auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
   MONITORINFO monitor;
-  GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+  GetMonitorInfoW(MonitorFromWindow(hWnd_, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT& work = monitor.rcWork;
   info->ptMaxPosition = {work.left - monitor.rcMonitor.left, work.top - monitor.rcMonitor.top};
   info->ptMaxTrackSize = {Width(work), Height(work)};
-  const SIZE& minInfo = m_pm.GetWindowAttributes().minInfo;
+  const SIZE& minInfo = pm_.GetWindowAttributes().minInfo;
   info->ptMinTrackSize = {minInfo.cx, minInfo.cy};
   bHandled = false;  // the manager applies "mininfo" and "maxinfo" too
   return 0;
@@ -138,12 +138,12 @@ SKINUI_NOT_HANDLED(HandleCustomMessage)
 #undef SKINUI_NOT_HANDLED
 
 LRESULT WindowImplBase::OnSize(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
-  const SIZE corner = m_pm.GetWindowAttributes().roundCorner;
+  const SIZE corner = pm_.GetWindowAttributes().roundCorner;
   if (wParam != SIZE_MINIMIZED && (corner.cx != 0 || corner.cy != 0)) {
     RECT rc;
-    GetWindowRect(m_hWnd, &rc);
+    GetWindowRect(hWnd_, &rc);
     OffsetRect(&rc, -rc.left, -rc.top);
-    SetWindowRgn(m_hWnd, CreateRoundRectRgn(rc.left, rc.top, rc.right, rc.bottom, corner.cx, corner.cy), TRUE);
+    SetWindowRgn(hWnd_, CreateRoundRectRgn(rc.left, rc.top, rc.right, rc.bottom, corner.cx, corner.cy), TRUE);
   }
   bHandled = false;
   return 0;
@@ -154,11 +154,11 @@ LRESULT WindowImplBase::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bo
     SendMessage(WM_CLOSE);
     return 0;
   }
-  const bool zoomed = IsZoomed(m_hWnd);
+  const bool zoomed = IsZoomed(hWnd_);
   const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-  if (zoomed != static_cast<bool>(IsZoomed(m_hWnd))) {
-    CControlUI* maxButton = m_pm.FindControl(L"maxbtn");
-    CControlUI* restoreButton = m_pm.FindControl(L"restorebtn");
+  if (zoomed != static_cast<bool>(IsZoomed(hWnd_))) {
+    CControlUI* maxButton = pm_.FindControl(L"maxbtn");
+    CControlUI* restoreButton = pm_.FindControl(L"restorebtn");
     if (maxButton) maxButton->SetVisible(zoomed);
     if (restoreButton) restoreButton->SetVisible(!zoomed);
   }
@@ -175,7 +175,7 @@ bool WindowImplBase::OpenSkinSource() {
     case UILIB_ZIP:
       if (!OpenSkinPackageFile(folder / GetZIPFileName())) {
         // An unreadable zip file fails the description with "Error opening zip file".
-        m_pm.SetSkinSource(SkinSource::Package(std::make_shared<ZipArchive>(std::vector<std::uint8_t>{})));
+        pm_.SetSkinSource(SkinSource::Package(std::make_shared<ZipArchive>(std::vector<std::uint8_t>{})));
         return true;
       }
       break;
@@ -183,42 +183,42 @@ bool WindowImplBase::OpenSkinSource() {
       if (!OpenSkinPackageResource(CWindowManagerUI::GetInstance(), GetResourceID())) return false;
       break;
     default:  // files in the resource folder (and, for UILIB_RESOURCE, the description elsewhere)
-      m_pm.SetSkinSource(SkinSource::Folder(folder));
+      pm_.SetSkinSource(SkinSource::Folder(folder));
       return true;
   }
-  m_pm.SetSkinSource(CurrentSkinSource(GetSkinFolder()));
+  pm_.SetSkinSource(CurrentSkinSource(GetSkinFolder()));
   return true;
 }
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool&) {
-  SetWindowLongW(m_hWnd, GWL_STYLE, GetStyle() | static_cast<LONG>(WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+  SetWindowLongW(hWnd_, GWL_STYLE, GetStyle() | static_cast<LONG>(WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
   RECT client;
-  GetClientRect(m_hWnd, &client);
+  GetClientRect(hWnd_, &client);
   // The frame is applied again; the window keeps the place it was created at.
-  SetWindowPos(m_hWnd, nullptr, 0, 0, Width(client), Height(client), SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(hWnd_, nullptr, 0, 0, Width(client), Height(client), SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER);
 
-  m_pm.Init(m_hWnd);
-  m_pm.AddMessageFilter(this);
+  pm_.Init(hWnd_);
+  pm_.AddMessageFilter(this);
   if (!OpenSkinSource()) return 0;  // no package: the window stays without controls
 
   CDialogBuilder builder;
   std::unique_ptr<CControlUI> root;
   if (GetResourceType() != UILIB_RESOURCE)
-    root = builder.Create(GetSkinFile(), m_pm.GetSkinSource(), this, &m_pm);
+    root = builder.Create(GetSkinFile(), pm_.GetSkinSource(), this, &pm_);
   else if (builder.GetMarkup().LoadFromResource(CWindowManagerUI::GetInstance(), ParseInteger(GetSkinFile())))
-    root = builder.Create(this, &m_pm);  // the skin file names the "xml" resource by number
+    root = builder.Create(this, &pm_);  // the skin file names the "xml" resource by number
   if (!root) {
     MessageBoxW(nullptr, L"加载资源文件失败", L"SkinUI", MB_OK | MB_ICONERROR);
     std::fflush(nullptr);
     std::_Exit(1);  // at once: other threads may be running, static objects stay as they are
   }
-  m_pm.AttachDialog(std::move(root));
-  m_pm.AddNotifier(this);
+  pm_.AttachDialog(std::move(root));
+  pm_.AddNotifier(this);
   InitWindow();
   return 0;
 }
 
-LONG WindowImplBase::GetStyle() { return GetWindowLongW(m_hWnd, GWL_STYLE) & ~static_cast<LONG>(WS_CAPTION); }
+LONG WindowImplBase::GetStyle() { return GetWindowLongW(hWnd_, GWL_STYLE) & ~static_cast<LONG>(WS_CAPTION); }
 
 LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   LRESULT lRes = 0;
@@ -246,15 +246,15 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     default: lRes = HandleCustomMessage(uMsg, wParam, lParam, bHandled); break;
   }
   if (bHandled) return lRes;
-  if (m_pm.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
+  if (pm_.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
   return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }
 
 void WindowImplBase::OnFinalMessage(HWND) {
-  m_pm.RemoveMessageFilter(this);
-  m_pm.RemoveNotifier(this);
-  m_pm.ReapObjects(m_pm.GetRoot());
-  m_pm.ReleasePictures();  // the object may outlive its window (the login window does)
+  pm_.RemoveMessageFilter(this);
+  pm_.RemoveNotifier(this);
+  pm_.ReapObjects(pm_.GetRoot());
+  pm_.ReleasePictures();  // the object may outlive its window (the login window does)
 }
 
 void WindowImplBase::Notify(TNotifyUI& msg) { NotifyPump(msg); }

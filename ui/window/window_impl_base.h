@@ -78,10 +78,10 @@ class WindowImplBase : public CWindowWnd,
   // IDialogBuilderCallback: creates nothing.
   CControlUI* CreateControl(const std::wstring& pstrClass) override;
 
-  CWindowManagerUI& GetManager() { return m_pm; }
+  CWindowManagerUI& GetManager() { return pm_; }
 
  protected:
-  CWindowManagerUI m_pm;
+  CWindowManagerUI pm_;
 
  private:
   // Opens the skin source of GetResourceType(); false when the package resource is missing.

@@ -247,13 +247,13 @@ class BrowserWindow : public skin_testing::TestWindow {
   using TestWindow::TestWindow;
   void InitWindow() override {
     TestWindow::InitWindow();
-    control = static_cast<CWebBrowserUI*>(m_pm.FindControl(L"browser"));
+    control = static_cast<CWebBrowserUI*>(pm_.FindControl(L"browser"));
     browserAtInit = control && control->GetWebBrowser2();
     if (!control) return;
     control->SetEventHandler(&handler);
     if (!startUrl.empty()) control->Navigate2(startUrl.c_str());
   }
-  CWindowManagerUI& manager() { return m_pm; }
+  CWindowManagerUI& manager() { return pm_; }
 
   static inline std::wstring startUrl;
   CWebBrowserUI* control = nullptr;
