@@ -34,16 +34,14 @@ void QeldGameLauncherVantu::OnWebSocketMessageCallback(const std::string& messag
       auto pay = std::make_unique<PayWindow>();
       pay->mLoadUrl = url;
       OutputDebugStringA(("pay_url: " + url).c_str());
-      pay->Create(mGameHwnd.load(), L"pay", WS_POPUPWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_DLGFRAME,
-                  WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
+      pay->Create(mGameHwnd.load(), L"pay",
+                  WS_POPUPWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_DLGFRAME, WS_EX_WINDOWEDGE,
+                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
       pay->CenterWindow();
       pay->ShowModal();
       break;
     }
-    case app::ChannelCommand::Kind::GameExit:
-      CloseMainWindow();
-      break;
-    case app::ChannelCommand::Kind::Other:
-      break;
+    case app::ChannelCommand::Kind::GameExit: CloseMainWindow(); break;
+    case app::ChannelCommand::Kind::Other: break;
   }
 }

@@ -52,8 +52,7 @@ void QeldGameLauncherVantu::StartGame() {
   if (!port) OutputDebugStringA("the game channel is not listening: the game starts without it");
   const std::string channel = port ? app::ChannelAddress(port) : std::string();
   std::wstring commandLine = app::BuildGameCommandLine(mExePath, channel, mUid, mLoginToken, mDevice);
-  OutputDebugStringA(
-      platform::WithSecretsMasked(platform::ToUtf8(commandLine), {mLoginToken, mDevice}).c_str());
+  OutputDebugStringA(platform::WithSecretsMasked(platform::ToUtf8(commandLine), {mLoginToken, mDevice}).c_str());
   // The folders were checked when the install folder was chosen, maybe long before the login:
   // checked again, nobody else can have swapped the game in since.
   if (!GameFoldersStillPrivate()) {
@@ -81,7 +80,8 @@ bool QeldGameLauncherVantu::GameFoldersStillPrivate() const {
     const platform::CheckedFolder checked = platform::CheckFolder(folder.string());
     // A missing folder holds no game: starting it fails and says so.
     if (checked.check == platform::FolderCheck::Private || checked.check == platform::FolderCheck::Missing) continue;
-    OutputDebugStringA(("the game is not started: " + folder.string() + " " + platform::FolderCheckText(checked)).c_str());
+    OutputDebugStringA(
+        ("the game is not started: " + folder.string() + " " + platform::FolderCheckText(checked)).c_str());
     return false;
   }
   return true;

@@ -33,8 +33,8 @@
 #include "platform/kernel/volumes.h"
 #include "sdk/arc7z_tool.h"
 #include "sdk/archive/extraction_library.h"
-#include "sdk/disk_room.h"
 #include "sdk/archive_header_fetch.h"
+#include "sdk/disk_room.h"
 #include "sdk/download_tool.h"
 
 namespace {
@@ -81,8 +81,10 @@ std::int64_t AtMostInt64(std::uint64_t bytes) {
 std::int64_t DownloadLimit(HWND owner) {
   const std::string setting = GetConfigValue(app::kDownloadLimitKey, GetAppDataFolder(owner));
   const std::optional<std::int64_t> limit = app::DownloadLimitBytesPerSecond(setting);
-  if (!limit) OutputDebugStringA((std::string(app::kDownloadLimitKey) + " 无效：" + setting).c_str());
-  else if (*limit > 0) OutputDebugStringA(("下载限速：" + std::to_string(*limit) + " B/s").c_str());
+  if (!limit)
+    OutputDebugStringA((std::string(app::kDownloadLimitKey) + " 无效：" + setting).c_str());
+  else if (*limit > 0)
+    OutputDebugStringA(("下载限速：" + std::to_string(*limit) + " B/s").c_str());
   return limit.value_or(0);
 }
 
@@ -164,7 +166,7 @@ void QeldGameLauncherVantu::DownloadPackage(const std::string& link) {
   // the archive counts twice), and unpacking waits for the whole archive.
   options.beforeBody = [this, library = WriteExtractionLibrary(), zipFileName,
                         unpackFolder = JoinPath(gameFolder, app::kGameFolderStem)](const std::string& url,
-                                                                                  std::int64_t archiveBytes) {
+                                                                                   std::int64_t archiveBytes) {
     std::optional<HobraSdk::ArchiveHeaderByRange> read =
         HobraSdk::readArchiveHeaderByRange(library, url, archiveBytes, unpackFolder);
     HobraSdk::BodyPlan plan;
@@ -185,8 +187,7 @@ void QeldGameLauncherVantu::DownloadPackage(const std::string& link) {
   };
   options.maxBytesPerSecond = DownloadLimit(mHwnd);
   HobraSdk::Api::downloadFile(
-      link, zipFileName,
-      [this](std::int64_t local, std::int64_t total) { OnDownloadStart(local, total); },
+      link, zipFileName, [this](std::int64_t local, std::int64_t total) { OnDownloadStart(local, total); },
       [this](double percent, double total, double done, double speed) {
         OnDownloadProgress(percent, total, done, speed);
       },
@@ -262,7 +263,8 @@ void QeldGameLauncherVantu::UnpackWhileDownloading(const std::string& path, std:
   mUnpackTotal = 0;
   mUnpackingUnseen = true;
   HobraSdk::Arc7zTool tool = UnpackTool(mArrival);
-  tool.arriving = std::make_shared<const arc7z::ArrivingArchive>(arc7z::ArrivingArchive{path, mArrival, std::move(header)});
+  tool.arriving =
+      std::make_shared<const arc7z::ArrivingArchive>(arc7z::ArrivingArchive{path, mArrival, std::move(header)});
   tool.extract(platform::FromCodePage(CP_ACP, path), platform::FromCodePage(CP_ACP, unpackFolder));
 }
 
@@ -272,7 +274,8 @@ void QeldGameLauncherVantu::WaitForRoomToUnpack(const std::string& installFolder
   const bool waited = HobraSdk::waitForRoomOnDisk(
       installFolder, [bytes, arrival] { return arrival && arrival->cancelled() ? 0 : AtMostInt64(bytes); },
       [this](std::int64_t needed, std::int64_t available) {
-        ReportNotice(app::NotEnoughRoomNotice(static_cast<std::uint64_t>(needed), static_cast<std::uint64_t>(available)));
+        ReportNotice(
+            app::NotEnoughRoomNotice(static_cast<std::uint64_t>(needed), static_cast<std::uint64_t>(available)));
       },
       HobraSdk::DownloadTool::kRoomCheckInterval);
   if (waited) ReportMovingOn();
@@ -347,6 +350,8 @@ void QeldGameLauncherVantu::OnUnzipFail(std::wstring archivePath, std::string) {
 
 void QeldGameLauncherVantu::CopyLauncher() { app::CopyLauncher(mHwnd, mModulePath); }
 
-void QeldGameLauncherVantu::CreateDesktopShortcut() { install::CreateDesktopShortcut(app::InstalledLauncherPath(mHwnd)); }
+void QeldGameLauncherVantu::CreateDesktopShortcut() {
+  install::CreateDesktopShortcut(app::InstalledLauncherPath(mHwnd));
+}
 
 void QeldGameLauncherVantu::RegisterUninstall() { app::RegisterUninstall(mHwnd); }

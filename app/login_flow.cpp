@@ -35,6 +35,7 @@ void QeldGameLauncherVantu::onLoginSucc(std::string result) {
   }
   mUid = login->uid;
   mLoginToken = login->loginToken;
-  OutputDebugStringA(("QeldGameLauncherVantu, uid: " + mUid + ", token: " + platform::MaskedSecret(mLoginToken)).c_str());
+  OutputDebugStringA(
+      ("QeldGameLauncherVantu, uid: " + mUid + ", token: " + platform::MaskedSecret(mLoginToken)).c_str());
   StartGame();
 }

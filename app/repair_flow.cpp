@@ -44,7 +44,7 @@ std::string QeldGameLauncherVantu::ReceiptPath() const {
 // A game installed before receipts were kept (or whose receipt was lost) is the full package of
 // the version it has: its receipt is that package's list of files, read from its header.
 std::optional<HobraSdk::GameReceipt> QeldGameLauncherVantu::ReceiptOfInstalledPackage(const std::string& version,
-                                                                                     const std::string& packageLink) {
+                                                                                      const std::string& packageLink) {
   OutputDebugStringA("没有游戏清单，从安装包读取");
   std::optional<std::vector<HobraSdk::ReceiptFile>> files =
       HobraSdk::packageFilesByRange(WriteExtractionLibrary(), packageLink);
@@ -95,13 +95,14 @@ void QeldGameLauncherVantu::StartRepair(std::vector<std::string> damaged, const 
   const std::optional<HobraSdk::RepairFetchResult> fetched = HobraSdk::fetchRepairBlocks(
       library, packageLink, damaged, repairFile, [this](std::uint64_t done, std::uint64_t total) {
         ReportProgress(app::HeldPercent(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total)));
-        ReportTransfer(app::TransferSample{app::TransferPhase::Download, std::chrono::steady_clock::now(), done, total});
+        ReportTransfer(
+            app::TransferSample{app::TransferPhase::Download, std::chrono::steady_clock::now(), done, total});
       });
   mRepair = std::move(damaged);
   if (fetched) {
-    OutputDebugStringA(("修复下载：" + std::to_string(fetched->fetchedBytes) + " / " +
-                        std::to_string(fetched->archiveBytes) + " 字节")
-                           .c_str());
+    OutputDebugStringA(
+        ("修复下载：" + std::to_string(fetched->fetchedBytes) + " / " + std::to_string(fetched->archiveBytes) + " 字节")
+            .c_str());
     mRepairFromBlocks = true;
     UnpackPackage(repairFile);
     return;

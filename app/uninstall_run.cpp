@@ -36,7 +36,8 @@ void QeldGameLauncherVantu::RunUninstall() {
   // another user's folder, must never have the script empty what lies behind it.
   const std::string stored = GetInstallPath(mHwnd, app::kInstallFolderName);
   const std::string installFolder = install::RemovableInstallFolder(stored, platform::HomeFolder());
-  if (installFolder.empty()) OutputDebugStringA(("install folder left: missing, or not a private folder: " + stored).c_str());
+  if (installFolder.empty())
+    OutputDebugStringA(("install folder left: missing, or not a private folder: " + stored).c_str());
   std::vector<std::string> files = install::ApplicationIconPaths();
   files.insert(files.begin(), install::DesktopShortcutPath());
 
@@ -45,8 +46,8 @@ void QeldGameLauncherVantu::RunUninstall() {
   // registration and the menu entry stay, so the player can choose the uninstall again once the
   // folder takes the file.
   MakeDirs(dataFolder + platform::kPathSeparator);
-  if (platform::WriteFileAtomically(scriptPath, install::UninstallScript(installFolder, files, scriptPath,
-                                                                         !installFolder.empty()),
+  if (platform::WriteFileAtomically(scriptPath,
+                                    install::UninstallScript(installFolder, files, scriptPath, !installFolder.empty()),
                                     0600) != platform::AtomicWriteResult::Written) {
     OutputDebugStringA(("uninstall script not written: " + scriptPath).c_str());
     const std::string text = app::UninstallNotStartedText(dataFolder);

@@ -26,7 +26,8 @@ std::vector<std::uint8_t> Slice(std::span<const std::uint8_t> bytes, const arc7z
 
 // The packed streams `header` names, checked against the promises; empty when it names none or
 // cannot be read.
-std::vector<arc7z::ArchiveSpan> CheckedStreams(std::span<const std::uint8_t> header, const arc7z::EndHeaderPlace& place) {
+std::vector<arc7z::ArchiveSpan> CheckedStreams(std::span<const std::uint8_t> header,
+                                               const arc7z::EndHeaderPlace& place) {
   std::string why;
   const auto streams = arc7z::PackedHeaderStreams(header, place, why);
   if (!streams) {
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<arc7z::ArchiveSpan> streams = CheckedStreams(end, *place);
   if (!arc7z::EndHeaderIntact(end, *place, why)) return 0;
 
-  std::vector<arc7z::ArchivePiece> pieces{{0, Slice(archive, {0, arc7z::kStartHeaderBytes})}, {place->span.offset, end}};
+  std::vector<arc7z::ArchivePiece> pieces{{0, Slice(archive, {0, arc7z::kStartHeaderBytes})},
+                                          {place->span.offset, end}};
   for (const arc7z::ArchiveSpan& span : streams) pieces.push_back({span.offset, Slice(archive, span)});
   arc7z::UnpackedSizeFromPieces(*library, size, std::move(pieces), {}, why);
   return 0;

@@ -18,7 +18,8 @@ constexpr const wchar_t* kDescription =
     L"<Control float=\"true\" pos=\"0,0,40,30\" bkimage=\"file='p.png' corner='2,2,2,2'\"/>"
     L"<Control float=\"true\" pos=\"8,8,90,60\" bkimage=\"file='p.png' source='1,1,9,9' mask='0xFF00FF'\"/>"
     L"<Control float=\"true\" pos=\"0,30,96,64\" bkimage=\"file='p.png' dest='0,0,7,5' xtiled='true' ytiled='true'\"/>"
-    L"<Progress float=\"true\" pos=\"4,50,92,58\" bkimage=\"p.png\" foreimage=\"file='p.png' fade='128'\" value=\"40\"/>"
+    L"<Progress float=\"true\" pos=\"4,50,92,58\" bkimage=\"p.png\" foreimage=\"file='p.png' fade='128'\" "
+    L"value=\"40\"/>"
     L"</Container></Window>";
 
 std::filesystem::path folder;

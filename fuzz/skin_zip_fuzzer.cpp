@@ -1,9 +1,9 @@
 // The skin package's zip reader. The package normally travels inside the executable, but a skin
 // can be opened from a file on disk as well. Whatever the archive holds, reading its entries
 // fails cleanly or gives exactly the bytes its directory promises.
+#include <zlib.h>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 #include "fuzz/support/fuzz_support.h"
 #include "platform/codepage/codepage.h"

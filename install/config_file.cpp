@@ -41,13 +41,16 @@ void ConfigFile::parse(std::string_view content) {
   std::size_t position = 0;
   while (position < content.size()) {
     std::size_t end = content.find('\n', position);
-    std::string_view line = content.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
+    std::string_view line =
+        content.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
     position = end == std::string_view::npos ? content.size() : end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
     std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) insert(std::string(line), std::string(line));
-    else insert(std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)));
+    if (equals == std::string_view::npos)
+      insert(std::string(line), std::string(line));
+    else
+      insert(std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)));
   }
 }
 

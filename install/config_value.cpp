@@ -18,8 +18,10 @@ void storeConfigValue(const std::string& key, const std::string& value, const st
   std::string path = settingsFile(folder);
   ConfigFile file;
   if (exists(path) && !file.load(path)) return;
-  if (present == Present::Replaced) file.assign(key, value);
-  else file.insert(key, value);
+  if (present == Present::Replaced)
+    file.assign(key, value);
+  else
+    file.insert(key, value);
   file.save(path);
 }
 

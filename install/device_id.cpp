@@ -18,8 +18,10 @@ std::string GetDeviceId(HWND owner) {
   // A value of another form is damage (it would reach JSON texts and addresses unescaped): the new
   // identity takes its place, so the device keeps one identity from now on. An empty value stays as
   // it is: insertion never replaces a present key.
-  if (damaged) ReplaceConfigValue("uuid", id, folder);
-  else SetConfigValue("uuid", id, folder);
+  if (damaged)
+    ReplaceConfigValue("uuid", id, folder);
+  else
+    SetConfigValue("uuid", id, folder);
   return id;
 }
 
@@ -44,8 +46,8 @@ std::string GenerateUuid() {
     random60 = ((a & 0x0FFFFFFFu) << 32) | b;
     random16 = generator() % 65536;
   }
-  auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
+  auto nanoseconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
   std::uint64_t clock52 = static_cast<std::uint64_t>(nanoseconds.count()) & ((std::uint64_t{1} << 52) - 1);
 
   char digits[33];

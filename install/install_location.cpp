@@ -103,12 +103,16 @@ std::string GetInstallPath(HWND owner, const std::string& name) {
     log("disk:" + root + " can write.");
     path = root + name;
   } else {
-    if (made) log("dir:" + root + name + " refused: " + platform::FolderCheckText(folder));
-    else log("dir:" + root + name + " create fail.");
+    if (made)
+      log("dir:" + root + name + " refused: " + platform::FolderCheckText(folder));
+    else
+      log("dir:" + root + name + " create fail.");
     path = settings + platform::kPathSeparator + name + platform::kPathSeparator;
     log("change install path:" + path);
   }
-  if (value.empty()) SetConfigValue("install_path", path, settings);
-  else ReplaceConfigValue("install_path", path, settings);
+  if (value.empty())
+    SetConfigValue("install_path", path, settings);
+  else
+    ReplaceConfigValue("install_path", path, settings);
   return path;
 }

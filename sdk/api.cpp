@@ -21,8 +21,9 @@ void Api::getVantuGamePackage() {
   std::string content = request.getPostContent();
   std::string postUrl = request.getPostUrl();
   OutputDebugStringA(("Api::getVantuGamePackage, postUrl = " + postUrl).c_str());
-  httpPost(std::move(postUrl), std::move(content), [this](std::string body) { onGetPackageResponse(std::move(body)); },
-           [this](std::string message) { onGetPackageError(std::move(message)); });
+  httpPost(
+      std::move(postUrl), std::move(content), [this](std::string body) { onGetPackageResponse(std::move(body)); },
+      [this](std::string message) { onGetPackageError(std::move(message)); });
 }
 
 void Api::onGetPackageError(std::string message) {

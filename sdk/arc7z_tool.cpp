@@ -43,7 +43,8 @@ void Arc7zTool::run(const std::wstring& archivePath, const std::wstring& outputD
       OutputDebugStringA(("下载从头开始，解压随之重来：" + arriving->path).c_str());
       return;
     }
-    if (!failure && !arc7z::FileHoldsHeader(*arriving)) failure = "the downloaded file's header is not the one read before";
+    if (!failure && !arc7z::FileHoldsHeader(*arriving))
+      failure = "the downloaded file's header is not the one read before";
     if (failure) {
       OutputDebugStringA(("边下载边解压未成功，从完整的文件重新解压：" + *failure).c_str());
       failure = unpack(archivePath, outputDir, files, /*whileArriving=*/false);
@@ -75,9 +76,10 @@ std::optional<std::string> Arc7zTool::unpack(const std::wstring& archivePath, co
     // thread decodes the bytes as they come (and needs no block buffers).
     if (whileArriving) extractor.setDecodingThreads(1);
     const std::vector<arc7z::ArchiveItem> written =
-        whileArriving ? extractor.extract(platform::ComPtr<arc7z::IInStream>::Adopt(new arc7z::CArrivingArchiveStream(*arriving)),
-                                          archivePath, outputDir, onlyPaths)
-                      : extractor.extract(archivePath, outputDir, onlyPaths);
+        whileArriving
+            ? extractor.extract(platform::ComPtr<arc7z::IInStream>::Adopt(new arc7z::CArrivingArchiveStream(*arriving)),
+                                archivePath, outputDir, onlyPaths)
+            : extractor.extract(archivePath, outputDir, onlyPaths);
     files = ReceiptFilesOf(written);
     return std::nullopt;
   } catch (const std::exception& error) {

@@ -30,8 +30,8 @@ class Arc7zTool {
   std::function<void(std::uint64_t bytes)> roomCallback;
   // The bytes the archive unpacks to, as the extraction starts.
   std::function<void(std::uint64_t totalBytes)> totalCallback;
-  std::function<void(double fraction)> progressCallback;                 // bytes done / totalSize
-  std::function<void(std::wstring fileName)> fileCallback;              // name of each file before it is written
+  std::function<void(double fraction)> progressCallback;    // bytes done / totalSize
+  std::function<void(std::wstring fileName)> fileCallback;  // name of each file before it is written
   std::function<void(std::wstring archivePath)> successCallback;
   std::function<void(std::wstring archivePath, std::string message)> failureCallback;  // message in UTF-8
   // After a successful extraction, before successCallback: the files it put down (every file and

@@ -31,8 +31,8 @@ std::optional<ArchiveHeaderByRange> readHeader(const std::wstring& libraryPath, 
 }  // namespace
 
 std::optional<ArchiveHeaderPieces> fetchArchiveHeader(RangeFetcher& fetcher, std::string& why) {
-  const std::uint64_t startBytes = std::min<std::uint64_t>(arc7z::kStartHeaderBytes,
-                                                           fetcher.fileBytes().value_or(arc7z::kStartHeaderBytes));
+  const std::uint64_t startBytes =
+      std::min<std::uint64_t>(arc7z::kStartHeaderBytes, fetcher.fileBytes().value_or(arc7z::kStartHeaderBytes));
   std::optional<std::vector<std::uint8_t>> start = fetcher.fetch(0, startBytes, kHeaderFetchTimeoutSeconds, why);
   if (!start) return std::nullopt;
   if (!fetcher.fileBytes()) {
@@ -52,7 +52,8 @@ std::optional<ArchiveHeaderPieces> fetchArchiveHeader(RangeFetcher& fetcher, std
   header.pieces.push_back({0, std::move(*start)});
   header.pieces.push_back({place->span.offset, std::move(*end)});
   for (const arc7z::ArchiveSpan& span : *streams) {
-    std::optional<std::vector<std::uint8_t>> packed = fetcher.fetch(span.offset, span.size, kHeaderFetchTimeoutSeconds, why);
+    std::optional<std::vector<std::uint8_t>> packed =
+        fetcher.fetch(span.offset, span.size, kHeaderFetchTimeoutSeconds, why);
     if (!packed) return std::nullopt;
     header.headerStart = std::min(header.headerStart, span.offset);
     header.pieces.push_back({span.offset, std::move(*packed)});
@@ -61,12 +62,16 @@ std::optional<ArchiveHeaderPieces> fetchArchiveHeader(RangeFetcher& fetcher, std
 }
 
 std::optional<ArchiveHeaderByRange> readArchiveHeaderByRange(const std::wstring& libraryPath, const std::string& url,
-                                                             std::int64_t archiveBytes, const std::string& unpackFolder) {
+                                                             std::int64_t archiveBytes,
+                                                             const std::string& unpackFolder) {
   std::string why = "压缩包大小未知";
   std::optional<ArchiveHeaderByRange> read;
-  if (archiveBytes > 0) read = readHeader(libraryPath, url, static_cast<std::uint64_t>(archiveBytes), unpackFolder, why);
-  if (!read) OutputDebugStringA(("无法读取压缩包头：" + why).c_str());
-  else OutputDebugStringA(("解压所需空间：" + std::to_string(read->unpackedBytes)).c_str());
+  if (archiveBytes > 0)
+    read = readHeader(libraryPath, url, static_cast<std::uint64_t>(archiveBytes), unpackFolder, why);
+  if (!read)
+    OutputDebugStringA(("无法读取压缩包头：" + why).c_str());
+  else
+    OutputDebugStringA(("解压所需空间：" + std::to_string(read->unpackedBytes)).c_str());
   return read;
 }
 

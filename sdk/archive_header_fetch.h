@@ -40,7 +40,8 @@ struct ArchiveHeaderByRange {
   std::uint64_t unpackedBytes = 0;
 };
 std::optional<ArchiveHeaderByRange> readArchiveHeaderByRange(const std::wstring& libraryPath, const std::string& url,
-                                                             std::int64_t archiveBytes, const std::string& unpackFolder);
+                                                             std::int64_t archiveBytes,
+                                                             const std::string& unpackFolder);
 
 // Only the room to unpack, as readArchiveHeaderByRange tells it.
 std::optional<std::uint64_t> unpackedSizeByRange(const std::wstring& libraryPath, const std::string& url,

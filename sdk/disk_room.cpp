@@ -22,7 +22,8 @@ bool waitForRoomOnDisk(const std::filesystem::path& folder, const std::function<
     const std::int64_t bytes = needed();
     const std::optional<std::int64_t> available = availableBytes(folder);
     if (!available || *available >= bytes) return waited;
-    OutputDebugStringA(("磁盘空间不足，需要：" + std::to_string(bytes) + "，可用：" + std::to_string(*available)).c_str());
+    OutputDebugStringA(
+        ("磁盘空间不足，需要：" + std::to_string(bytes) + "，可用：" + std::to_string(*available)).c_str());
     onShort(bytes, *available);
     waited = true;
     std::this_thread::sleep_for(interval);

@@ -13,12 +13,10 @@ DownloadProblem classifyTransfer(CURLcode result, long httpStatus) {
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CERTPROBLEM:
-      return DownloadProblem::Certificate;
+    case CURLE_SSL_CERTPROBLEM: return DownloadProblem::Certificate;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_TOO_MANY_REDIRECTS:
-    case CURLE_URL_MALFORMAT:
-      return DownloadProblem::BadRedirect;
+    case CURLE_URL_MALFORMAT: return DownloadProblem::BadRedirect;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
@@ -32,10 +30,8 @@ DownloadProblem classifyTransfer(CURLcode result, long httpStatus) {
     case CURLE_HTTP2_STREAM:
     case CURLE_HTTP3:
     case CURLE_QUIC_CONNECT_ERROR:
-    case CURLE_PROXY:
-      return DownloadProblem::Unreachable;
-    default:
-      break;
+    case CURLE_PROXY: return DownloadProblem::Unreachable;
+    default: break;
   }
   // A redirect that was not followed (no Location) is as useless as one to a foreign scheme.
   if (httpStatus >= 300 && httpStatus < 400) return DownloadProblem::BadRedirect;

@@ -17,8 +17,8 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/private_folder.h"
 #include "sdk/content_range.h"
-#include "sdk/disk_room.h"
 #include "sdk/curl_handle.h"
+#include "sdk/disk_room.h"
 #include "sdk/download_failure.h"
 #include "sdk/download_speed.h"
 #include "sdk/transfer_pace.h"
@@ -90,7 +90,7 @@ std::int64_t roomNeeded(std::int64_t total, const std::string& savePath, std::in
   const std::int64_t keep = std::max<std::int64_t>(roomToKeep, 0);
   // The room to keep may come from an archive's header: a sum too large to hold stays the largest.
   return keep > std::numeric_limits<std::int64_t>::max() - missing ? std::numeric_limits<std::int64_t>::max()
-                                                                    : missing + keep;
+                                                                   : missing + keep;
 }
 
 // The local file, open for appending while an attempt runs: never through a link, and only in a
@@ -127,15 +127,15 @@ void discardContents(int fd, const std::string& savePath) {
 struct AttemptSink {
   int fd;
   CURL* curl;
-  std::int64_t local;  // the file's size when the attempt began: the byte asked for first
-  std::int64_t total;  // the archive's announced size: the file never grows past it
+  std::int64_t local;                 // the file's size when the attempt began: the byte asked for first
+  std::int64_t total;                 // the archive's announced size: the file never grows past it
   std::optional<ContentRange> range;  // the answer's Content-Range, if it had one
   enum class Verdict { Unchecked, Accepted, Refused } verdict = Verdict::Unchecked;
-  std::int64_t& stored;  // bytes written into the file by this attempt (the tool's, for its progress)
-  TransferPace& pace;    // the player's speed cap (the tool's, for its progress function to release)
+  std::int64_t& stored;          // bytes written into the file by this attempt (the tool's, for its progress)
+  TransferPace& pace;            // the player's speed cap (the tool's, for its progress function to release)
   arc7z::ArrivingFile* arrival;  // told of every byte the file takes, when someone reads it as it grows
-  int writeError = 0;    // errno of the write that failed, 0 while none did
-  bool overran = false;  // the server sent more than the announced size
+  int writeError = 0;            // errno of the write that failed, 0 while none did
+  bool overran = false;          // the server sent more than the announced size
 
   // The answer continues the file: the whole file for a fresh one, else a range from its end of
   // a file of the archive's length (one of another length is another file).
@@ -151,8 +151,10 @@ struct AttemptSink {
 size_t readHeader(char* data, size_t size, size_t count, void* userdata) {
   auto& sink = *static_cast<AttemptSink*>(userdata);
   const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) sink.range.reset();  // a new answer begins
-  else if (auto range = parseContentRange(line)) sink.range = range;
+  if (line.starts_with("HTTP/"))
+    sink.range.reset();  // a new answer begins
+  else if (auto range = parseContentRange(line))
+    sink.range = range;
   return size * count;
 }
 
@@ -204,8 +206,10 @@ void DownloadTool::run(const std::string& url, const std::string& savePath) {
     if (downloadOnce(size, attemptTimeoutSeconds_, url, savePath)) break;
     // Bytes stored: the download moves (a long archive comes as a chain of timed attempts).
     if (lastAttempt_.storedBytes > 0) backoff_.reset();
-    if (lastAttempt_.failure) reportAndWait(*lastAttempt_.failure);
-    else std::this_thread::sleep_for(kRetryPause);
+    if (lastAttempt_.failure)
+      reportAndWait(*lastAttempt_.failure);
+    else
+      std::this_thread::sleep_for(kRetryPause);
     // A file started again from zero may be another one now: its size and header are asked afresh.
     if (lastAttempt_.restarted) {
       size = probeUntilKnown(url);
@@ -289,8 +293,8 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   stored_ = 0;
   char errorText[CURL_ERROR_SIZE] = "";
   pace_ = TransferPace(options.maxBytesPerSecond);
-  AttemptSink sink{fd,     handle.get(), local, total, std::nullopt, AttemptSink::Verdict::Unchecked,
-                   stored_, pace_, plan_.arrival.get()};
+  AttemptSink sink{fd,    handle.get(),       local, total, std::nullopt, AttemptSink::Verdict::Unchecked, stored_,
+                   pace_, plan_.arrival.get()};
   curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeoutSeconds);
   curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, readHeader);
@@ -336,7 +340,8 @@ bool DownloadTool::downloadOnce(std::int64_t total, long timeoutSeconds, const s
   // A transfer that ended cleanly but short of the announced size is not complete.
   const bool complete = result == CURLE_OK && fileSize(fd) == total;
   // Nothing stored and no disk to blame: the connection or the server is why.
-  if (!complete && stored_ == 0 && !lastAttempt_.failure) lastAttempt_.failure = failureOf(handle.get(), result, errorText);
+  if (!complete && stored_ == 0 && !lastAttempt_.failure)
+    lastAttempt_.failure = failureOf(handle.get(), result, errorText);
   return complete;
 }
 

@@ -7,8 +7,8 @@
 
 #include <curl/curl.h>
 
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,7 +118,7 @@ class DownloadTool {
   std::int64_t totalSize_ = 0;
   std::int64_t localSize_ = 0;
   std::int64_t stored_ = 0;  // bytes the attempt in progress wrote into the file, read by onProgress
-  TransferPace pace_;       // the attempt's speed cap: held back by the write function, released by onProgress
+  TransferPace pace_;        // the attempt's speed cap: held back by the write function, released by onProgress
   long attemptTimeoutSeconds_;
   AttemptOutcome lastAttempt_;
   BodyPlan plan_;  // options.beforeBody's answer for this download

@@ -66,7 +66,8 @@ class FolderCursor {
   int parentOf(const std::string& path) {
     if (!root_.valid() || !IsReceiptPath(path)) return -1;
     std::size_t depth = 0;
-    for (std::size_t start = 0, slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1, ++depth) {
+    for (std::size_t start = 0, slash; (slash = path.find('/', start)) != std::string::npos;
+         start = slash + 1, ++depth) {
       const std::string_view part(path.data() + start, slash - start);
       if (depth < open_.size() && open_[depth].name == part) continue;
       open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(depth), open_.end());
@@ -239,7 +240,8 @@ std::vector<std::string> FullCheck(const GameReceipt& receipt, const std::filesy
           damaged[i] = !LinkTextRight(parent, file);
           teller.add(file.size);
         } else {
-          const Fd opened(::openat(parent, LastPart(file.path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+          const Fd opened(
+              ::openat(parent, LastPart(file.path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
           damaged[i] = !ContentRight(opened, file, buffer.get(), teller);
         }
       }

@@ -25,9 +25,9 @@ struct ReceiptFile {
 };
 
 struct GameReceipt {
-  std::string version;              // the package's version, as the package service named it
-  std::string link;                 // the package's address
-  std::vector<ReceiptFile> files;   // sorted by path, one entry per path
+  std::string version;             // the package's version, as the package service named it
+  std::string link;                // the package's address
+  std::vector<ReceiptFile> files;  // sorted by path, one entry per path
 
   bool operator==(const GameReceipt&) const = default;
 };

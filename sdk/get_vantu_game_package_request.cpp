@@ -9,8 +9,7 @@ constexpr int kGameId = 15;
 
 }  // namespace
 
-GetVantuGamePackageRequest::GetVantuGamePackageRequest()
-    : GetVantuGamePackageRequest(QELD_PACKAGE_SERVICE_URL) {}
+GetVantuGamePackageRequest::GetVantuGamePackageRequest() : GetVantuGamePackageRequest(QELD_PACKAGE_SERVICE_URL) {}
 
 GetVantuGamePackageRequest::GetVantuGamePackageRequest(std::string serviceBaseUrl)
     : BasePcRequest(std::move(serviceBaseUrl)) {

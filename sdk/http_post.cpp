@@ -40,7 +40,8 @@ void postOnThisThread(const std::string& url, const std::string& content, const 
   // libcurl reads the body up to its terminating zero; the worker's own copy of the body is that
   // buffer, sized to the body, so a body of any length goes out whole.
   curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, content.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::min(kQueryConnectTimeout, timeout).count()));
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT,
+                   static_cast<long>(std::min(kQueryConnectTimeout, timeout).count()));
   curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendToString);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);

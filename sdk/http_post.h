@@ -25,8 +25,8 @@ using HttpResultCallback = std::function<void(std::string)>;
 
 // A completed exchange is a success whatever its HTTP status: the body goes to onSuccess.
 // A transfer that libcurl reports as failed, an answer longer than kMaxAnswerBytes or one that
-// takes longer than `timeout` included, gives onFailure "请求后端服务失败。"; a handle that cannot be made gives "curl初始化失败。". Throws
-// std::system_error when no thread can be started.
+// takes longer than `timeout` included, gives onFailure "请求后端服务失败。"; a handle that cannot be made gives
+// "curl初始化失败。". Throws std::system_error when no thread can be started.
 void httpPost(std::string url, std::string content, HttpResultCallback onSuccess, HttpResultCallback onFailure,
               std::chrono::seconds timeout = kQueryTimeout);
 

@@ -15,9 +15,9 @@ namespace HobraSdk {
 
 // One end of a TCP connection.
 struct TcpEnd {
-  int family = 0;                        // AF_INET or AF_INET6
+  int family = 0;                          // AF_INET or AF_INET6
   std::array<std::uint8_t, 16> address{};  // network byte order; the first 4 bytes for AF_INET
-  std::uint16_t port = 0;                // host byte order
+  std::uint16_t port = 0;                  // host byte order
 };
 
 // The user owning the peer of a connected socket, or why it could not be learned.

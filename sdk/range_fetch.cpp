@@ -19,8 +19,8 @@ struct Answer {
   std::uint64_t count;
   const RangeSink* sink;
   std::optional<std::uint64_t> fileBytes;  // the length every answer must name, when known
-  std::optional<ContentRange> range{};  // the answer's Content-Range, if it had one
-  std::optional<std::uint64_t> length{};  // the file's length that Content-Range names
+  std::optional<ContentRange> range{};     // the answer's Content-Range, if it had one
+  std::optional<std::uint64_t> length{};   // the file's length that Content-Range names
   std::uint64_t received = 0;
   bool refused = false;  // not the range asked for: the transfer was stopped
   bool sinkStopped = false;
@@ -96,7 +96,7 @@ bool RangeFetcher::transfer(std::uint64_t first, std::uint64_t count, long timeo
 }
 
 RangeFetcher::Outcome RangeFetcher::perform(std::uint64_t first, std::uint64_t count, long timeoutSeconds,
-                                   const RangeSink& sink, std::uint64_t& received, std::string& why) {
+                                            const RangeSink& sink, std::uint64_t& received, std::string& why) {
   received = 0;
   CurlEasy curl = makeCurlEasy();
   if (!curl) {
@@ -124,8 +124,7 @@ RangeFetcher::Outcome RangeFetcher::perform(std::uint64_t first, std::uint64_t c
   const CURLcode result = curl_easy_perform(curl.get());
   received = answer.received;
 
-  if (answer.refused ||
-      (result == CURLE_OK && (answer.received != count || !answer.isTheRangeAsked()))) {
+  if (answer.refused || (result == CURLE_OK && (answer.received != count || !answer.isTheRangeAsked()))) {
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     why = "服务器未按范围应答 " + range + "（HTTP " + std::to_string(status) + "）";

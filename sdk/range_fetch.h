@@ -46,8 +46,7 @@ class RangeFetcher {
  private:
   enum class Outcome { Done, Refused, BrokeOff, SinkStopped };
 
-  bool transfer(std::uint64_t first, std::uint64_t count, long timeoutSeconds, const RangeSink& sink,
-                std::string& why);
+  bool transfer(std::uint64_t first, std::uint64_t count, long timeoutSeconds, const RangeSink& sink, std::string& why);
   Outcome perform(std::uint64_t first, std::uint64_t count, long timeoutSeconds, const RangeSink& sink,
                   std::uint64_t& received, std::string& why);
 

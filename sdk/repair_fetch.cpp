@@ -37,9 +37,7 @@ class SparseFile {
   SparseFile& operator=(const SparseFile&) = delete;
 
   // Opened and as long as `length`, with nothing stored yet (no block of the disk taken).
-  bool setLength(std::uint64_t length) const {
-    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
-  }
+  bool setLength(std::uint64_t length) const { return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0; }
   bool write(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
     while (!bytes.empty()) {
       const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
@@ -105,8 +103,7 @@ std::optional<RepairPlan> planRepair(RangeFetcher& fetcher, const std::wstring& 
     why = "压缩包中没有 " + missing.front();
     return std::nullopt;
   }
-  const std::optional<std::vector<arc7z::ArchiveSpan>> spans =
-      arc7z::BlockSpans(*items, plan.header.headerStart, why);
+  const std::optional<std::vector<arc7z::ArchiveSpan>> spans = arc7z::BlockSpans(*items, plan.header.headerStart, why);
   if (!spans) return std::nullopt;
   if (spans->size() < 2) {
     why = "压缩包只有 " + std::to_string(spans->size()) + " 个块";

@@ -108,7 +108,7 @@ struct WebSocketServer::Endpoint {
   std::vector<std::unique_ptr<Listener>> listeners;
   // Closed listeners of runs that have ended: handlers queued for them may still name them.
   std::vector<std::unique_ptr<Listener>> closedListeners;
-  std::size_t connections = 0;           // accepted and not yet ended
+  std::size_t connections = 0;            // accepted and not yet ended
   std::vector<Listener*> waitingForRoom;  // listeners that stopped accepting at the limit
 };
 
@@ -120,7 +120,8 @@ WebSocketServer::Endpoint::Endpoint(WebSocketServer& owner) : owner(owner) {
   ws.set_max_message_size(kMaxMessageSize);
   ws.set_open_handshake_timeout(owner.timeouts_.handshake.count());
   ws.set_validate_handler([this](websocketpp::connection_hdl hdl) { return validate(hdl); });
-  ws.set_message_handler([this](websocketpp::connection_hdl hdl, Server::message_ptr msg) { on_msg_handler(hdl, msg); });
+  ws.set_message_handler(
+      [this](websocketpp::connection_hdl hdl, Server::message_ptr msg) { on_msg_handler(hdl, msg); });
   ws.set_open_handler([this](websocketpp::connection_hdl hdl) { on_open(hdl); });
   ws.set_close_handler([this](websocketpp::connection_hdl hdl) { on_close(hdl); });
   ws.set_ping_handler([this](websocketpp::connection_hdl hdl, std::string) {
@@ -291,7 +292,8 @@ void WebSocketServer::Endpoint::watchIdle(websocketpp::connection_hdl hdl) {
   const auto limit = owner.timeouts_.idle;
   const auto silence = Clock::now() - con->lastHeard;
   if (silence >= limit) {
-    OutputDebugStringA(("WebSocketServer closes a connection silent for " + std::to_string(limit.count()) + " ms").c_str());
+    OutputDebugStringA(
+        ("WebSocketServer closes a connection silent for " + std::to_string(limit.count()) + " ms").c_str());
     con->close(websocketpp::close::status::policy_violation, "idle", ec);
     return;
   }

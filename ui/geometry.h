@@ -16,7 +16,8 @@ inline bool RectContains(const RECT& rc, POINT pt) {
 }
 // The common part of two rectangles; empty (all zero) when they do not meet.
 inline RECT RectIntersection(const RECT& a, const RECT& b) {
-  const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
   return RectIsEmpty(r) ? RECT{} : r;
 }
 // The smallest rectangle holding both; an empty rectangle adds nothing.

@@ -33,13 +33,11 @@ std::string DeviceDescriptionText(int screenWidth, int screenHeight, const std::
          kPackageName + "\",\"uid\":\"" + device + "\"}";
 }
 
-std::string LoginAddress(const std::string& webSdkBase, int screenWidth, int screenHeight,
-                         const std::string& device) {
+std::string LoginAddress(const std::string& webSdkBase, int screenWidth, int screenHeight, const std::string& device) {
   return webSdkBase + "#/login?app_id=" + kAppId + "&game_id=" + kGameId + "&app_key=" + kAppKey +
-         "&facebook_app_id=" + kFacebookAppId + "&facebook_client_token=" + kFacebookClientToken +
-         "&af_id=" + kAfId + "&system_name=" + kSystemName + "&screen=" + ScreenText(screenWidth, screenHeight) +
-         "&mac=" + device + "&package_version=" + kPackageVersion + "&package_name=" + kPackageName +
-         "&uid=" + device;
+         "&facebook_app_id=" + kFacebookAppId + "&facebook_client_token=" + kFacebookClientToken + "&af_id=" + kAfId +
+         "&system_name=" + kSystemName + "&screen=" + ScreenText(screenWidth, screenHeight) + "&mac=" + device +
+         "&package_version=" + kPackageVersion + "&package_name=" + kPackageName + "&uid=" + device;
 }
 
 }  // namespace client_configuration

@@ -27,7 +27,6 @@ std::string ConfigurationText();
 std::string DeviceDescriptionText(int screenWidth, int screenHeight, const std::string& device);
 
 // The web SDK base address followed by "#/login?" and the twelve query parts.
-std::string LoginAddress(const std::string& webSdkBase, int screenWidth, int screenHeight,
-                         const std::string& device);
+std::string LoginAddress(const std::string& webSdkBase, int screenWidth, int screenHeight, const std::string& device);
 
 }  // namespace client_configuration

@@ -21,10 +21,9 @@ bool IsScriptAddress(const std::string& address);
 // The behaviour both handler classes share.
 class LauncherWebEventHandler : public SkinUI::CWebBrowserEventHandler {
  public:
-  void BeforeNavigate2(IDispatch* pDisp, VARIANT*& url, VARIANT*& Flags, VARIANT*& TargetFrameName,
-                       VARIANT*& PostData, VARIANT*& Headers, VARIANT_BOOL*& Cancel) override;
-  void NewWindow3(IDispatch**& pDisp, VARIANT_BOOL*& Cancel, DWORD dwFlags, BSTR bstrUrlContext,
-                  BSTR bstrUrl) override;
+  void BeforeNavigate2(IDispatch* pDisp, VARIANT*& url, VARIANT*& Flags, VARIANT*& TargetFrameName, VARIANT*& PostData,
+                       VARIANT*& Headers, VARIANT_BOOL*& Cancel) override;
+  void NewWindow3(IDispatch**& pDisp, VARIANT_BOOL*& Cancel, DWORD dwFlags, BSTR bstrUrlContext, BSTR bstrUrl) override;
 
  protected:
   LauncherWebEventHandler() = default;

@@ -14,8 +14,8 @@
 LoginWindow::LoginWindow(std::string webSdkBase, std::string device) : mDevice(std::move(device)) {
   RECT desktop{};
   GetClientRect(GetDesktopWindow(), &desktop);
-  mLoadUrl = client_configuration::LoginAddress(webSdkBase, desktop.right - desktop.left,
-                                                desktop.bottom - desktop.top, mDevice);
+  mLoadUrl = client_configuration::LoginAddress(webSdkBase, desktop.right - desktop.left, desktop.bottom - desktop.top,
+                                                mDevice);
   OutputDebugStringA(("LoginWindow, mLoadUrl=" + platform::WithSecretsMasked(mLoadUrl, {mDevice})).c_str());
 }
 

@@ -43,8 +43,8 @@ PageScriptObject PageScriptObject::Global(IWebBrowser2* browser, const wchar_t* 
   if (!id) return result;
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   VariantHolder property;
-  if (FAILED(window->Invoke(*id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &property.value,
-                            nullptr, nullptr)))
+  if (FAILED(window->Invoke(*id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &property.value, nullptr,
+                            nullptr)))
     return result;
   if (property.value.vt != VT_DISPATCH || !property.value.pdispVal) return result;
   property.value.pdispVal->AddRef();

@@ -98,18 +98,10 @@ HRESULT CWebBrowserExUI::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames,
 HRESULT CWebBrowserExUI::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
                                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
   switch (dispIdMember) {
-    case kLoginSuccess:
-      LoginSuccess(TextArgument(pDispParams));
-      return S_OK;
-    case kCloseWindow:
-      CloseWindow();
-      return S_OK;
-    case kInitClient:
-      InitClient();
-      return S_OK;
-    case kOpenUrl:
-      OpenUrl(TextArgument(pDispParams));
-      return S_OK;
+    case kLoginSuccess: LoginSuccess(TextArgument(pDispParams)); return S_OK;
+    case kCloseWindow: CloseWindow(); return S_OK;
+    case kInitClient: InitClient(); return S_OK;
+    case kOpenUrl: OpenUrl(TextArgument(pDispParams)); return S_OK;
     default:
       return SkinUI::CWebBrowserUI::Invoke(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo,
                                            puArgErr);

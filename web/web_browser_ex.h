@@ -49,8 +49,8 @@ class CWebBrowserExUI : public SkinUI::CWebBrowserUI, public IExternalCallGate {
   // DISP_E_UNKNOWNNAME with DISPID_UNKNOWN.
   HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) override;
   // Ids 200 to 203 run their command and answer S_OK; other ids are browser events.
-  HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
-                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+  HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                 EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
 
   // Set by the owning window before the first navigation.
   std::function<void()> mCloseCallback;

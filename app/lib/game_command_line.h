@@ -13,7 +13,7 @@ std::string ChannelAddress(std::uint16_t port);
 
 // "<exe> web_socket!=!<channel>,uid!=!<uid>,login_token!=!<token>,device!=!<device>", the values
 // unquoted and unescaped, converted from the narrow code page; cut to 2047 characters.
-std::wstring BuildGameCommandLine(const std::string& exePath, const std::string& channelAddress,
-                                  const std::string& uid, const std::string& loginToken, const std::string& device);
+std::wstring BuildGameCommandLine(const std::string& exePath, const std::string& channelAddress, const std::string& uid,
+                                  const std::string& loginToken, const std::string& device);
 
 }  // namespace app

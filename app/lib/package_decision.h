@@ -11,10 +11,10 @@ namespace app {
 struct PackageDecision {
   enum class Action { OpenLogin, Download };
   Action action = Action::OpenLogin;
-  std::string link;                      // the package to download
-  bool createFolders = false;            // the game folder may not exist yet
-  bool isUpdate = false;                 // the link is the update package's: it adds to the installed game
-  std::vector<std::string> debugLines;   // what the launcher writes to its debug output
+  std::string link;                     // the package to download
+  bool createFolders = false;           // the game folder may not exist yet
+  bool isUpdate = false;                // the link is the update package's: it adds to the installed game
+  std::vector<std::string> debugLines;  // what the launcher writes to its debug output
 };
 
 // `localVersion` is the installed game's file version ("" when there is none). The versions are

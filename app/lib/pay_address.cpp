@@ -15,7 +15,8 @@ bool isHostCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <
 
 // Scheme, host and port of "scheme://host[:port][/?#...]", or nothing for anything else.
 std::optional<Origin> originOf(std::string_view address) {
-  if (std::any_of(address.begin(), address.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }))
+  if (std::any_of(address.begin(), address.end(),
+                  [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }))
     return std::nullopt;
   const std::size_t colon = address.find("://");
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
@@ -33,8 +34,7 @@ std::optional<Origin> originOf(std::string_view address) {
       return std::nullopt;
   }
   origin.host = authority;  // user information, brackets and escapes fail the host's characters
-  if (origin.host.empty() || !std::all_of(origin.host.begin(), origin.host.end(), isHostCharacter))
-    return std::nullopt;
+  if (origin.host.empty() || !std::all_of(origin.host.begin(), origin.host.end(), isHostCharacter)) return std::nullopt;
   return origin;
 }
 
@@ -54,7 +54,8 @@ bool IsPublisherPayAddress(std::string_view address, std::string_view webSdkBase
   const bool numeric = std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
   if (numeric) return pay->host == host;
   // The parent domain of a name of three labels or more; a shorter name stands for itself.
-  const std::string_view domain = std::count(host.begin(), host.end(), '.') >= 2 ? host.substr(host.find('.') + 1) : host;
+  const std::string_view domain =
+      std::count(host.begin(), host.end(), '.') >= 2 ? host.substr(host.find('.') + 1) : host;
   return isUnder(pay->host, domain);
 }
 

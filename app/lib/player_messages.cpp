@@ -79,7 +79,8 @@ PlayerNotice NoRoomToUnpackNotice(std::chrono::seconds wait) { return {kDiskFull
 PlayerNotice DamagedPackageNotice() { return {"게임 패키지가 손상되었습니다. 런처를 다시 시작해 주세요."}; }
 
 std::string UninstallNotStartedText(const std::string& folder) {
-  return "제거를 시작할 수 없습니다. " + folder + " 폴더에 파일을 쓸 수 없습니다. 공간과 권한을 확인한 뒤 메뉴에서 "
+  return "제거를 시작할 수 없습니다. " + folder +
+         " 폴더에 파일을 쓸 수 없습니다. 공간과 권한을 확인한 뒤 메뉴에서 "
          "\"Uninstall\"을 다시 선택해 주세요.";
 }
 

@@ -14,9 +14,9 @@ namespace app {
 // A message for the main window, and who tries again after it.
 struct PlayerNotice {
   enum class Retry {
-    None,          // nothing happens by itself (or it happens at once)
-    ByDownloader,  // the downloader tries again after `retryIn`
-    ByLauncher,    // the launcher asks for the package again after `retryIn`
+    None,             // nothing happens by itself (or it happens at once)
+    ByDownloader,     // the downloader tries again after `retryIn`
+    ByLauncher,       // the launcher asks for the package again after `retryIn`
     WhenThereIsRoom,  // the launcher goes on by itself once the disk has room (no countdown)
   };
   std::string what;  // what happened, in a few words

@@ -14,9 +14,12 @@ std::string SizeText(std::uint64_t bytes) {
     ++unit;
   }
   char text[32];
-  if (unit == 0) std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
-  else if (amount < 99.95) std::snprintf(text, sizeof text, "%.1f %s", amount, kUnits[unit]);
-  else std::snprintf(text, sizeof text, "%.0f %s", amount, kUnits[unit]);
+  if (unit == 0)
+    std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
+  else if (amount < 99.95)
+    std::snprintf(text, sizeof text, "%.1f %s", amount, kUnits[unit]);
+  else
+    std::snprintf(text, sizeof text, "%.0f %s", amount, kUnits[unit]);
   return text;
 }
 

@@ -75,10 +75,11 @@ int main() {
     response.set_content("<html><body style='background:#3366cc'><h1>Login</h1><input></body></html>", "text/html");
   });
   server.Get("/changing", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("<html><body style='margin:0;background:#ff0000'><script>setInterval(function () {"
-                         " var s = document.body.style; s.background = s.background == 'rgb(255, 0, 0)' ?"
-                         " '#00ff00' : '#ff0000'; }, 300);</script></body></html>",
-                         "text/html");
+    response.set_content(
+        "<html><body style='margin:0;background:#ff0000'><script>setInterval(function () {"
+        " var s = document.body.style; s.background = s.background == 'rgb(255, 0, 0)' ?"
+        " '#00ff00' : '#ff0000'; }, 300);</script></body></html>",
+        "text/html");
   });
   server.start();
 
@@ -150,14 +151,16 @@ int main() {
       while (layeredColour() != colour && Clock::now() - changed < std::chrono::seconds(2))
         RunLoop(std::chrono::milliseconds(1));
       shownColour = layeredColour();
-      if (shownColour == colour) lags.push_back(std::chrono::duration<double, std::milli>(Clock::now() - changed).count());
+      if (shownColour == colour)
+        lags.push_back(std::chrono::duration<double, std::milli>(Clock::now() - changed).count());
     }
     std::sort(lags.begin(), lags.end());
     if (lags.empty())
       std::printf("the layered picture never followed the page\n");
     else
-      std::printf("layered picture after a new page picture, %zu changes: median %.0f ms, max %.0f ms (goal <= 60 ms)\n",
-                  lags.size(), lags[lags.size() / 2], lags.back());
+      std::printf(
+          "layered picture after a new page picture, %zu changes: median %.0f ms, max %.0f ms (goal <= 60 ms)\n",
+          lags.size(), lags[lags.size() / 2], lags.back());
     DestroyWindow(window.GetHWND());
   }
   CoUninitialize();

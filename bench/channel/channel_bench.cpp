@@ -91,8 +91,10 @@ int main() {
     con->set_open_handler([opened](websocketpp::connection_hdl) { opened->set_value(true); });
     con->set_fail_handler([opened](websocketpp::connection_hdl) { opened->set_value(false); });
     client.connect(con);
-    if (opened->get_future().get()) hdl = con->get_handle();
-    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (opened->get_future().get())
+      hdl = con->get_handle();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 
   const std::string message = R"({"cmd":"heartbeat","seq":12345})";

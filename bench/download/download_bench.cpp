@@ -7,10 +7,10 @@
 // Temporary files live in a fresh folder in memory (/dev/shm, else the system temp folder), so
 // that disk write-back does not blur the comparison; the folder is removed at the end.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,7 +67,8 @@ void writeRandomFile(const fs::path& path, std::size_t size) {
       state ^= state << 17;
       word = state;
     }
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(std::min(kMiB, size - written)));
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(std::min(kMiB, size - written)));
   }
 }
 
@@ -193,8 +194,8 @@ int benchmark(std::size_t sizeMiB, int rounds) {
   const double toolMedian = median(toolRates);
   const double curlMedian = median(curlRates);
   std::printf("file %zu MiB, %d rounds, loopback\n", sizeMiB, rounds);
-  std::printf("DownloadTool median %.1f MiB/s, process CPU %.3f s, peak RSS %.1f MiB, %ld progress calls\n",
-              toolMedian, median(toolCpu), toolPeakKiB / 1024.0, progressCalls);
+  std::printf("DownloadTool median %.1f MiB/s, process CPU %.3f s, peak RSS %.1f MiB, %ld progress calls\n", toolMedian,
+              median(toolCpu), toolPeakKiB / 1024.0, progressCalls);
   std::printf("curl         median %.1f MiB/s, process CPU %.3f s\n", curlMedian, median(curlCpu));
   std::printf("one progress call (speed line to a file): %s ns\n", nanosecondsPerCall.c_str());
   std::printf("ratio=%.3f\n", toolMedian / curlMedian);
@@ -212,9 +213,12 @@ int main(int argc, char** argv) {
     std::size_t sizeMiB = 512;
     int rounds = 9;
     for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-      if (args[i] == "--size-mib") sizeMiB = std::stoul(args[i + 1]);
-      else if (args[i] == "--rounds") rounds = std::stoi(args[i + 1]);
-      else throw std::runtime_error("unknown option " + args[i]);
+      if (args[i] == "--size-mib")
+        sizeMiB = std::stoul(args[i + 1]);
+      else if (args[i] == "--rounds")
+        rounds = std::stoi(args[i + 1]);
+      else
+        throw std::runtime_error("unknown option " + args[i]);
     }
     return benchmark(sizeMiB, rounds);
   } catch (const std::exception& error) {

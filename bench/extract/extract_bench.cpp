@@ -61,13 +61,18 @@ int Main(int argc, char** argv) {
   fs::path work;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--work" && i + 1 < argc) work = argv[++i];
-    else if (arg == "--scale" && i + 1 < argc) scale = std::atof(argv[++i]);
-    else Die("usage: extract_bench [--rounds N] [--work DIR] [--scale F]");
+    if (arg == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--work" && i + 1 < argc)
+      work = argv[++i];
+    else if (arg == "--scale" && i + 1 < argc)
+      scale = std::atof(argv[++i]);
+    else
+      Die("usage: extract_bench [--rounds N] [--work DIR] [--scale F]");
   }
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = ((work.empty() ? fs::path(tmp && *tmp ? tmp : "/tmp") : work) / "qeld-extract-bench-XXXXXX").string();
+  std::string pattern =
+      ((work.empty() ? fs::path(tmp && *tmp ? tmp : "/tmp") : work) / "qeld-extract-bench-XXXXXX").string();
   fs::create_directories(fs::path(pattern).parent_path());
   if (!mkdtemp(pattern.data())) Die("cannot make the work folder");
   const fs::path root = workFolder = pattern;
@@ -98,8 +103,10 @@ int Main(int argc, char** argv) {
     theirPeak = std::max(theirPeak, usage.ru_maxrss);
   };
   for (int round = 0; round < rounds; ++round) {
-    if (round % 2 == 0) runOurs(), runTheirs();
-    else runTheirs(), runOurs();
+    if (round % 2 == 0)
+      runOurs(), runTheirs();
+    else
+      runTheirs(), runOurs();
     std::printf("round %d: ours %.2f s (cpu %.2f s), 7z %.2f s (cpu %.2f s)\n", round + 1, ourTimes.back(),
                 ourCpu.back(), theirTimes.back(), theirCpu.back());
     std::fflush(stdout);

@@ -1,13 +1,13 @@
 #include "bench/install/first_start.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 
 #include <atomic>
 #include <condition_variable>
@@ -110,7 +110,8 @@ class LauncherProcess {
     std::lock_guard lock(mutex_);
     std::string text;
     for (const auto& [prefix, name] : marks) {
-      const auto line = std::find_if(lines_.begin(), lines_.end(), [&](const auto& l) { return l.first.starts_with(prefix); });
+      const auto line =
+          std::find_if(lines_.begin(), lines_.end(), [&](const auto& l) { return l.first.starts_with(prefix); });
       if (line == lines_.end()) continue;
       char figure[64];
       std::snprintf(figure, sizeof figure, "%s %.2f s", name.c_str(),
@@ -202,9 +203,9 @@ FirstStart RunFirstStart(const fs::path& launcher, const fs::path& world, std::c
   const auto seen = run.waitForLine(kUnpackedLine, kNoticePrefix, run.started() + patience);
   run.pause();
   if (!seen || seen->first != kUnpackedLine) {
-    const std::string why = seen ? "the launcher showed a problem"
-                                 : "the launcher ended, or had not unpacked the package after " +
-                                       std::to_string(patience.count()) + " s";
+    const std::string why =
+        seen ? "the launcher showed a problem"
+             : "the launcher ended, or had not unpacked the package after " + std::to_string(patience.count()) + " s";
     throw std::runtime_error(why + "; its last lines:\n" + run.tail(20));
   }
   FirstStart result;

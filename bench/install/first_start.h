@@ -14,8 +14,8 @@
 namespace bench {
 
 struct FirstStart {
-  double seconds = 0;     // from the start to the line
-  double peakRssMb = 0;   // the launcher's VmHWM, read just before it was stopped
+  double seconds = 0;    // from the start to the line
+  double peakRssMb = 0;  // the launcher's VmHWM, read just before it was stopped
   // When the pipeline's steps began, in seconds from the start: "answer 0.21 s, unpacking 0.35 s,
   // downloaded 2.60 s, unpacked 2.71 s" (a step the launcher did not report is left out).
   std::string steps;

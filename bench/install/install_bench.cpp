@@ -46,11 +46,11 @@
 #include "platform/kernel/debug_output.h"
 #include "qeld_config.h"
 #include "sdk/download_tool.h"
-#include "tests/support/xvfb_server.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -59,12 +59,13 @@ using bench::kMB;
 using Clock = std::chrono::steady_clock;
 
 struct Rate {
-  std::string name;             // as printed and as --rates names it
-  std::string path;             // nginx's location serving at this rate
+  std::string name;              // as printed and as --rates names it
+  std::string path;              // nginx's location serving at this rate
   std::uint64_t bytesPerSecond;  // 0: no limit
 };
 
-const std::vector<Rate> kRates = {{"unlimited", "unlimited", 0}, {"60MB/s", "60MBps", 60 * kMB}, {"20MB/s", "20MBps", 20 * kMB}};
+const std::vector<Rate> kRates = {
+    {"unlimited", "unlimited", 0}, {"60MB/s", "60MBps", 60 * kMB}, {"20MB/s", "20MBps", 20 * kMB}};
 
 struct Options {
   int rounds = 1;
@@ -167,7 +168,8 @@ int Run(const Options& options) {
   // First, while this process has no thread: only the calling thread and later ones move.
   const bool privateNetwork = testing_support::EnterPrivateNetwork();
   if (std::string(QELD_PACKAGE_SERVICE_URL) != "http://127.0.0.1:" + std::to_string(QELD_PUBLISHER_PORT))
-    throw std::runtime_error("the launcher's package service (" QELD_PACKAGE_SERVICE_URL ") is not on loopback's publisher port");
+    throw std::runtime_error("the launcher's package service (" QELD_PACKAGE_SERVICE_URL
+                             ") is not on loopback's publisher port");
   // The downloader's and the extraction's debug lines here (a speed line several times a second)
   // would bury the report; the launcher's are read from its own output.
   platform::SetDebugOutputHook([](std::string_view) {}, false);
@@ -183,8 +185,7 @@ int Run(const Options& options) {
   const std::uint64_t packageBytes = fs::file_size(package);
   const testing_support::TestCertificateAuthority authority(scratch / "ca");
   setenv("SSL_CERT_FILE", authority.caFile().c_str(), 1);  // for our downloader and the launcher
-  testing_support::NginxServer nginx(scratch / "nginx",
-                                     {www, authority.issue("cdn"), Locations(options.rates, www)});
+  testing_support::NginxServer nginx(scratch / "nginx", {www, authority.issue("cdn"), Locations(options.rates, www)});
   const testing_support::XvfbServer display("1920x1080x24");
   bench::PackageService service(QELD_PUBLISHER_PORT);
   std::printf("package: %.1f MB packed, %.1f MB unpacked, served by nginx over HTTPS on loopback\n",
@@ -195,8 +196,8 @@ int Run(const Options& options) {
     const std::string url = nginx.url("/" + rate.path + "/package.7z");
     service.setPackageLink(url);
     // Generous: the transfer three times over and unpacking at 5 MB/s.
-    const std::chrono::seconds patience(
-        120 + unpackedBytes / (5 * kMB) + (rate.bytesPerSecond ? 3 * packageBytes / rate.bytesPerSecond : 0));
+    const std::chrono::seconds patience(120 + unpackedBytes / (5 * kMB) +
+                                        (rate.bytesPerSecond ? 3 * packageBytes / rate.bytesPerSecond : 0));
     Times times;
     for (int round = 1; round <= options.rounds; ++round) {
       const fs::path world = scratch / "world", downloaded = scratch / "download.7z", unpacked = scratch / "unpacked";
@@ -214,10 +215,11 @@ int Run(const Options& options) {
       times.download.push_back(download);
       times.unpacking.push_back(unpacking);
       times.peakRssMb = std::max(times.peakRssMb, first.peakRssMb);
-      std::printf("rate=%s round %d: first start %.2f s (launcher peak RSS %.1f MB), download alone %.2f s "
-                  "(%.1f MB/s), unpacking alone %.2f s\n",
-                  rate.name.c_str(), round, first.seconds, first.peakRssMb, download,
-                  double(packageBytes) / kMB / download, unpacking);
+      std::printf(
+          "rate=%s round %d: first start %.2f s (launcher peak RSS %.1f MB), download alone %.2f s "
+          "(%.1f MB/s), unpacking alone %.2f s\n",
+          rate.name.c_str(), round, first.seconds, first.peakRssMb, download, double(packageBytes) / kMB / download,
+          unpacking);
       std::printf("rate=%s round %d: first start's steps: %s\n", rate.name.c_str(), round, first.steps.c_str());
       std::fflush(stdout);
     }
@@ -241,7 +243,8 @@ int main(int argc, char** argv) {
   try {
     options = Parse(argc, argv);
   } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "install_bench: %s\nusage: install_bench [--rounds N] [--scale F] [--rates LIST] [--work DIR]\n",
+    std::fprintf(stderr,
+                 "install_bench: %s\nusage: install_bench [--rounds N] [--scale F] [--rates LIST] [--work DIR]\n",
                  error.what());
     return 2;
   }

@@ -54,8 +54,8 @@ constexpr int kFirstPaintRuns = 7;
 constexpr int kPayPictureRuns = 7;
 constexpr auto kBrowserEndPatience = 10s;  // for the browser to end once no web window is left
 constexpr auto kPayPageStays = 10s;        // the road's payment page closes its window after this
-constexpr auto kSettle = 2s;   // after a phase begins, before measuring
-constexpr auto kSample = 5s;   // length of each idle measurement
+constexpr auto kSettle = 2s;               // after a phase begins, before measuring
+constexpr auto kSample = 5s;               // length of each idle measurement
 
 // A folder of its own under the temporary folder, removed at the end.
 struct Scratch {
@@ -88,7 +88,8 @@ std::vector<std::string> RunEnvironment(const fs::path& dir, const std::string& 
   env.insert(env.end(), {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
                          "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
                          "XDG_RUNTIME_DIR=" + (dir / "run").string(), "QELD_MOUNTINFO=" + (dir / "mountinfo").string(),
-                         "QELD_GAME_REPORT=" + (gameReport.empty() ? dir / "game-report.txt" : gameReport).string(), "QELD_GAME_SCRIPT=" + gameScript});
+                         "QELD_GAME_REPORT=" + (gameReport.empty() ? dir / "game-report.txt" : gameReport).string(),
+                         "QELD_GAME_SCRIPT=" + gameScript});
   if (!payUrl.empty()) env.push_back("QELD_GAME_PAY_URL=" + payUrl);
   return env;
 }
@@ -237,8 +238,10 @@ std::string LargestParts(pid_t pid, size_t count) {
     } else if (line.rfind("Rss:", 0) == 0) {
       const double mb = std::stod(line.substr(4)) / 1024.0;
       auto it = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == current; });
-      if (it == parts.end()) parts.emplace_back(current, mb);
-      else it->second += mb;
+      if (it == parts.end())
+        parts.emplace_back(current, mb);
+      else
+        it->second += mb;
     }
   }
   std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -299,8 +302,12 @@ Phase MeasureIdle(pid_t pid, std::chrono::milliseconds settle = kSettle) {
   const double cpu1 = CpuSeconds(pid);
   const auto threads1 = ThreadCpu(pid);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  return {(cpu1 - cpu0) / wall * 100.0, KiloField(pid, "status", "VmRSS"), KiloField(pid, "smaps_rollup", "Pss"),
-          LargestParts(pid, 5), BusiestThreads(pid, threads0, threads1, wall), bench::TreeMemory(pid, "Game.exe")};
+  return {(cpu1 - cpu0) / wall * 100.0,
+          KiloField(pid, "status", "VmRSS"),
+          KiloField(pid, "smaps_rollup", "Pss"),
+          LargestParts(pid, 5),
+          BusiestThreads(pid, threads0, threads1, wall),
+          bench::TreeMemory(pid, "Game.exe")};
 }
 
 // Processes of the launcher's browser: everything started under the launcher but the game.
@@ -368,9 +375,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the launcher never painted its main window\n");
     return 1;
   }
-  std::printf("first paint (windowinit), %zu fresh starts: median %.1f ms, min %.1f ms, max %.1f ms   goal < 100 ms: %s\n",
-              firstPaint.size(), Median(firstPaint), *std::min_element(firstPaint.begin(), firstPaint.end()),
-              *std::max_element(firstPaint.begin(), firstPaint.end()), Verdict(Median(firstPaint) < 100));
+  std::printf(
+      "first paint (windowinit), %zu fresh starts: median %.1f ms, min %.1f ms, max %.1f ms   goal < 100 ms: %s\n",
+      firstPaint.size(), Median(firstPaint), *std::min_element(firstPaint.begin(), firstPaint.end()),
+      *std::max_element(firstPaint.begin(), firstPaint.end()), Verdict(Median(firstPaint) < 100));
   std::printf("CPU time of the launcher by its first paint: median %.0f ms\n", Median(firstPaintCpu));
 
   // The pay window's first picture, cold.
@@ -379,19 +387,21 @@ int main(int argc, char** argv) {
     std::printf("pay window first picture: never shown\n");
   } else {
     const double worst = *std::max_element(payPictures.begin(), payPictures.end());
-    std::printf("pay window first picture after a cold browser start, %zu runs: median %.0f ms, max %.0f ms   goal < 1000 ms: %s\n",
-                payPictures.size(), Median(payPictures), worst, Verdict(Median(payPictures) < 1000 && worst < 1000));
+    std::printf(
+        "pay window first picture after a cold browser start, %zu runs: median %.0f ms, max %.0f ms   goal < 1000 ms: "
+        "%s\n",
+        payPictures.size(), Median(payPictures), worst, Verdict(Median(payPictures) < 1000 && worst < 1000));
   }
 
   // The road's payment page: it shows a colour and closes its window after a while.
   httplib::Server payServer;
   payServer.Get("/pay/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("<!doctype html><body style='margin:0;background:#3366cc'><script>"
-                         "window.addEventListener('load', function () { setTimeout(function () {"
-                         " window.external.close_window(); }, " +
-                             std::to_string(std::chrono::milliseconds(kPayPageStays).count()) +
-                             "); });</script></body>",
-                         "text/html");
+    response.set_content(
+        "<!doctype html><body style='margin:0;background:#3366cc'><script>"
+        "window.addEventListener('load', function () { setTimeout(function () {"
+        " window.external.close_window(); }, " +
+            std::to_string(std::chrono::milliseconds(kPayPageStays).count()) + "); });</script></body>",
+        "text/html");
   });
   const int payPort = payServer.bind_to_any_port("127.0.0.1");
   std::thread payServing([&] { payServer.listen_after_bind(); });
@@ -408,10 +418,11 @@ int main(int argc, char** argv) {
   // Missed goals are printed as "OVER"; the exit status tells only whether the road was travelled.
   int failures = 0;
   auto report = [&](const std::string& name, const Phase& p, const char* goal, bool ok) {
-    std::printf("%-44s CPU %.2f %% of a core; launcher VmRSS %.1f MB, PSS %.1f MB; with its %d browser processes "
-                "PSS %.1f MB, VmRSS summed %.1f MB   goals CPU < 1 %%, %s: %s\n",
-                name.c_str(), p.cpuPercent, p.rssMb, p.pssMb, p.withBrowser.processes - 1, p.withBrowser.pssMb,
-                p.withBrowser.rssMb, goal, Verdict(ok && p.cpuPercent < 1.0));
+    std::printf(
+        "%-44s CPU %.2f %% of a core; launcher VmRSS %.1f MB, PSS %.1f MB; with its %d browser processes "
+        "PSS %.1f MB, VmRSS summed %.1f MB   goals CPU < 1 %%, %s: %s\n",
+        name.c_str(), p.cpuPercent, p.rssMb, p.pssMb, p.withBrowser.processes - 1, p.withBrowser.pssMb,
+        p.withBrowser.rssMb, goal, Verdict(ok && p.cpuPercent < 1.0));
     std::printf("%-44s largest resident parts: %s\n", "", p.largest.c_str());
     std::printf("%-44s busiest threads: %s\n", "", p.busiest.c_str());
   };
@@ -425,9 +436,9 @@ int main(int argc, char** argv) {
   // no web window, then asks for a payment (the pay window stays kPayPageStays), then leaves,
   // which ends the launcher.
   const fs::path dir = scratch.root / "road";
-  const std::string gameScript = "sleep:20000,pay,sleep:" +
-                                 std::to_string(std::chrono::milliseconds(kPayPageStays + 3s).count()) +
-                                 ",exit,sleep:1000,quit";
+  const std::string gameScript =
+      "sleep:20000,pay,sleep:" + std::to_string(std::chrono::milliseconds(kPayPageStays + 3s).count()) +
+      ",exit,sleep:1000,quit";
   for (const std::string start : {"first start", "second start"}) {
     const fs::path gameReport = dir / (start + ".txt");
     const auto pagesBefore = loginPageLoads();
@@ -449,13 +460,14 @@ int main(int argc, char** argv) {
     }
     const auto connected = Clock::now();
     const bool browserEnded = Eventually([&] { return BrowserProcesses(pid) == 0; }, kBrowserEndPatience);
-    std::printf("%s: browser processes after the login window closed: %s\n", start.c_str(),
-                browserEnded ? ("none within " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                    Clock::now() - connected)
-                                                                    .count()) +
-                                " ms of the game's connection")
-                                   .c_str()
-                             : "still running");
+    std::printf(
+        "%s: browser processes after the login window closed: %s\n", start.c_str(),
+        browserEnded
+            ? ("none within " +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - connected).count()) +
+               " ms of the game's connection")
+                  .c_str()
+            : "still running");
     Phase game = MeasureIdle(pid);
     report(start + ", while the game runs (no web window)", game, "launcher + browser PSS < 40 MB",
            game.withBrowser.pssMb < 40.0);

@@ -51,10 +51,14 @@ Options parse(int argc, char** argv) {
     const std::string name = argv[i];
     const long value = std::strtol(argv[i + 1], nullptr, 10);
     if (value <= 0) throw std::runtime_error("not a positive number: " + std::string(argv[i + 1]));
-    if (name == "--files") options.files = static_cast<int>(value);
-    else if (name == "--file-mib") options.fileMiB = static_cast<std::size_t>(value);
-    else if (name == "--rounds") options.rounds = static_cast<int>(value);
-    else throw std::runtime_error("unknown option " + name);
+    if (name == "--files")
+      options.files = static_cast<int>(value);
+    else if (name == "--file-mib")
+      options.fileMiB = static_cast<std::size_t>(value);
+    else if (name == "--rounds")
+      options.rounds = static_cast<int>(value);
+    else
+      throw std::runtime_error("unknown option " + name);
   }
   return options;
 }
@@ -64,8 +68,9 @@ void writeRandomFile(const fs::path& path, std::size_t size, unsigned seed) {
   std::mt19937_64 random(seed);
   std::vector<std::uint64_t> words(size / sizeof(std::uint64_t));
   for (auto& word : words) word = random();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(words.data()),
-                                              static_cast<std::streamsize>(words.size() * sizeof(std::uint64_t)));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(words.data()),
+             static_cast<std::streamsize>(words.size() * sizeof(std::uint64_t)));
 }
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }

@@ -4,8 +4,8 @@
 //   xvfb-run -s "-screen 0 1920x1080x24" build/bench/skin/skin_bench
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,8 +121,9 @@ int main() {
               warm.created, warm.windowInit, warm.painted);
   const auto [mainWall, mainCpu] = RepaintMilliseconds(main, 200);
   const auto [loginWall, loginCpu] = RepaintMilliseconds(login, 200);
-  std::printf("full layered repaint, median of 200: main 800x400 %.3f ms (cpu %.3f ms), login 1280x720 %.3f ms (cpu %.3f ms)\n",
-              mainWall, mainCpu, loginWall, loginCpu);
+  std::printf(
+      "full layered repaint, median of 200: main 800x400 %.3f ms (cpu %.3f ms), login 1280x720 %.3f ms (cpu %.3f ms)\n",
+      mainWall, mainCpu, loginWall, loginCpu);
   std::printf("(goals: first paint under 50 ms, repaint under 2 ms)\n");
   return 0;
 }

@@ -17,8 +17,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,14 +125,20 @@ int main(int argc, char** argv) {
   fs::path work;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--files" && i + 1 < argc) files = std::max(1L, std::atol(argv[++i]));
-    else if (arg == "--mib" && i + 1 < argc) mib = std::max(1L, std::atol(argv[++i]));
-    else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--work" && i + 1 < argc) work = argv[++i];
-    else Die("usage: verify_bench [--files N] [--mib M] [--rounds R] [--work DIR]");
+    if (arg == "--files" && i + 1 < argc)
+      files = std::max(1L, std::atol(argv[++i]));
+    else if (arg == "--mib" && i + 1 < argc)
+      mib = std::max(1L, std::atol(argv[++i]));
+    else if (arg == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--work" && i + 1 < argc)
+      work = argv[++i];
+    else
+      Die("usage: verify_bench [--files N] [--mib M] [--rounds R] [--work DIR]");
   }
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = ((work.empty() ? fs::path(tmp && *tmp ? tmp : "/tmp") : work) / "qeld-verify-bench-XXXXXX").string();
+  std::string pattern =
+      ((work.empty() ? fs::path(tmp && *tmp ? tmp : "/tmp") : work) / "qeld-verify-bench-XXXXXX").string();
   fs::create_directories(fs::path(pattern).parent_path());
   if (!mkdtemp(pattern.data())) Die("cannot make the work folder");
   const fs::path root = workFolder = pattern;
@@ -169,7 +175,8 @@ int main(int argc, char** argv) {
   double oursBest = 1e9, cksumBest = 1e9;
   for (int round = 1; round <= rounds; ++round) {
     const double ours = Seconds([&] {
-      if (!HobraSdk::FullCheck(receipt, game, [](std::uint64_t, std::uint64_t) {}).empty()) Die("FullCheck found damage");
+      if (!HobraSdk::FullCheck(receipt, game, [](std::uint64_t, std::uint64_t) {}).empty())
+        Die("FullCheck found damage");
     });
     const double theirs = Seconds([&] { Shell(cksum); });
     oursBest = std::min(oursBest, ours);

@@ -69,8 +69,8 @@ HWND makeLayered(int width, int height) {
     RegisterClassExW(&wc);
     registered = true;
   }
-  HWND hwnd = CreateWindowExW(WS_EX_LAYERED, L"QeldBenchLayered", L"bench", WS_POPUP, 100, 100, width, height,
-                              nullptr, nullptr, nullptr, nullptr);
+  HWND hwnd = CreateWindowExW(WS_EX_LAYERED, L"QeldBenchLayered", L"bench", WS_POPUP, 100, 100, width, height, nullptr,
+                              nullptr, nullptr, nullptr);
   ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   return hwnd;
 }
@@ -97,9 +97,10 @@ void idleCost() {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = threadCpuSeconds() - cpu0;
-    std::printf("idle layered 800x400 window, 10 ms timer, repaint only when dirty: %.2f %% of a core "
-                "(%d ticks in %.1f s, goal < 1 %%)\n",
-                100.0 * cpu / wall, ticks, wall);
+    std::printf(
+        "idle layered 800x400 window, 10 ms timer, repaint only when dirty: %.2f %% of a core "
+        "(%d ticks in %.1f s, goal < 1 %%)\n",
+        100.0 * cpu / wall, ticks, wall);
     KillTimer(hwnd, kRefreshTimer);
     DestroyWindow(hwnd);
     SelectObject(pictureDc, old);
@@ -157,9 +158,10 @@ int main() {
     const double shm = updateTime(w, h);  // each run is a new thread with its own connection
     setenv("QELD_NO_SHM", "1", 1);
     const double plain = updateTime(w, h);
-    std::printf("one layered update %dx%d: %.3f ms with MIT-SHM (goal < 1 ms), %.3f ms with XPutImage; "
-                "ratio %.1fx\n",
-                w, h, shm, plain, plain / shm);
+    std::printf(
+        "one layered update %dx%d: %.3f ms with MIT-SHM (goal < 1 ms), %.3f ms with XPutImage; "
+        "ratio %.1fx\n",
+        w, h, shm, plain, plain / shm);
   }
   return 0;
 }

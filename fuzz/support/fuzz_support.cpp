@@ -24,8 +24,10 @@ std::filesystem::path MakeScratch() {
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qeld-fuzz-XXXXXX";
   if (!::mkdtemp(pattern.data())) Fail("cannot make a scratch folder");
   const std::filesystem::path root = pattern;
-  for (const auto& [variable, folder] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "home/.local/share"},
-                                         {"XDG_CONFIG_HOME", "home/.config"}, {"XDG_CACHE_HOME", "home/.cache"},
+  for (const auto& [variable, folder] : {std::pair{"HOME", "home"},
+                                         {"XDG_DATA_HOME", "home/.local/share"},
+                                         {"XDG_CONFIG_HOME", "home/.config"},
+                                         {"XDG_CACHE_HOME", "home/.cache"},
                                          {"XDG_RUNTIME_DIR", "runtime"}}) {
     std::filesystem::create_directories(root / folder);
     ::setenv(variable, (root / folder).c_str(), 1);

@@ -11,11 +11,17 @@ std::string BridgeShim(const std::vector<std::string>& names) {
   builder["indentation"] = "";
   const std::string binding = kBridgeBinding;
   return "(function () {\n"
-         "  var send = window." + binding + ";\n"
+         "  var send = window." +
+         binding +
+         ";\n"
          "  if (typeof send !== 'function') return;\n"
-         "  try { delete window." + binding + "; } catch (e) {}\n"
+         "  try { delete window." +
+         binding +
+         "; } catch (e) {}\n"
          "  var external = {};\n"
-         "  " + Json::writeString(builder, list) + ".forEach(function (name) {\n"
+         "  " +
+         Json::writeString(builder, list) +
+         ".forEach(function (name) {\n"
          "    external[name] = function () {\n"
          "      send(JSON.stringify({name: name, args: Array.prototype.map.call(arguments, String)}));\n"
          "    };\n"

@@ -64,7 +64,7 @@ class Browser {
   std::unique_ptr<BrowserProcess> process_;
   std::unique_ptr<DevToolsConnection> connection_;
   std::weak_ptr<BrowserKeeper> keeper_;
-  std::atomic<bool> ending_ = false;    // End has begun: the process's end is no surprise
+  std::atomic<bool> ending_ = false;       // End has begun: the process's end is no surprise
   std::atomic<bool> replaceable_ = false;  // decided before the end listeners run
   std::mutex listenersMutex_;
   std::vector<std::function<void()>> endListeners_;

@@ -7,7 +7,8 @@ KeyName KeyNameOf(int vk, bool shift) {
     char letter = static_cast<char>(shift ? vk : vk - 'A' + 'a');
     return {std::string(1, letter), std::string("Key") + static_cast<char>(vk)};
   }
-  if (vk >= '0' && vk <= '9') return {std::string(1, static_cast<char>(vk)), std::string("Digit") + static_cast<char>(vk)};
+  if (vk >= '0' && vk <= '9')
+    return {std::string(1, static_cast<char>(vk)), std::string("Digit") + static_cast<char>(vk)};
   if (vk >= 0x70 && vk <= 0x7B) {  // F1 to F12
     std::string name = "F" + std::to_string(vk - 0x70 + 1);
     return {name, name};

@@ -21,10 +21,14 @@ inline constexpr IID IID_IViewObject = {0x0000010D, 0x0000, 0x0000, {0xC0, 0, 0,
 inline constexpr IID IID_IViewObject2 = {0x00000127, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IViewObjectEx = {0x3AF24292, 0x0C96, 0x11CE, {0xA0, 0xCF, 0x00, 0xAA, 0x00, 0x60, 0x0A, 0xB8}};
 inline constexpr IID IID_IAdviseSink = {0x0000010F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-inline constexpr IID IID_IObjectWithSite = {0xFC4801A3, 0x2BA9, 0x11CF, {0xA2, 0x29, 0x00, 0xAA, 0x00, 0x3D, 0x73, 0x52}};
-inline constexpr IID IID_IPersistStreamInit = {0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
-inline constexpr IID IID_IOleCommandTarget = {0xB722BCCB, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
-inline constexpr IID IID_IServiceProvider = {0x6D5140C1, 0x7436, 0x11CE, {0x80, 0x34, 0x00, 0xAA, 0x00, 0x60, 0x09, 0xFA}};
+inline constexpr IID IID_IObjectWithSite = {
+    0xFC4801A3, 0x2BA9, 0x11CF, {0xA2, 0x29, 0x00, 0xAA, 0x00, 0x3D, 0x73, 0x52}};
+inline constexpr IID IID_IPersistStreamInit = {
+    0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
+inline constexpr IID IID_IOleCommandTarget = {
+    0xB722BCCB, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
+inline constexpr IID IID_IServiceProvider = {
+    0x6D5140C1, 0x7436, 0x11CE, {0x80, 0x34, 0x00, 0xAA, 0x00, 0x60, 0x09, 0xFA}};
 
 // Verbs, aspects and status bits.
 inline constexpr LONG OLEIVERB_PRIMARY = 0;
@@ -39,7 +43,9 @@ using SIZEL = SIZE;
 inline constexpr LONG kHimetricPerInch = 2540;
 inline constexpr LONG kPixelsPerInch = 96;
 inline LONG PixelsToHimetric(LONG pixels) { return (pixels * kHimetricPerInch + kPixelsPerInch / 2) / kPixelsPerInch; }
-inline LONG HimetricToPixels(LONG himetric) { return (himetric * kPixelsPerInch + kHimetricPerInch / 2) / kHimetricPerInch; }
+inline LONG HimetricToPixels(LONG himetric) {
+  return (himetric * kPixelsPerInch + kHimetricPerInch / 2) / kHimetricPerInch;
+}
 
 // The frame and document windows of in-place activation: the launcher has none to offer.
 struct IOleInPlaceUIWindow : IUnknown {
@@ -96,8 +102,7 @@ struct IOleObject : IUnknown {
   virtual HRESULT SetHostNames(LPCOLESTR containerApp, LPCOLESTR containerObject) = 0;
   virtual HRESULT Close(DWORD saveOption) = 0;
   // OLEIVERB_INPLACEACTIVATE (or SHOW): the object activates in `parent` at `position`.
-  virtual HRESULT DoVerb(LONG verb, LPMSG message, IOleClientSite* site, LONG index, HWND parent,
-                         LPCRECT position) = 0;
+  virtual HRESULT DoVerb(LONG verb, LPMSG message, IOleClientSite* site, LONG index, HWND parent, LPCRECT position) = 0;
   virtual HRESULT GetMiscStatus(DWORD aspect, DWORD* status) = 0;
   virtual HRESULT SetExtent(DWORD aspect, SIZEL* size) = 0;  // HIMETRIC
   virtual HRESULT GetExtent(DWORD aspect, SIZEL* size) = 0;

@@ -116,8 +116,7 @@ bool Page::Core::Open(std::shared_ptr<Browser> next, std::string& error) {
   });
 
   Json::Value documentRequests(Json::arrayValue);
-  documentRequests.append(
-      JsonObject({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}));
+  documentRequests.append(JsonObject({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}));
   const std::pair<const char*, Json::Value> setup[] = {
       {"Page.enable", Json::objectValue},     // before any document: dialogs need an answer
       {"Runtime.enable", Json::objectValue},  // before the binding, or it is missing
@@ -193,7 +192,9 @@ void Page::Core::ShowError() {
     viewHeight = height;
   }
   pictures.Keep(ErrorPicture(viewWidth, viewHeight));
-  Deliver([](PageEvents* e) { if (e) e->OnNewPicture(); });
+  Deliver([](PageEvents* e) {
+    if (e) e->OnNewPicture();
+  });
 }
 
 std::unique_ptr<Page> Page::Create(std::shared_ptr<Browser> browser, PageOptions options, PageEvents* events,
@@ -257,8 +258,10 @@ void Page::CallGlobalMethod(int contextId, const std::string& objectName, const 
   arguments.append(JsonObject({{"value", method}}));
   arguments.append(JsonObject({{"value", values}}));
   core_->Send("Runtime.callFunctionOn",
-              JsonObject({{"functionDeclaration", kCallGlobalMethod}, {"executionContextId", contextId},
-                          {"arguments", arguments}, {"returnByValue", true}}),
+              JsonObject({{"functionDeclaration", kCallGlobalMethod},
+                          {"executionContextId", contextId},
+                          {"arguments", arguments},
+                          {"returnByValue", true}}),
               [done](const Answer& answer) {
                 if (!done) return;
                 if (!answer.ok()) return done(ScriptCall::NoDocument);  // the document has gone
@@ -281,8 +284,7 @@ void Page::Evaluate(const std::string& expression, std::function<void(const Answ
     if (!done) return;
     if (!answer.ok()) return done(answer);
     const Json::Value& details = answer.result["exceptionDetails"];
-    if (!details.isNull())
-      return done(Answer{{}, details["exception"].get("description", details["text"]).asString()});
+    if (!details.isNull()) return done(Answer{{}, details["exception"].get("description", details["text"]).asString()});
     done(Answer{answer.result["result"]["value"], std::nullopt});
   });
 }

@@ -31,9 +31,9 @@ struct Page::Core : std::enable_shared_from_this<Page::Core> {
   bool closed = false;  // the Page is gone (under deliverMutex)
 
   std::mutex stateMutex;
-  int topContext = 0;    // the top document's default execution context; 0 while there is none
-  std::string lastUrl;   // the top frame's address last asked for or reached: what a restart loads
-  int width = 0;         // the viewport
+  int topContext = 0;   // the top document's default execution context; 0 while there is none
+  std::string lastUrl;  // the top frame's address last asked for or reached: what a restart loads
+  int width = 0;        // the viewport
   int height = 0;
 
   // Reader thread only.

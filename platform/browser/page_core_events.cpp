@@ -50,7 +50,9 @@ void Page::Core::OnEvent(const std::string& method, const Json::Value& p) {
 void Page::Core::OnScreencastFrame(const Json::Value& p) {
   pictures.Keep(p["data"].asString());
   Send("Page.screencastFrameAck", JsonObject({{"sessionId", p["sessionId"]}}));  // without it, frames stop
-  Deliver([](PageEvents* e) { if (e) e->OnNewPicture(); });
+  Deliver([](PageEvents* e) {
+    if (e) e->OnNewPicture();
+  });
 }
 
 void Page::Core::OnRequestPaused(const Json::Value& p) {
@@ -60,9 +62,9 @@ void Page::Core::OnRequestPaused(const Json::Value& p) {
     return;
   }
   const Json::Value& request = p["request"];
-  NavigationRequest navigation{request["url"].asString(), p["frameId"].asString(), p["frameId"].asString() == targetId,
-                               request["method"].asString(), headerLines(request["headers"]),
-                               request["postData"].asString()};
+  NavigationRequest navigation{request["url"].asString(),           p["frameId"].asString(),
+                               p["frameId"].asString() == targetId, request["method"].asString(),
+                               headerLines(request["headers"]),     request["postData"].asString()};
   // The request waits in the browser until the owner has decided.
   Deliver([navigation, requestId, weak = weak_from_this()](PageEvents* e) {
     bool cancel = false;
@@ -87,14 +89,18 @@ void Page::Core::OnFrameNavigated(const Json::Value& p) {
     std::lock_guard lock(stateMutex);
     lastUrl = done.url;
   }
-  Deliver([done](PageEvents* e) { if (e) e->OnNavigateComplete(done); });
+  Deliver([done](PageEvents* e) {
+    if (e) e->OnNavigateComplete(done);
+  });
 }
 
 void Page::Core::OnDomContentEvent(const Json::Value&) { AskTitle(); }
 
 void Page::Core::OnLoadEvent(const Json::Value&) {  // the top document only
   if (std::exchange(captureAtLoad, false)) CaptureAfresh();
-  Deliver([url = topUrl](PageEvents* e) { if (e) e->OnDocumentComplete(url); });
+  Deliver([url = topUrl](PageEvents* e) {
+    if (e) e->OnDocumentComplete(url);
+  });
   AskTitle();  // a script may have set it meanwhile
 }
 
@@ -108,7 +114,9 @@ void Page::Core::OnResponseReceived(const Json::Value& p) {
   const int status = p["response"]["status"].asInt();
   if (it == documents.end() || status < 400) return;
   NavigationFailure failure{it->second.url, it->second.frameId, it->second.frameId == targetId, status, {}};
-  Deliver([failure](PageEvents* e) { if (e) e->OnNavigateError(failure); });
+  Deliver([failure](PageEvents* e) {
+    if (e) e->OnNavigateError(failure);
+  });
 }
 
 void Page::Core::OnLoadingFinished(const Json::Value& p) { documents.erase(p["requestId"].asString()); }
@@ -120,7 +128,9 @@ void Page::Core::OnLoadingFailed(const Json::Value& p) {
   // Aborted: our own cancel, a download, or a newer navigation; none of them is an error.
   if (!p["canceled"].asBool() && errorText != "net::ERR_ABORTED") {
     NavigationFailure failure{it->second.url, it->second.frameId, it->second.frameId == targetId, 0, errorText};
-    Deliver([failure](PageEvents* e) { if (e) e->OnNavigateError(failure); });
+    Deliver([failure](PageEvents* e) {
+      if (e) e->OnNavigateError(failure);
+    });
   }
   documents.erase(it);
 }
@@ -142,7 +152,9 @@ void Page::Core::OnDialogOpening(const Json::Value& p) {
 
 void Page::Core::OnDownloadWillBegin(const Json::Value& p) {
   DownloadRequest download{p["url"].asString(), p["suggestedFilename"].asString()};
-  Deliver([download](PageEvents* e) { if (e) e->OnDownload(download); });
+  Deliver([download](PageEvents* e) {
+    if (e) e->OnDownload(download);
+  });
 }
 
 void Page::Core::OnBindingCalled(const Json::Value& p) {
@@ -170,13 +182,17 @@ void Page::Core::OnBindingCalled(const Json::Value& p) {
     call.topFrame = context->second.frameId == targetId;
     call.origin = context->second.origin;
   }
-  Deliver([call](PageEvents* e) { if (e) e->OnExternalCall(call); });
+  Deliver([call](PageEvents* e) {
+    if (e) e->OnExternalCall(call);
+  });
 }
 
 void Page::Core::OnExceptionThrown(const Json::Value& p) {
   const Json::Value& details = p["exceptionDetails"];
   std::string message = details["exception"].get("description", details["text"]).asString();
-  Deliver([message](PageEvents* e) { if (e) e->OnScriptError(message); });
+  Deliver([message](PageEvents* e) {
+    if (e) e->OnScriptError(message);
+  });
 }
 
 void Page::Core::OnContextCreated(const Json::Value& p) {
@@ -215,7 +231,9 @@ void Page::Core::AskTitle() {
          std::string newTitle = answer.result["result"]["value"].asString();
          if (newTitle == self->title) return;
          self->title = newTitle;
-         self->Deliver([newTitle](PageEvents* e) { if (e) e->OnTitleChange(newTitle); });
+         self->Deliver([newTitle](PageEvents* e) {
+           if (e) e->OnTitleChange(newTitle);
+         });
        });
 }
 

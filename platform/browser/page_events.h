@@ -10,8 +10,8 @@ struct NavigationRequest {
   std::string url;
   std::string frameId;
   bool topFrame = false;
-  std::string method;    // "GET", "POST"
-  std::string headers;   // "Name: value\r\n" lines
+  std::string method;   // "GET", "POST"
+  std::string headers;  // "Name: value\r\n" lines
   std::string postData;
 };
 

@@ -10,8 +10,8 @@ namespace {
 
 std::vector<std::uint8_t> fromBase64(const std::string& text) {
   std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-  int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size()));
+  int n =
+      EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return {};
   // EVP_DecodeBlock counts the bytes that padding stands for; drop them.
   std::size_t size = static_cast<std::size_t>(n);

@@ -96,7 +96,7 @@ void AddBypassRules(std::string entry, std::vector<std::string>& rules) {
   if (!entry.empty() && entry.back() == '.') entry.pop_back();
   if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
   if (entry.empty() || !std::all_of(entry.begin(), entry.end(), IsHostNameCharacter)) return;
-  entry = Lower(entry);  // libcurl compares without regard to case; Chromium's hosts are lowercase
+  entry = Lower(entry);           // libcurl compares without regard to case; Chromium's hosts are lowercase
   rules.push_back(entry);         // the host itself
   rules.push_back("*." + entry);  // and its subdomains
 }

@@ -39,8 +39,10 @@ std::string Path(const std::string& global, const std::string* member = nullptr)
 // The kind of a value: "object" (objects and functions), "string", "number", "boolean",
 // "undefined" (null included).
 std::string KindOf(Page& page, const std::string& path) {
-  auto kind = EvaluateNow(page, "(function (v) { if (v == null) return 'undefined'; var t = typeof v;"
-                                " return t === 'function' ? 'object' : t; })(" + path + ")");
+  auto kind = EvaluateNow(page,
+                          "(function (v) { if (v == null) return 'undefined'; var t = typeof v;"
+                          " return t === 'function' ? 'object' : t; })(" +
+                              path + ")");
   return kind && kind->isString() ? kind->asString() : std::string();
 }
 
@@ -94,9 +96,7 @@ const std::string* MemberIds::NameOf(DISPID id) const {
 
 HRESULT Document::GetTypeInfoCount(UINT* count) { return NoTypeInfoCount(count); }
 HRESULT Document::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-HRESULT Document::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
-  return NoMemberNames(count, ids);
-}
+HRESULT Document::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) { return NoMemberNames(count, ids); }
 HRESULT Document::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
   return DISP_E_MEMBERNOTFOUND;
 }

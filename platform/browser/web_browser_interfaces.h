@@ -19,25 +19,35 @@
 
 #include "platform/browser/ole_interfaces.h"
 
-inline constexpr CLSID CLSID_WebBrowser = {0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
+inline constexpr CLSID CLSID_WebBrowser = {
+    0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
 inline constexpr IID IID_IWebBrowser2 = {0xD30C1661, 0xCDAF, 0x11D0, {0x8A, 0x3E, 0x00, 0xC0, 0x4F, 0xC9, 0xE2, 0x6E}};
-inline constexpr IID DIID_DWebBrowserEvents2 = {0x34A715A0, 0x6587, 0x11D0, {0x92, 0x4A, 0x00, 0x20, 0xAF, 0xC7, 0xAC, 0x4D}};
-inline constexpr IID IID_IHTMLDocument2 = {0x332C4425, 0x26CB, 0x11D0, {0xB4, 0x83, 0x00, 0xC0, 0x4F, 0xD9, 0x01, 0x19}};
+inline constexpr IID DIID_DWebBrowserEvents2 = {
+    0x34A715A0, 0x6587, 0x11D0, {0x92, 0x4A, 0x00, 0x20, 0xAF, 0xC7, 0xAC, 0x4D}};
+inline constexpr IID IID_IHTMLDocument2 = {
+    0x332C4425, 0x26CB, 0x11D0, {0xB4, 0x83, 0x00, 0xC0, 0x4F, 0xD9, 0x01, 0x19}};
 inline constexpr IID IID_IHTMLWindow2 = {0x332C4427, 0x26CB, 0x11D0, {0xB4, 0x83, 0x00, 0xC0, 0x4F, 0xD9, 0x01, 0x19}};
 inline constexpr IID IID_ICustomDoc = {0x3050F3F0, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
-inline constexpr IID IID_IDocHostUIHandler = {0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
-inline constexpr IID IID_IDownloadManager = {0x988934A4, 0x064B, 0x11D3, {0xBB, 0x80, 0x00, 0x10, 0x4B, 0x35, 0xE7, 0xF9}};
+inline constexpr IID IID_IDocHostUIHandler = {
+    0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
+inline constexpr IID IID_IDownloadManager = {
+    0x988934A4, 0x064B, 0x11D3, {0xBB, 0x80, 0x00, 0x10, 0x4B, 0x35, 0xE7, 0xF9}};
 inline constexpr GUID SID_SDownloadManager = IID_IDownloadManager;
-inline constexpr IID IID_IConnectionPointContainer = {0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
-inline constexpr IID IID_IConnectionPoint = {0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IConnectionPointContainer = {
+    0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IConnectionPoint = {
+    0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 inline constexpr IID IID_IMoniker = {0x0000000F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IBindCtx = {0x0000000E, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IDropTarget = {0x00000122, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IDataObject = {0x0000010E, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-inline constexpr IID IID_IExternalNameSource = {0x6A1D57E2, 0x3C0B, 0x4E8F, {0x9B, 0x21, 0x5D, 0x70, 0xC4, 0x18, 0xA3, 0x66}};
-inline constexpr IID IID_IExternalCallGate = {0x2F8C1B94, 0x7E3D, 0x4A05, {0xB6, 0x1E, 0x93, 0x0D, 0x5A, 0x27, 0xC8, 0x41}};
+inline constexpr IID IID_IExternalNameSource = {
+    0x6A1D57E2, 0x3C0B, 0x4E8F, {0x9B, 0x21, 0x5D, 0x70, 0xC4, 0x18, 0xA3, 0x66}};
+inline constexpr IID IID_IExternalCallGate = {
+    0x2F8C1B94, 0x7E3D, 0x4A05, {0xB6, 0x1E, 0x93, 0x0D, 0x5A, 0x27, 0xC8, 0x41}};
 // The command group of the document host's commands, and its script-error command.
-inline constexpr GUID CGID_DocHostCommandHandler = {0xF38BC242, 0xB950, 0x11D1, {0x89, 0x18, 0x00, 0xC0, 0x4F, 0xC2, 0xC8, 0x36}};
+inline constexpr GUID CGID_DocHostCommandHandler = {
+    0xF38BC242, 0xB950, 0x11D1, {0x89, 0x18, 0x00, 0xC0, 0x4F, 0xC2, 0xC8, 0x36}};
 inline constexpr DWORD OLECMDID_SHOWSCRIPTERROR = 40;
 
 // DWebBrowserEvents2 dispatch ids.
@@ -56,13 +66,13 @@ struct BrowserEventArguments {
   UINT count;
 };
 inline constexpr BrowserEventArguments kBrowserEventArguments[] = {
-    {DISPID_STATUSTEXTCHANGE, 1},  // text
+    {DISPID_STATUSTEXTCHANGE, 1},    // text
     {DISPID_COMMANDSTATECHANGE, 2},  // command, enable
-    {DISPID_BEFORENAVIGATE2, 7},  // browser, address, flags, target frame, post data, headers, cancel
-    {DISPID_NAVIGATECOMPLETE2, 2},  // browser, address
-    {DISPID_DOCUMENTCOMPLETE, 2},  // browser, address
-    {DISPID_NAVIGATEERROR, 5},  // browser, address, target frame, status code, cancel
-    {DISPID_NEWWINDOW3, 5},  // new window slot, cancel, flags, context address, new address
+    {DISPID_BEFORENAVIGATE2, 7},     // browser, address, flags, target frame, post data, headers, cancel
+    {DISPID_NAVIGATECOMPLETE2, 2},   // browser, address
+    {DISPID_DOCUMENTCOMPLETE, 2},    // browser, address
+    {DISPID_NAVIGATEERROR, 5},       // browser, address, target frame, status code, cancel
+    {DISPID_NEWWINDOW3, 5},          // new window slot, cancel, flags, context address, new address
 };
 // The argument count of event `id`; 0 for an id that is no event of the object.
 constexpr UINT BrowserEventArgumentCount(DISPID id) {
@@ -229,8 +239,8 @@ inline constexpr DWORD BINDVERB_GET = 0;
 struct IDownloadManager : IUnknown {
   using Base = IUnknown;
   static constexpr const IID& iid = IID_IDownloadManager;
-  virtual HRESULT Download(IMoniker* moniker, IBindCtx* context, DWORD bindVerb, LONG bindFlags,
-                           BINDINFO* bindInfo, LPCOLESTR headers, LPCOLESTR redirect, UINT codePage) = 0;
+  virtual HRESULT Download(IMoniker* moniker, IBindCtx* context, DWORD bindVerb, LONG bindFlags, BINDINFO* bindInfo,
+                           LPCOLESTR headers, LPCOLESTR redirect, UINT codePage) = 0;
 
  protected:
   ~IDownloadManager() = default;

@@ -162,9 +162,9 @@ HRESULT WebBrowserObject::Draw(DWORD aspect, LONG, void*, void*, HDC, HDC drawDC
   if (!picture || picture->width <= 0 || picture->height <= 0) return S_OK;  // nothing shown yet
   const int width = bounds->right - bounds->left, height = bounds->bottom - bounds->top;
   if (width <= 0 || height <= 0) return S_OK;
-  cairo_surface_t* source = cairo_image_surface_create_for_data(
-      const_cast<unsigned char*>(picture->pixels.data()), CAIRO_FORMAT_ARGB32, picture->width, picture->height,
-      picture->width * 4);
+  cairo_surface_t* source =
+      cairo_image_surface_create_for_data(const_cast<unsigned char*>(picture->pixels.data()), CAIRO_FORMAT_ARGB32,
+                                          picture->width, picture->height, picture->width * 4);
   {
     gdi::Drawing drawing(*dc, *bounds);
     cairo_t* cr = drawing.cr;

@@ -44,8 +44,8 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
   HRESULT SetObjectRects(LPCRECT position, LPCRECT clip) override;
   HRESULT TranslateAccelerator(LPMSG message) override;
   // IViewObject2
-  HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, void* targetDevice, HDC targetDC, HDC drawDC,
-               LPCRECT bounds, LPCRECT windowBounds, void* continueProc, ULONG_PTR continueArgument) override;
+  HRESULT Draw(DWORD aspect, LONG index, void* aspectInfo, void* targetDevice, HDC targetDC, HDC drawDC, LPCRECT bounds,
+               LPCRECT windowBounds, void* continueProc, ULONG_PTR continueArgument) override;
   HRESULT GetExtent(DWORD aspect, LONG index, void* targetDevice, SIZEL* size) override;
   HRESULT SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override;
   // IDispatch (of IWebBrowser2): no members are offered by name.
@@ -115,7 +115,7 @@ class WebBrowserObject : public ComObject<IOleObject, IOleInPlaceObject, IOleInP
   ComPtr<IDocHostUIHandler> uiHandler_;  // installed with SetUIHandler
   ComPtr<IDispatch> external_;
   ComPtr<IAdviseSink> viewSink_;  // hears of new pictures
-  ComPtr<Document> document_;  // the current top document; null before the first
+  ComPtr<Document> document_;     // the current top document; null before the first
   std::map<std::string, ComPtr<IDispatch>> frames_;
   std::unique_ptr<Page> page_;
   HWND view_ = nullptr;

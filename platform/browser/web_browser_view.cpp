@@ -17,7 +17,9 @@ namespace platform::browser {
 
 namespace {
 
-WebBrowserObject* ObjectOf(HWND hwnd) { return reinterpret_cast<WebBrowserObject*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+WebBrowserObject* ObjectOf(HWND hwnd) {
+  return reinterpret_cast<WebBrowserObject*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
 
 int Modifiers() {
   int modifiers = 0;
@@ -66,8 +68,7 @@ LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (auto* object = ObjectOf(hwnd)) object->OnViewDestroyed();
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       break;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -112,9 +113,7 @@ void WebBrowserObject::ForwardMouse(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-      input.type = MouseInput::Type::Pressed;
-      break;
+    case WM_RBUTTONDBLCLK: input.type = MouseInput::Type::Pressed; break;
     case WM_MOUSEWHEEL: {
       POINT point{input.x, input.y};  // screen coordinates
       if (view_) ScreenToClient(view_, &point);
@@ -125,9 +124,7 @@ void WebBrowserObject::ForwardMouse(UINT message, WPARAM wParam, LPARAM lParam) 
       page_->Mouse(input);
       return;
     }
-    default:
-      input.type = MouseInput::Type::Released;
-      break;
+    default: input.type = MouseInput::Type::Released; break;
   }
   if (message == WM_RBUTTONUP) {
     // The host decides about the context menu; this browser shows none either way.
@@ -188,8 +185,7 @@ HRESULT WebBrowserObject::TranslateAccelerator(LPMSG message) {
       key.type = KeyInput::Type::Char;
       break;
     }
-    default:
-      return S_FALSE;
+    default: return S_FALSE;
   }
   page_->Key(key);
   // Escape is the page's and also the window's (a skinned window closes on it), as the platform

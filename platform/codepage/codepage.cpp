@@ -13,9 +13,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isUtf8CodePage(UINT codePage) {
-  return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8;
-}
+bool isUtf8CodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8; }
 
 bool isScalarValue(char32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
 
@@ -54,8 +52,10 @@ bool decodeUtf8(std::string_view in, std::wstring& out) {
     bool ok = extra > 0;
     std::size_t j = i + 1;
     for (int k = 0; ok && k < extra; ++k, ++j) {
-      if (j >= in.size() || (static_cast<unsigned char>(in[j]) & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (static_cast<unsigned char>(in[j]) & 0x3F);
+      if (j >= in.size() || (static_cast<unsigned char>(in[j]) & 0xC0) != 0x80)
+        ok = false;
+      else
+        c = (c << 6) | (static_cast<unsigned char>(in[j]) & 0x3F);
     }
     if (!ok) j = std::max(i + 1, j - 1);  // the bytes consumed before the fault
     // Overlong forms and surrogates are malformed too.
@@ -115,8 +115,8 @@ std::wstring FromUtf8(std::string_view narrow) {
 std::string ToCodePage(UINT codePage, std::wstring_view wide) {
   if (isUtf8CodePage(codePage)) return ToUtf8(wide);
   std::string out;
-  iconvConvert("GBK", "WCHAR_T", reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t),
-               out, std::string_view("?"), sizeof(wchar_t));
+  iconvConvert("GBK", "WCHAR_T", reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t), out,
+               std::string_view("?"), sizeof(wchar_t));
   return out;
 }
 
@@ -150,8 +150,8 @@ int deliver(const Str& converted, Char* buffer, int bufferSize) {
 
 }  // namespace
 
-int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize,
-                        LPCSTR, LPBOOL usedDefaultChar) {
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize, LPCSTR,
+                        LPBOOL usedDefaultChar) {
   if (!supported(codePage) || wide == nullptr || wideLength < -1 || wideLength == 0 || narrowSize < 0 ||
       (narrowSize > 0 && narrow == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);

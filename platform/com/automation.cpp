@@ -51,17 +51,14 @@ void VariantInit(VARIANT* value) {
 HRESULT VariantClear(VARIANT* value) {
   if (!value) return E_INVALIDARG;
   switch (value->vt) {
-    case VT_BSTR:
-      SysFreeString(value->bstrVal);
-      break;
+    case VT_BSTR: SysFreeString(value->bstrVal); break;
     case VT_DISPATCH:
       if (value->pdispVal) value->pdispVal->Release();
       break;
     case VT_UNKNOWN:
       if (value->punkVal) value->punkVal->Release();
       break;
-    default:
-      break;  // numbers, booleans and references own nothing
+    default: break;  // numbers, booleans and references own nothing
   }
   VariantInit(value);
   return S_OK;

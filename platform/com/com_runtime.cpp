@@ -49,10 +49,14 @@ HRESULT CLSIDFromString(LPCOLESTR text, CLSID* classId) {
       continue;
     }
     int value;
-    if (c >= L'0' && c <= L'9') value = c - L'0';
-    else if (c >= L'a' && c <= L'f') value = c - L'a' + 10;
-    else if (c >= L'A' && c <= L'F') value = c - L'A' + 10;
-    else return E_INVALIDARG;
+    if (c >= L'0' && c <= L'9')
+      value = c - L'0';
+    else if (c >= L'a' && c <= L'f')
+      value = c - L'a' + 10;
+    else if (c >= L'A' && c <= L'F')
+      value = c - L'A' + 10;
+    else
+      return E_INVALIDARG;
     digits[digit / 2] = static_cast<unsigned char>(digits[digit / 2] << 4 | value);
     ++digit;
   }

@@ -39,4 +39,4 @@ inline VARIANT BoolReference(VARIANT_BOOL *target) {
   return v;
 }
 
-} // namespace platform
+}  // namespace platform

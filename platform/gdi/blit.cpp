@@ -10,8 +10,7 @@ namespace {
 // part is the whole surface or leaves it: the surface itself is used then.
 cairo_surface_t* sourcePart(cairo_surface_t* surface, int sx, int sy, int sw, int sh) {
   const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-  if ((sx == 0 && sy == 0 && sw == width && sh == height) || sx < 0 || sy < 0 || sx + sw > width ||
-      sy + sh > height)
+  if ((sx == 0 && sy == 0 && sw == width && sh == height) || sx < 0 || sy < 0 || sx + sw > width || sy + sh > height)
     return nullptr;
   return cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
 }
@@ -47,8 +46,8 @@ bool copy(HDC dstDc, int x, int y, int width, int height, HDC srcDc, int sx, int
   cairo_t* cr = drawing.cr;
   cairo_pattern_t* pattern = setScaledSource(cr, src->target, x, y, width, height, sx, sy, sw, sh);
   const bool scaled = width != sw || height != sh;
-  cairo_pattern_set_filter(pattern, scaled && dst->state.stretchMode == HALFTONE ? CAIRO_FILTER_BILINEAR
-                                                                               : CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_filter(pattern,
+                           scaled && dst->state.stretchMode == HALFTONE ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   return true;
@@ -60,8 +59,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
   return copy(dst, x, y, width, height, src, srcX, srcY, width, height, rop) ? TRUE : FALSE;
 }
 
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, DWORD rop) {
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop) {
   return copy(dst, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, rop) ? TRUE : FALSE;
 }
 

@@ -77,8 +77,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
     }
     case Kind::Region:
       return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(hdc, reinterpret_cast<HRGN>(handle))));
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -86,14 +85,10 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   DeviceContext* dc = Dc(hdc);
   if (!dc) return nullptr;
   switch (type) {
-    case OBJ_BITMAP:
-      return dc->bitmap;
-    case OBJ_FONT:
-      return dc->state.font;
-    case OBJ_BRUSH:
-      return dc->state.brush;
-    default:
-      return nullptr;
+    case OBJ_BITMAP: return dc->bitmap;
+    case OBJ_FONT: return dc->state.font;
+    case OBJ_BRUSH: return dc->state.brush;
+    default: return nullptr;
   }
 }
 

@@ -79,14 +79,14 @@ inline constexpr UINT DIB_RGB_COLORS = 0;
 // 32 bits per pixel, BI_RGB, negative height only; *bits receives the zeroed pixels (stride = width * 4).
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);  // 32-bit, zeroed
-int GetObjectW(HGDIOBJ object, int size, LPVOID out);          // BITMAP of a bitmap, LOGFONTW of a font
-BOOL DeleteObject(HGDIOBJ object);  // fails for an object selected into a DC
+int GetObjectW(HGDIOBJ object, int size, LPVOID out);            // BITMAP of a bitmap, LOGFONTW of a font
+BOOL DeleteObject(HGDIOBJ object);                               // fails for an object selected into a DC
 
 // ---- Blits ----
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, DWORD rop);  // COLORONCOLOR/BLACKONWHITE: nearest pixel; HALFTONE: bilinear
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop);  // COLORONCOLOR/BLACKONWHITE: nearest pixel; HALFTONE: bilinear
 inline constexpr BYTE AC_SRC_OVER = 0x00;
 inline constexpr BYTE AC_SRC_ALPHA = 0x01;
 struct BLENDFUNCTION {
@@ -96,8 +96,8 @@ struct BLENDFUNCTION {
   BYTE AlphaFormat = AC_SRC_ALPHA;  // without AC_SRC_ALPHA the source counts as opaque
 };
 // Premultiplied source-over with a constant opacity, stretched (bilinear) when the sizes differ.
-BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, BLENDFUNCTION blend);
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                BLENDFUNCTION blend);
 
 // ---- Brushes and filling ----
 HBRUSH CreateSolidBrush(COLORREF color);

@@ -52,7 +52,6 @@ Object* Lookup(const void* handle, Kind kind) {
   return const_cast<Object*>(*it);
 }
 
-
 HDC CreateSurfaceDC(cairo_surface_t* target, std::function<void(const RECT&)> present) {
   auto* dc = new DeviceContext;
   dc->target = cairo_surface_reference(target);

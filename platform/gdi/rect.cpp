@@ -62,5 +62,5 @@ BOOL PtInRect(const RECT* r, POINT p) {
 
 BOOL EqualRect(const RECT* a, const RECT* b) {
   return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom ? TRUE
-                                                                                                          : FALSE;
+                                                                                                            : FALSE;
 }

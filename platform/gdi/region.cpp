@@ -62,23 +62,12 @@ int CombineRgn(HRGN dstHandle, HRGN aHandle, HRGN bHandle, int mode) {
   if (!dst || !a || (mode != RGN_COPY && !b)) return ERROR;
   cairo_region_t* result = cairo_region_copy(a->region);
   switch (mode) {
-    case RGN_AND:
-      cairo_region_intersect(result, b->region);
-      break;
-    case RGN_OR:
-      cairo_region_union(result, b->region);
-      break;
-    case RGN_XOR:
-      cairo_region_xor(result, b->region);
-      break;
-    case RGN_DIFF:
-      cairo_region_subtract(result, b->region);
-      break;
-    case RGN_COPY:
-      break;
-    default:
-      cairo_region_destroy(result);
-      return ERROR;
+    case RGN_AND: cairo_region_intersect(result, b->region); break;
+    case RGN_OR: cairo_region_union(result, b->region); break;
+    case RGN_XOR: cairo_region_xor(result, b->region); break;
+    case RGN_DIFF: cairo_region_subtract(result, b->region); break;
+    case RGN_COPY: break;
+    default: cairo_region_destroy(result); return ERROR;
   }
   cairo_region_destroy(dst->region);
   dst->region = result;

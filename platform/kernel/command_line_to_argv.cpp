@@ -80,8 +80,10 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
     return nullptr;
   }
   std::vector<std::wstring> arguments;
-  if (!commandLine || !*commandLine) arguments.push_back(executablePath());
-  else arguments = splitArguments(commandLine);
+  if (!commandLine || !*commandLine)
+    arguments.push_back(executablePath());
+  else
+    arguments = splitArguments(commandLine);
 
   // One block: the pointer array, then the texts it points into.
   std::size_t bytes = (arguments.size() + 1) * sizeof(LPWSTR);

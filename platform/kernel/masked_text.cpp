@@ -22,8 +22,10 @@ std::size_t ValueEnd(const std::string& text, std::size_t at) {
     return at;
   }
   for (++at; at < text.size(); ++at) {
-    if (text[at] == '\\') ++at;
-    else if (text[at] == '"') return at + 1;
+    if (text[at] == '\\')
+      ++at;
+    else if (text[at] == '"')
+      return at + 1;
   }
   return std::string::npos;
 }

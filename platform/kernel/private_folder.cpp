@@ -23,10 +23,14 @@ void judge(CheckedFolder& folder) {
   }
   folder.owner = info.st_uid;
   folder.mode = info.st_mode & 07777;
-  if (!S_ISDIR(info.st_mode)) folder.check = FolderCheck::NotAFolder;
-  else if (info.st_uid != ::geteuid()) folder.check = FolderCheck::NotOurs;
-  else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) folder.check = FolderCheck::OpenToOthers;
-  else folder.check = FolderCheck::Private;
+  if (!S_ISDIR(info.st_mode))
+    folder.check = FolderCheck::NotAFolder;
+  else if (info.st_uid != ::geteuid())
+    folder.check = FolderCheck::NotOurs;
+  else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    folder.check = FolderCheck::OpenToOthers;
+  else
+    folder.check = FolderCheck::Private;
 }
 
 }  // namespace
@@ -51,7 +55,8 @@ CheckedFolder CheckFolder(const std::string& path) {
   folder.fd = OwnedFd(::open(name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.fd.get() < 0) {
     struct stat info {};
-    if (errno == ENOENT) folder.check = FolderCheck::Missing;
+    if (errno == ENOENT)
+      folder.check = FolderCheck::Missing;
     else if (errno == ENOTDIR || errno == ELOOP || (::lstat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)))
       folder.check = FolderCheck::NotAFolder;
     return folder;

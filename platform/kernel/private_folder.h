@@ -38,9 +38,9 @@ class OwnedFd {
 
 struct CheckedFolder {
   FolderCheck check = FolderCheck::Unreadable;
-  OwnedFd fd;        // open (O_PATH) whenever the name was a directory, Private or not
-  uid_t owner = 0;   // from the open descriptor, when there is one
-  mode_t mode = 0;   // permission bits, likewise
+  OwnedFd fd;       // open (O_PATH) whenever the name was a directory, Private or not
+  uid_t owner = 0;  // from the open descriptor, when there is one
+  mode_t mode = 0;  // permission bits, likewise
 };
 
 // Opens `path` (trailing "/" ignored: they would make the last link be followed) without following

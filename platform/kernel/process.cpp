@@ -2,8 +2,8 @@
 
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +32,11 @@ class ProcessObject : public platform::KernelObject {
   ~ProcessObject() override {
     if (pidfd_ >= 0) close(pidfd_);
     std::lock_guard lock(mutex_);
-    if (!reaped_) std::thread([pid = pid_] { while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {} }).detach();
+    if (!reaped_)
+      std::thread([pid = pid_] {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
   }
 
   DWORD wait(DWORD milliseconds) {

@@ -51,8 +51,10 @@ bool numberName(LPCWSTR name, std::uintptr_t& id) {
 
 bool matches(const ResourceRecord& record, LPCWSTR name) {
   std::uintptr_t id = 0;
-  if (IS_INTRESOURCE(name)) id = reinterpret_cast<std::uintptr_t>(name);
-  else if (!numberName(name, id)) return record.name && sameName(record.name, name);
+  if (IS_INTRESOURCE(name))
+    id = reinterpret_cast<std::uintptr_t>(name);
+  else if (!numberName(name, id))
+    return record.name && sameName(record.name, name);
   return !record.name && record.id == id;
 }
 

@@ -17,17 +17,16 @@
 namespace platform {
 namespace {
 
-constexpr std::array kPseudo = {
-    "proc",        "sysfs",    "devtmpfs",   "devpts",  "cgroup",          "cgroup2",     "securityfs",
-    "debugfs",     "tracefs",  "pstore",     "bpf",     "configfs",        "fusectl",     "mqueue",
-    "hugetlbfs",   "autofs",   "binfmt_misc", "efivarfs", "rpc_pipefs",    "nsfs",        "selinuxfs",
-    "rootfs",      "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs"};
-constexpr std::array kDisk = {"ext2", "ext3",    "ext4",  "xfs",     "btrfs", "f2fs",  "jfs",
-                              "reiserfs", "zfs", "bcachefs", "nilfs2", "ntfs", "ntfs3", "fuseblk",
-                              "vfat", "exfat",   "msdos", "hfs",     "hfsplus", "overlay"};
-constexpr std::array kRemote = {"nfs",  "nfs4", "cifs",  "smb3",           "smbfs",
-                                "9p",   "afs",  "ceph",  "fuse.sshfs",     "fuse.glusterfs",
-                                "davfs", "fuse.rclone"};
+constexpr std::array kPseudo = {"proc",      "sysfs",       "devtmpfs",    "devpts",          "cgroup",
+                                "cgroup2",   "securityfs",  "debugfs",     "tracefs",         "pstore",
+                                "bpf",       "configfs",    "fusectl",     "mqueue",          "hugetlbfs",
+                                "autofs",    "binfmt_misc", "efivarfs",    "rpc_pipefs",      "nsfs",
+                                "selinuxfs", "rootfs",      "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs"};
+constexpr std::array kDisk = {"ext2",     "ext3",  "ext4",     "xfs",    "btrfs",   "f2fs",   "jfs",
+                              "reiserfs", "zfs",   "bcachefs", "nilfs2", "ntfs",    "ntfs3",  "fuseblk",
+                              "vfat",     "exfat", "msdos",    "hfs",    "hfsplus", "overlay"};
+constexpr std::array kRemote = {"nfs", "nfs4", "cifs",       "smb3",           "smbfs", "9p",
+                                "afs", "ceph", "fuse.sshfs", "fuse.glusterfs", "davfs", "fuse.rclone"};
 constexpr std::array kCdrom = {"iso9660", "udf"};
 constexpr std::array kRamdisk = {"tmpfs", "ramfs"};
 
@@ -104,8 +103,10 @@ std::vector<LogicalDrive> ListLogicalDrives() {
     if (drive.root.find('\0') != std::string::npos || ToUtf8(FromUtf8(drive.root)) != drive.root) continue;
     if (drive.root.back() != '/') drive.root += '/';
     auto same = std::find_if(drives.begin(), drives.end(), [&](const LogicalDrive& d) { return d.root == drive.root; });
-    if (same != drives.end()) *same = drive;  // the later mount covers the earlier one
-    else drives.push_back(drive);
+    if (same != drives.end())
+      *same = drive;  // the later mount covers the earlier one
+    else
+      drives.push_back(drive);
   }
   return drives;
 }

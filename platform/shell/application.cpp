@@ -38,9 +38,8 @@ BOOL collectIcon(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param) {
 std::vector<ApplicationIconImage> ApplicationIcons() {
   std::vector<ApplicationIconImage> images;
   EnumResourceNamesW(nullptr, L"ICON", &collectIcon, reinterpret_cast<LONG_PTR>(&images));
-  std::stable_sort(images.begin(), images.end(), [](const auto& a, const auto& b) {
-    return a.width * a.height < b.width * b.height;
-  });
+  std::stable_sort(images.begin(), images.end(),
+                   [](const auto& a, const auto& b) { return a.width * a.height < b.width * b.height; });
   return images;
 }
 

@@ -10,12 +10,18 @@ namespace {
 std::string escapedValue(const std::string& value) {
   std::string escaped;
   for (char c : value) {
-    if (c == '\\') escaped += "\\\\";
-    else if (c == '\n') escaped += "\\n";
-    else if (c == '\r') escaped += "\\r";
-    else if (c == '\t') escaped += "\\t";
-    else if (c == ' ' && escaped.empty()) escaped += "\\s";
-    else escaped += c;
+    if (c == '\\')
+      escaped += "\\\\";
+    else if (c == '\n')
+      escaped += "\\n";
+    else if (c == '\r')
+      escaped += "\\r";
+    else if (c == '\t')
+      escaped += "\\t";
+    else if (c == ' ' && escaped.empty())
+      escaped += "\\s";
+    else
+      escaped += c;
   }
   return escaped;
 }

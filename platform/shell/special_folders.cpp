@@ -27,8 +27,7 @@ std::string HomeFolder() {
   std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
   passwd entry{};
   passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-    return found->pw_dir;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_dir;
   return {};
 }
 
@@ -45,7 +44,6 @@ std::string withoutFinalSlash(std::string path) {
   return path;
 }
 
-
 // The value of XDG_DESKTOP_DIR="..." in user-dirs.dirs: an absolute path or one that starts with
 // $HOME; anything else is not a usable answer.
 std::string desktopFolder() {
@@ -58,8 +56,7 @@ std::string desktopFolder() {
     std::size_t close = line.find('"', open + 1);
     if (close == std::string::npos) continue;
     std::string value = line.substr(open + 1, close - open - 1);
-    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
-      return HomeFolder() + value.substr(5);
+    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) return HomeFolder() + value.substr(5);
     if (!value.empty() && value[0] == '/') return value;
   }
   return HomeFolder() + "/Desktop";

@@ -95,7 +95,8 @@ std::optional<VS_FIXEDFILEINFO> readPe(FileReader& file) {
     for (std::uint32_t s = 0; s < sectionCount; ++s) {
       std::uint32_t address = le32(*sections, s * 40 + 12);
       std::uint32_t rawSize = le32(*sections, s * 40 + 16);
-      if (rva >= address && rva - address < rawSize) return std::uint64_t{le32(*sections, s * 40 + 20)} + (rva - address);
+      if (rva >= address && rva - address < rawSize)
+        return std::uint64_t{le32(*sections, s * 40 + 20)} + (rva - address);
     }
     return std::nullopt;
   };
@@ -134,7 +135,11 @@ std::optional<VS_FIXEDFILEINFO> readPe(FileReader& file) {
 
 std::optional<VS_FIXEDFILEINFO> readElf(FileReader& file) {
   auto ident = file.read(0, 64);
-  if (!ident || std::memcmp(ident->data(), "\x7f" "ELF", 4) != 0) return std::nullopt;
+  if (!ident || std::memcmp(ident->data(),
+                            "\x7f"
+                            "ELF",
+                            4) != 0)
+    return std::nullopt;
   bool wide = (*ident)[4] == 2;
   bool big = (*ident)[5] == 2;
   auto n = [big](const Bytes& b, std::size_t at, std::size_t width) { return number(b, at, width, big); };

@@ -8,13 +8,17 @@
 #ifndef QELD_PLATFORM_VERSION_FILE_VERSION_NOTE_H
 #define QELD_PLATFORM_VERSION_FILE_VERSION_NOTE_H
 
-#define QELD_FILE_VERSION_NOTE(major, minor, build, revision)                                      \
-  static const struct {                                                                            \
-    unsigned int nameSize, descriptionSize, type;                                                  \
-    char name[12];                                                                                 \
-    unsigned int versionMS, versionLS;                                                             \
-  } qeld_file_version_note __attribute__((section(".note.fileversion"), used, aligned(4))) = {    \
-      12, 8, 1, "FileVersion", ((unsigned int)(major) << 16) | (unsigned int)(minor),             \
+#define QELD_FILE_VERSION_NOTE(major, minor, build, revision)                                  \
+  static const struct {                                                                        \
+    unsigned int nameSize, descriptionSize, type;                                              \
+    char name[12];                                                                             \
+    unsigned int versionMS, versionLS;                                                         \
+  } qeld_file_version_note __attribute__((section(".note.fileversion"), used, aligned(4))) = { \
+      12,                                                                                      \
+      8,                                                                                       \
+      1,                                                                                       \
+      "FileVersion",                                                                           \
+      ((unsigned int)(major) << 16) | (unsigned int)(minor),                                   \
       ((unsigned int)(build) << 16) | (unsigned int)(revision)}
 
 #endif

@@ -11,7 +11,7 @@
 // `bitmap` is accepted and not used (a solid caret).
 BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();
-BOOL SetCaretPos(int x, int y);  // client coordinates of the caret's window
+BOOL SetCaretPos(int x, int y);   // client coordinates of the caret's window
 BOOL GetCaretPos(LPPOINT point);  // FALSE when the thread has no caret
 
 namespace platform {

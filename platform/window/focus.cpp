@@ -43,8 +43,7 @@ void ChangeActive(ThreadQueue& queue, HWND to, bool requestXFocus) {
   if (target) {
     CallProc(*target, WM_NCACTIVATE, TRUE, 0);
     CallProc(*target, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(from));
-    if (queue.active == to && !(queue.focus && (queue.focus == to || IsChild(to, queue.focus))))
-      ChangeFocus(queue, to);
+    if (queue.active == to && !(queue.focus && (queue.focus == to || IsChild(to, queue.focus)))) ChangeFocus(queue, to);
   } else if (queue.focus) {
     ChangeFocus(queue, nullptr);
   }

@@ -82,7 +82,8 @@ void pushMouse(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, POINT
 std::u32string keyText(XKeyEvent& event, KeySym& keysym) {
   char buffer[32] = {};
   int n = XLookupString(&event, buffer, sizeof buffer, &keysym, nullptr);
-  if (n == 1 && static_cast<unsigned char>(buffer[0]) < 0x7F) return std::u32string(1, static_cast<char32_t>(buffer[0]));
+  if (n == 1 && static_cast<unsigned char>(buffer[0]) < 0x7F)
+    return std::u32string(1, static_cast<char32_t>(buffer[0]));
   if (n == 1 && buffer[0] == 0x7F) return {};  // Delete types nothing
   if (keysym == XK_KP_Enter) return U"\r";
   if (keysym >= 0x20 && keysym <= 0xFF && keysym != 0x7F) return std::u32string(1, static_cast<char32_t>(keysym));
@@ -258,9 +259,7 @@ void handle(ThreadQueue& queue, platform::x11::Connection& c, int tag, XEvent& e
       RepaintFromPicture(w, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
       break;
     }
-    case ConfigureNotify:
-      onConfigure(d, w, event.xconfigure);
-      break;
+    case ConfigureNotify: onConfigure(d, w, event.xconfigure); break;
     case MapNotify:
       if (w->activateOnMap) {
         w->activateOnMap = false;
@@ -269,16 +268,10 @@ void handle(ThreadQueue& queue, platform::x11::Connection& c, int tag, XEvent& e
       }
       break;
     case FocusIn:
-    case FocusOut:
-      onFocus(queue, w, event.xfocus);
-      break;
+    case FocusOut: onFocus(queue, w, event.xfocus); break;
     case KeyPress:
-    case KeyRelease:
-      onKey(queue, w, event.xkey, event.type == KeyPress);
-      break;
-    case ButtonPress:
-      onButtonPress(queue, w, event.xbutton);
-      break;
+    case KeyRelease: onKey(queue, w, event.xkey, event.type == KeyPress); break;
+    case ButtonPress: onButtonPress(queue, w, event.xbutton); break;
     case ButtonRelease:
       if (input.dragWindow && event.xbutton.button == 1) {
         input.dragWindow = nullptr;
@@ -287,9 +280,7 @@ void handle(ThreadQueue& queue, platform::x11::Connection& c, int tag, XEvent& e
       }
       onButtonRelease(queue, w, event.xbutton);
       break;
-    case MotionNotify:
-      onMotion(queue, d, w, event.xmotion);
-      break;
+    case MotionNotify: onMotion(queue, d, w, event.xmotion); break;
     case LeaveNotify:
       if (w->trackLeave && event.xcrossing.detail != NotifyInferior && event.xcrossing.mode == NotifyNormal) {
         w->trackLeave = false;
@@ -301,8 +292,7 @@ void handle(ThreadQueue& queue, platform::x11::Connection& c, int tag, XEvent& e
           static_cast<Atom>(event.xclient.data.l[0]) == c.atoms().wmDeleteWindow && enabledForInput(w))
         queue.pushInput(MSG{w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, GetTickCount(), {}});
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -330,9 +320,9 @@ void StartCaptionDrag(const WindowPtr& w, POINT screenPoint, LRESULT hit) {
   unsigned state = 0;
   XQueryPointer(d, c->root(), &root, &child, &rx, &ry, &wx, &wy, &state);
   if (!(state & Button1Mask)) return;  // released before the press was handled
-  static const std::pair<LRESULT, long> directions[] = {
-      {HTTOPLEFT, 0}, {HTTOP, 1},    {HTTOPRIGHT, 2}, {HTRIGHT, 3}, {HTBOTTOMRIGHT, 4},
-      {HTBOTTOM, 5},  {HTBOTTOMLEFT, 6}, {HTLEFT, 7},  {HTCAPTION, 8}};
+  static const std::pair<LRESULT, long> directions[] = {{HTTOPLEFT, 0},    {HTTOP, 1},         {HTTOPRIGHT, 2},
+                                                        {HTRIGHT, 3},      {HTBOTTOMRIGHT, 4}, {HTBOTTOM, 5},
+                                                        {HTBOTTOMLEFT, 6}, {HTLEFT, 7},        {HTCAPTION, 8}};
   long direction = -1;
   for (auto [code, dir] : directions)
     if (code == hit) direction = dir;

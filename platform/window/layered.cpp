@@ -100,8 +100,9 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
   }
   if (dstPoint || size) {
     RECT moved = rect;
-    if (dstPoint) moved = RECT{dstPoint->x, dstPoint->y, dstPoint->x + (rect.right - rect.left),
-                               dstPoint->y + (rect.bottom - rect.top)};
+    if (dstPoint)
+      moved = RECT{dstPoint->x, dstPoint->y, dstPoint->x + (rect.right - rect.left),
+                   dstPoint->y + (rect.bottom - rect.top)};
     if (size) {
       moved.right = moved.left + size->cx;
       moved.bottom = moved.top + size->cy;

@@ -14,7 +14,7 @@ inline constexpr DWORD LWA_ALPHA = 0x02;
 // srcPoint, size pixels). ULW_ALPHA: per-pixel alpha and the blend's constant opacity; the window
 // is shaped from the alpha (alpha 0 is a click-through hole). ULW_OPAQUE: alpha ignored. The
 // picture goes to the server with MIT-SHM when available. Call on the window's thread.
-BOOL UpdateLayeredWindow(HWND hwnd, HDC dst, POINT* dstPoint, SIZE* size, HDC src, POINT* srcPoint,
-                         COLORREF colorKey, BLENDFUNCTION* blend, DWORD flags);
+BOOL UpdateLayeredWindow(HWND hwnd, HDC dst, POINT* dstPoint, SIZE* size, HDC src, POINT* srcPoint, COLORREF colorKey,
+                         BLENDFUNCTION* blend, DWORD flags);
 // Constant opacity of a layered window (LWA_ALPHA), applied to its next picture.
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD flags);

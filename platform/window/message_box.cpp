@@ -61,8 +61,7 @@ LRESULT boxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (state) state->done = true;
       return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -87,8 +86,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT) {
     x = info.rcWork.left + (info.rcWork.right - info.rcWork.left - kWidth) / 2;
     y = info.rcWork.top + (info.rcWork.bottom - info.rcWork.top - kHeight) / 2;
   }
-  HWND box = CreateWindowExW(0, kClassName, caption ? caption : L"", WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y,
-                             kWidth, kHeight, owner, nullptr, nullptr, &state);
+  HWND box = CreateWindowExW(0, kClassName, caption ? caption : L"", WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, kWidth,
+                             kHeight, owner, nullptr, nullptr, &state);
   if (!box) {  // no display: say it on standard error
     std::string line = platform::ToUtf8(caption ? caption : L"") + ": " + platform::ToUtf8(state.text) + "\n";
     std::fputs(line.c_str(), stderr);

@@ -30,8 +30,8 @@ BOOL WaitMessage();
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-DWORD GetTickCount();       // milliseconds since an arbitrary start, wraps after 49.7 days
+DWORD GetTickCount();        // milliseconds since an arbitrary start, wraps after 49.7 days
 DWORD GetCurrentThreadId();  // the kernel's thread id
-DWORD GetMessageTime();     // time of the last message retrieved by this thread
+DWORD GetMessageTime();      // time of the last message retrieved by this thread
 
 inline constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;

@@ -18,8 +18,8 @@ RECT WorkArea(x11::Connection& c) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   RECT work = screen;
-  if (XGetWindowProperty(c.display(), c.root(), c.atoms().netWorkArea, 0, 4, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(c.display(), c.root(), c.atoms().netWorkArea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
       data && format == 32 && count >= 4) {
     auto* v = reinterpret_cast<long*>(data);
     work = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),

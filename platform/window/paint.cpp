@@ -225,8 +225,10 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   *ps = PAINTSTRUCT{};
   ps->hdc = hdc;
   ps->rcPaint = RECT{box.x, box.y, box.x + box.width, box.y + box.height};
-  if (auto* dc = platform::gdi::Dc(hdc)) dc->state.clip = update;  // the DC owns it now
-  else cairo_region_destroy(update);
+  if (auto* dc = platform::gdi::Dc(hdc))
+    dc->state.clip = update;  // the DC owns it now
+  else
+    cairo_region_destroy(update);
   ps->fErase = erase && SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) == 0;
   return hdc;
 }

@@ -25,9 +25,7 @@ Registry& registry() {
   return *r;
 }
 
-bool inRange(UINT message, UINT min, UINT max) {
-  return (min == 0 && max == 0) || (message >= min && message <= max);
-}
+bool inRange(UINT message, UINT min, UINT max) { return (min == 0 && max == 0) || (message >= min && message <= max); }
 
 }  // namespace
 
@@ -157,8 +155,8 @@ UINT_PTR ThreadQueue::setTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC 
                                    [id](const Timer& t) { return !t.hwnd && t.id == id && id != 0; });
       if (existing == timers_.end()) id = nextTimerId_++;
     }
-    auto it = std::find_if(timers_.begin(), timers_.end(),
-                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it =
+        std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     Timer timer{hwnd, id, period, proc, steady_clock::now() + period};
     if (it != timers_.end())
       *it = timer;

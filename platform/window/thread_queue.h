@@ -51,7 +51,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   ThreadQueue(const ThreadQueue&) = delete;
   ThreadQueue& operator=(const ThreadQueue&) = delete;
 
-  static ThreadQueue& Current();                          // created on first use
+  static ThreadQueue& Current();  // created on first use
   static std::shared_ptr<ThreadQueue> CurrentShared();
   static std::shared_ptr<ThreadQueue> Find(DWORD threadId);  // null when unknown or ended
 

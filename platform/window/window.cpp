@@ -10,8 +10,8 @@
 #include "platform/window/input.h"
 #include "platform/window/layered_picture.h"
 #include "platform/window/paint.h"
-#include "platform/window/window_identity.h"
 #include "platform/window/window_hints.h"
+#include "platform/window/window_identity.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_picture.h"
 #include "platform/x11/connection.h"
@@ -21,8 +21,7 @@ using namespace platform::win;
 namespace {
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                            FocusChangeMask;
+                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
 
 void setTopLevelProperties(platform::x11::Connection& c, ::Window xid, HWND owner, DWORD style) {
   Display* d = c.display();
@@ -148,7 +147,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (!child) ApplyFrameStyle(w);
   RefreshSizeLimits(w);
 
-  CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
+  CREATESTRUCTW cs{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
                    windowName, className, exStyle};
   if (!CallProc(*w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     CallProc(*w, WM_NCDESTROY, 0, 0);
@@ -213,25 +212,14 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCCREATE:
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-          SendMessageW(hwnd, WM_CLOSE, 0, 0);
-          break;
-        case SC_MINIMIZE:
-          ShowWindow(hwnd, SW_MINIMIZE);
-          break;
-        case SC_MAXIMIZE:
-          ShowWindow(hwnd, SW_MAXIMIZE);
-          break;
-        case SC_RESTORE:
-          ShowWindow(hwnd, SW_RESTORE);
-          break;
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
       }
       return 0;
     case WM_NCHITTEST: {
@@ -244,8 +232,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (WindowPtr w = FindWindowObject(hwnd); w && !w->isChild() && wParam != static_cast<WPARAM>(HTCLIENT))
         StartCaptionDrag(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, static_cast<LRESULT>(wParam));
       return 0;
-    case WM_NCACTIVATE:
-      return TRUE;
+    case WM_NCACTIVATE: return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
@@ -279,12 +266,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
-    case WM_GETTEXTLENGTH:
-      return GetWindowTextLengthW(hwnd);
-    case WM_GETTEXT:
-      return GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
-    default:
-      return 0;
+    case WM_GETTEXTLENGTH: return GetWindowTextLengthW(hwnd);
+    case WM_GETTEXT: return GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
+    default: return 0;
   }
 }
 
@@ -300,19 +284,12 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     case GWL_STYLE:
       return static_cast<LONG>(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED) |
                                (w->minimized ? WS_MINIMIZE : 0) | (w->maximized ? WS_MAXIMIZE : 0));
-    case GWL_EXSTYLE:
-      return static_cast<LONG>(w->exStyle);
-    case GWLP_USERDATA:
-      return w->userData;
-    case GWLP_ID:
-      return w->id;
-    case GWLP_HINSTANCE:
-      return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT:
-      return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    case GWLP_USERDATA: return w->userData;
+    case GWLP_ID: return w->id;
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
   }
 }
 
@@ -342,21 +319,13 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         activationChanged = ((w->exStyle ^ static_cast<DWORD>(value)) & WS_EX_NOACTIVATE) != 0;
         w->exStyle = static_cast<DWORD>(value);
         break;
-      case GWLP_USERDATA:
-        w->userData = value;
-        break;
-      case GWLP_ID:
-        w->id = value;
-        break;
-      case GWLP_HINSTANCE:
-        w->instance = reinterpret_cast<HINSTANCE>(value);
-        break;
+      case GWLP_USERDATA: w->userData = value; break;
+      case GWLP_ID: w->id = value; break;
+      case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
       case GWLP_HWNDPARENT:
         if (!w->parent) w->owner = reinterpret_cast<HWND>(value);
         break;
-      default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+      default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
     }
   }
   if (activationChanged)

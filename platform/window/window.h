@@ -96,8 +96,8 @@
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_class.h"
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND hwnd);
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -113,9 +113,9 @@ BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);  // returns TRUE when it was disabled before
-HWND GetParent(HWND hwnd);                   // the parent of a child, the owner of a popup
-HWND GetWindow(HWND hwnd, UINT cmd);         // GW_OWNER, GW_CHILD
-HWND GetAncestor(HWND hwnd, UINT flags);     // GA_PARENT, GA_ROOT
+HWND GetParent(HWND hwnd);                  // the parent of a child, the owner of a popup
+HWND GetWindow(HWND hwnd, UINT cmd);        // GW_OWNER, GW_CHILD
+HWND GetAncestor(HWND hwnd, UINT flags);    // GA_PARENT, GA_ROOT
 BOOL IsChild(HWND parent, HWND hwnd);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 

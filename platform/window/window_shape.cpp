@@ -34,8 +34,7 @@ using namespace platform::win;
 
 int SetWindowRgn(HWND hwnd, HRGN handle, BOOL) {
   WindowPtr w = FindWindowObject(hwnd);
-  if (!w || !w->thread->isCurrent() || !w->connection || w->connection->lost() || !w->connection->hasShape())
-    return 0;
+  if (!w || !w->thread->isCurrent() || !w->connection || w->connection->lost() || !w->connection->hasShape()) return 0;
   if (!handle) {
     w->region.reset();
   } else {
@@ -46,9 +45,9 @@ int SetWindowRgn(HWND hwnd, HRGN handle, BOOL) {
     for (int i = 0; i < n; ++i) {
       cairo_rectangle_int_t r;
       cairo_region_get_rectangle(region->region, i, &r);
-      rects[static_cast<std::size_t>(i)] = XRectangle{static_cast<short>(r.x), static_cast<short>(r.y),
-                                                      static_cast<unsigned short>(r.width),
-                                                      static_cast<unsigned short>(r.height)};
+      rects[static_cast<std::size_t>(i)] =
+          XRectangle{static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
+                     static_cast<unsigned short>(r.height)};
     }
     w->region = std::move(rects);
     DeleteObject(handle);  // the window owns the region now

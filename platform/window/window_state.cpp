@@ -141,8 +141,7 @@ void unminimize(const WindowPtr& w) {
   setState(w, &w->visible, false);  // mapped again below
   mapWindow(w, false);
   RECT r = w->rect;
-  CallProc(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-           MAKELPARAM(r.right - r.left, r.bottom - r.top));
+  CallProc(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
 }
 
 void maximize(const WindowPtr& w) {
@@ -160,8 +159,9 @@ void maximize(const WindowPtr& w) {
     mmi.ptMaxPosition = POINT{work.left, work.top};
     mmi.ptMaxTrackSize = POINT{w->connection->screenWidth(), w->connection->screenHeight()};
     CallProc(*w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    PlaceWindow(w, RECT{mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
-                        mmi.ptMaxPosition.y + mmi.ptMaxSize.y},
+    PlaceWindow(w,
+                RECT{mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
+                     mmi.ptMaxPosition.y + mmi.ptMaxSize.y},
                 false);
   }
 }
@@ -366,9 +366,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         restore(w);
         mapWindow(w, false);
         break;
-      case SW_SHOWNA:
-        mapWindow(w, false);
-        break;
+      case SW_SHOWNA: mapWindow(w, false); break;
       default:  // SW_SHOW and the rest
         mapWindow(w, true);
         break;

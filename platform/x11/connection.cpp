@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/kernel/debug_output.h"
 
@@ -58,8 +58,7 @@ Visual* findArgbVisual(Display* display, int screen) {
   templ.depth = 32;
   templ.c_class = TrueColor;
   int count = 0;
-  XVisualInfo* infos =
-      XGetVisualInfo(display, VisualScreenMask | VisualDepthMask | VisualClassMask, &templ, &count);
+  XVisualInfo* infos = XGetVisualInfo(display, VisualScreenMask | VisualDepthMask | VisualClassMask, &templ, &count);
   Visual* found = nullptr;
   for (int i = 0; i < count && !found; ++i) {
     XRenderPictFormat* format = XRenderFindVisualFormat(display, infos[i].visual);
@@ -79,9 +78,9 @@ int handleXError(Display* display, XErrorEvent* error) {
   }
   char text[128] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  OutputDebugStringA((std::string("X error: ") + text + " (request " +
-                      std::to_string(static_cast<int>(error->request_code)) + ")")
-                         .c_str());
+  OutputDebugStringA(
+      (std::string("X error: ") + text + " (request " + std::to_string(static_cast<int>(error->request_code)) + ")")
+          .c_str());
   return 0;
 }
 
@@ -123,11 +122,24 @@ std::unique_ptr<Connection> Connection::Open(std::function<void()> onLost) {
   c->screen_ = DefaultScreen(display);
   c->root_ = RootWindow(display, c->screen_);
 
-  const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE",
-                         "_NET_WM_NAME", "UTF8_STRING", "_NET_SUPPORTED", "_NET_WM_MOVERESIZE",
-                         "_NET_CLIENT_LIST", "_NET_WORKAREA", "_NET_ACTIVE_WINDOW", "_NET_WM_PID",
-                         "_MOTIF_WM_HINTS", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ",
-                         "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE",
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "WM_STATE",
+                         "WM_CHANGE_STATE",
+                         "_NET_WM_NAME",
+                         "UTF8_STRING",
+                         "_NET_SUPPORTED",
+                         "_NET_WM_MOVERESIZE",
+                         "_NET_CLIENT_LIST",
+                         "_NET_WORKAREA",
+                         "_NET_ACTIVE_WINDOW",
+                         "_NET_WM_PID",
+                         "_MOTIF_WM_HINTS",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_MAXIMIZED_HORZ",
+                         "_NET_WM_STATE_MAXIMIZED_VERT",
+                         "_NET_WM_STATE_ABOVE",
+                         "_NET_WM_WINDOW_TYPE",
                          "_NET_WM_WINDOW_TYPE_DIALOG"};
   constexpr int kNames = sizeof names / sizeof names[0];
   Atom atoms[kNames + 1];
@@ -178,8 +190,8 @@ bool Connection::windowManagerSupports(Atom atom) const {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   bool found = false;
-  if (XGetWindowProperty(display_, root_, atoms_.netSupported, 0, 4096, False, XA_ATOM, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display_, root_, atoms_.netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
       data) {
     if (format == 32) {
       auto* list = reinterpret_cast<unsigned long*>(data);
@@ -201,8 +213,8 @@ std::string ReadTextProperty(Display* display, Window window, Atom property, Ato
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::string text;
-  if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
-                         &after, &data) != Success)
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) != Success)
     return text;
   if (data && format == 8) {
     if (type == utf8Type) {

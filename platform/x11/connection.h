@@ -15,10 +15,9 @@
 namespace platform::x11 {
 
 struct Atoms {
-  Atom wmProtocols, wmDeleteWindow, wmState, wmChangeState, netWmName, utf8String, netSupported,
-      netWmMoveResize, netClientList, netWorkArea, netActiveWindow, netWmPid, motifWmHints,
-      netWmState, netWmStateMaxH, netWmStateMaxV, netWmStateAbove, netWmWindowType,
-      netWmWindowTypeDialog, netCmSelection;
+  Atom wmProtocols, wmDeleteWindow, wmState, wmChangeState, netWmName, utf8String, netSupported, netWmMoveResize,
+      netClientList, netWorkArea, netActiveWindow, netWmPid, motifWmHints, netWmState, netWmStateMaxH, netWmStateMaxV,
+      netWmStateAbove, netWmWindowType, netWmWindowTypeDialog, netCmSelection;
 };
 
 class Connection {

@@ -92,8 +92,8 @@ void ShmImage::put(Drawable drawable, GC gc, const std::uint8_t* pixels, int str
     for (int row = 0; row < height; ++row)
       copyRow(reinterpret_cast<std::uint8_t*>(image_->data) + static_cast<size_t>(row) * image_->bytes_per_line,
               pixels + static_cast<size_t>(y + row) * stride + static_cast<size_t>(x) * 4, width, transform);
-    XShmPutImage(display, drawable, gc, image_, 0, 0, x, y, static_cast<unsigned>(width),
-                 static_cast<unsigned>(height), False);
+    XShmPutImage(display, drawable, gc, image_, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                 False);
     XSync(display, False);  // the segment is reused: wait until the server has read it
     return;
   }

@@ -46,7 +46,7 @@ class ShmImage {
   int height_ = 0;
   bool useShm_;
   int lastX_ = 0, lastY_ = 0, lastWidth_ = 0, lastHeight_ = 0;  // what the last put covered
-  std::vector<std::uint8_t> scratch_;  // the last rows sent with XPutImage
+  std::vector<std::uint8_t> scratch_;                           // the last rows sent with XPutImage
 };
 
 }  // namespace platform::x11

@@ -10,7 +10,7 @@
 namespace arc7z {
 
 struct ArcFormat {
-  BYTE id;                      // the library's format number, part of the handler's class id
+  BYTE id;  // the library's format number, part of the handler's class id
   const wchar_t* extension;
 };
 inline constexpr ArcFormat kFormat7z{7, L".7z"};

@@ -57,7 +57,8 @@ std::vector<ArchiveItem> ArcExtractor::extract(const ArcInputArchive& archive, c
 
   auto callback = FileExtractCallback::Create(*this, archive, archivePath, outputDir);
   HRESULT result = S_OK;
-  if (!only) result = archive.archive()->Extract(nullptr, kAllItems, /*testMode=*/0, callback.get());
+  if (!only)
+    result = archive.archive()->Extract(nullptr, kAllItems, /*testMode=*/0, callback.get());
   else if (!only->empty())
     result = archive.archive()->Extract(only->data(), static_cast<std::uint32_t>(only->size()), /*testMode=*/0,
                                         callback.get());

@@ -33,7 +33,8 @@ class ArcExtractor : public ArcArchiveOpener {
 
  private:
   std::vector<ArchiveItem> extract(const ArcInputArchive& archive, const std::wstring& archivePath,
-                                   std::wstring outputDir, const std::optional<std::vector<std::string>>& onlyPaths) const;
+                                   std::wstring outputDir,
+                                   const std::optional<std::vector<std::string>>& onlyPaths) const;
 };
 
 }  // namespace arc7z

@@ -36,7 +36,8 @@ void ArcInputArchive::Open(const ArcArchiveOpener& opener, IArchiveOpenCallback*
 
 void ArcInputArchive::SetDecodingThreads(std::uint32_t threads) {
   platform::ComPtr<ISetProperties> settings;
-  if (archive_->QueryInterface(IID_ISetProperties, reinterpret_cast<void**>(settings.put())) != S_OK || !settings) return;
+  if (archive_->QueryInterface(IID_ISetProperties, reinterpret_cast<void**>(settings.put())) != S_OK || !settings)
+    return;
   const wchar_t* names[] = {L"mt"};
   PROPVARIANT values[1] = {};
   values[0].vt = VT_UI4;

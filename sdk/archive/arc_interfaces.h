@@ -37,8 +37,8 @@ inline constexpr IID IID_IArchiveOpenSetSubArchiveName = ArcInterfaceId(0x06, 0x
 inline constexpr IID IID_IInArchive = ArcInterfaceId(0x06, 0x60);
 inline constexpr IID IID_ISetProperties = ArcInterfaceId(0x06, 0x03);
 
-#define ARC7Z_INTERFACE(name, base)            \
-  using Base = base;                           \
+#define ARC7Z_INTERFACE(name, base) \
+  using Base = base;                \
   static constexpr const IID& iid = IID_##name
 
 struct ISequentialInStream : IUnknown {

@@ -32,7 +32,8 @@ std::optional<std::vector<ArchiveSpan>> BlockSpans(const std::vector<ArchiveItem
   return spans;
 }
 
-std::vector<std::uint32_t> BlocksOfItems(const std::vector<ArchiveItem>& items, const std::vector<std::uint32_t>& indices) {
+std::vector<std::uint32_t> BlocksOfItems(const std::vector<ArchiveItem>& items,
+                                         const std::vector<std::uint32_t>& indices) {
   std::vector<std::uint32_t> blocks;
   for (std::uint32_t index : indices)
     if (index < items.size() && items[index].block) blocks.push_back(*items[index].block);

@@ -22,6 +22,7 @@ std::optional<std::vector<ArchiveSpan>> BlockSpans(const std::vector<ArchiveItem
 
 // The blocks holding the bytes of the items of `indices`, sorted and unique (folders and empty
 // files lie in none).
-std::vector<std::uint32_t> BlocksOfItems(const std::vector<ArchiveItem>& items, const std::vector<std::uint32_t>& indices);
+std::vector<std::uint32_t> BlocksOfItems(const std::vector<ArchiveItem>& items,
+                                         const std::vector<std::uint32_t>& indices);
 
 }  // namespace arc7z

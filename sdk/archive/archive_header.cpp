@@ -90,7 +90,8 @@ std::optional<EndHeaderPlace> ReadStartHeader(std::span<const std::uint8_t> byte
     why = "头位置无效：" + std::to_string(offset) + "+" + std::to_string(size);
     return std::nullopt;
   }
-  return EndHeaderPlace{{kStartHeaderBytes + offset, size}, static_cast<std::uint32_t>(LittleEndian(bytes.subspan(28, 4)))};
+  return EndHeaderPlace{{kStartHeaderBytes + offset, size},
+                        static_cast<std::uint32_t>(LittleEndian(bytes.subspan(28, 4)))};
 }
 
 bool EndHeaderIntact(std::span<const std::uint8_t> bytes, const EndHeaderPlace& place, std::string& why) {

@@ -34,11 +34,14 @@ bool ReadItem(const ArcInputArchive& archive, PropVariant& value, std::uint32_t 
   if (archive.GetProperty(index, kpidPath, value) != S_OK) return false;
   if (value->vt == VT_BSTR && value->bstrVal)
     item.path = platform::ToUtf8(std::wstring(value->bstrVal, std::wcslen(value->bstrVal)));
-  else if (value->vt != VT_EMPTY) return false;
+  else if (value->vt != VT_EMPTY)
+    return false;
 
   if (archive.GetProperty(index, kpidIsDir, value) != S_OK) return false;
-  if (value->vt == VT_BOOL) item.isFolder = value->boolVal != 0;
-  else if (value->vt != VT_EMPTY) return false;
+  if (value->vt == VT_BOOL)
+    item.isFolder = value->boolVal != 0;
+  else if (value->vt != VT_EMPTY)
+    return false;
 
   std::optional<std::uint64_t> size, crc, attributes, block, packed;
   if (!integer(kpidSize, size) || !integer(kpidCRC, crc) || !integer(kpidAttrib, attributes) ||
@@ -77,8 +80,10 @@ std::vector<std::uint32_t> IndicesOfPaths(const std::vector<ArchiveItem>& items,
   for (const ArchiveItem& item : items) byPath.emplace(item.path, item.index);
   std::vector<std::uint32_t> indices;
   for (const std::string& path : paths) {
-    if (auto found = byPath.find(path); found != byPath.end()) indices.push_back(found->second);
-    else if (missing) missing->push_back(path);
+    if (auto found = byPath.find(path); found != byPath.end())
+      indices.push_back(found->second);
+    else if (missing)
+      missing->push_back(path);
   }
   std::sort(indices.begin(), indices.end());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());

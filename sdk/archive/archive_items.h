@@ -15,12 +15,12 @@ namespace arc7z {
 
 struct ArchiveItem {
   std::uint32_t index = 0;
-  std::string path;                     // UTF-8, as the archive names it ("/"-separated)
-  std::uint64_t size = 0;               // unpacked bytes; for a link, its target text's
-  std::optional<std::uint32_t> crc;     // none for folders and empty files
+  std::string path;                  // UTF-8, as the archive names it ("/"-separated)
+  std::uint64_t size = 0;            // unpacked bytes; for a link, its target text's
+  std::optional<std::uint32_t> crc;  // none for folders and empty files
   bool isFolder = false;
   bool isLink = false;
-  std::optional<std::uint32_t> block;   // the compressed block ("folder") holding its bytes
+  std::optional<std::uint32_t> block;  // the compressed block ("folder") holding its bytes
   // On the first file of a block: the block's packed bytes in the archive.
   std::optional<std::uint64_t> blockPackedSize;
 };

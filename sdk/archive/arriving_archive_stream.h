@@ -33,8 +33,7 @@ class CArrivingArchiveStream final : public CPiecedArchiveStream {
 
  private:
   ~CArrivingArchiveStream() override;
-  HRESULT ReadBetweenPieces(std::uint64_t position, void* data, std::uint32_t count,
-                            std::uint32_t& processed) override;
+  HRESULT ReadBetweenPieces(std::uint64_t position, void* data, std::uint32_t count, std::uint32_t& processed) override;
 
   std::string path_;
   std::shared_ptr<ArrivingFile> arrival_;

@@ -11,9 +11,9 @@
 
 namespace arc7z {
 
-class ExtractCallback : public Callback,
-                        public platform::ComObject<IArchiveExtractCallback, ICompressProgressInfo,
-                                                   ICryptoGetTextPassword> {
+class ExtractCallback
+    : public Callback,
+      public platform::ComObject<IArchiveExtractCallback, ICompressProgressInfo, ICryptoGetTextPassword> {
  public:
   HRESULT SetTotal(std::uint64_t total) override;
   HRESULT SetCompleted(const std::uint64_t* completed) override;

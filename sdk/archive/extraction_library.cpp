@@ -11,13 +11,16 @@ namespace arc7z {
 namespace {
 
 // Owned by root and writable by no one else.
-bool AdministratorsOnly(const struct stat& info) { return info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
+bool AdministratorsOnly(const struct stat& info) {
+  return info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
 
 }  // namespace
 
 bool IsSystemOwnedLibrary(const std::filesystem::path& path) {
   if (!path.is_absolute()) return false;
-  struct stat file {}, folder {};
+  struct stat file {
+  }, folder{};
   return lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && AdministratorsOnly(file) &&
          lstat(path.parent_path().c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && AdministratorsOnly(folder);
 }

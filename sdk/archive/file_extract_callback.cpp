@@ -33,7 +33,8 @@ platform::ComPtr<FileExtractCallback> FileExtractCallback::Create(const ArcArchi
                                                                   const ArcInputArchive& archive,
                                                                   const std::wstring& archivePath,
                                                                   const std::wstring& outputDir) {
-  return platform::ComPtr<FileExtractCallback>::Adopt(new FileExtractCallback(handler, archive, archivePath, outputDir));
+  return platform::ComPtr<FileExtractCallback>::Adopt(
+      new FileExtractCallback(handler, archive, archivePath, outputDir));
 }
 
 FileExtractCallback::FileExtractCallback(const ArcArchiveHandler& handler, const ArcInputArchive& archive,
@@ -74,7 +75,8 @@ HRESULT FileExtractCallback::GetStream(std::uint32_t index, ISequentialOutStream
       if (NamesTheFolderItself(item.path)) return S_OK;
       // Its own mode comes at the end; until then the folder must take the files put into it.
       struct stat info {};
-      if (stat(disk.c_str(), &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU) chmod(disk.c_str(), info.st_mode | S_IRWXU);
+      if (stat(disk.c_str(), &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU)
+        chmod(disk.c_str(), info.st_mode | S_IRWXU);
       folders_.push_back(item);
       return S_OK;
     }
@@ -108,8 +110,10 @@ HRESULT FileExtractCallback::ReadItem(std::uint32_t index, Item& item) {
   PropVariant value(handler_.library());
   HRESULT result = archive_.GetProperty(index, kpidPath, value);
   if (result != S_OK) return result;
-  if (value->vt == VT_BSTR && value->bstrVal) item.path.assign(value->bstrVal, std::wcslen(value->bstrVal));
-  else if (value->vt != VT_EMPTY && value->vt != VT_BSTR) return E_FAIL;
+  if (value->vt == VT_BSTR && value->bstrVal)
+    item.path.assign(value->bstrVal, std::wcslen(value->bstrVal));
+  else if (value->vt != VT_EMPTY && value->vt != VT_BSTR)
+    return E_FAIL;
   if (item.path.empty()) {
     // An unnamed item (a single-stream archive) is named after the archive file.
     std::filesystem::path archive = Native(archivePath_);
@@ -117,17 +121,23 @@ HRESULT FileExtractCallback::ReadItem(std::uint32_t index, Item& item) {
   }
 
   if ((result = archive_.GetProperty(index, kpidAttrib, value)) != S_OK) return result;
-  if (value->vt == VT_UI4) item.attributes = value->ulVal;
-  else if (value->vt != VT_EMPTY) return E_FAIL;
+  if (value->vt == VT_UI4)
+    item.attributes = value->ulVal;
+  else if (value->vt != VT_EMPTY)
+    return E_FAIL;
 
   if ((result = archive_.GetProperty(index, kpidIsDir, value)) != S_OK) return result;
-  if (value->vt == VT_BOOL) item.isFolder = value->boolVal != 0;
-  else if (value->vt != VT_EMPTY) return E_FAIL;
+  if (value->vt == VT_BOOL)
+    item.isFolder = value->boolVal != 0;
+  else if (value->vt != VT_EMPTY)
+    return E_FAIL;
   item.isLink = !item.isFolder && IsLinkAttributes(item.attributes);
 
   if ((result = archive_.GetProperty(index, kpidMTime, value)) != S_OK) return result;
-  if (value->vt == VT_FILETIME) item.modified = value->filetime;
-  else if (value->vt != VT_EMPTY) return E_FAIL;
+  if (value->vt == VT_FILETIME)
+    item.modified = value->filetime;
+  else if (value->vt != VT_EMPTY)
+    return E_FAIL;
   return S_OK;
 }
 

@@ -4,8 +4,8 @@
 // can hold (the earliest or the latest), never a wrapped one.
 #pragma once
 
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 
 #include "sdk/archive/arc_types.h"
@@ -18,9 +18,9 @@ inline constexpr std::int64_t kTicksPerSecond = 10'000'000;
 
 inline timespec FileTimeToTimespec(const FILETIME& time) {
   // In 128 bits every FILETIME, less the epoch, is exact; the seconds then fit a 64-bit time_t.
-  const __int128 ticks = static_cast<__int128>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
-                                               time.dwLowDateTime) -
-                         kFileTimeUnixEpoch;
+  const __int128 ticks =
+      static_cast<__int128>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) -
+      kFileTimeUnixEpoch;
   __int128 seconds = ticks / kTicksPerSecond;
   __int128 rest = ticks % kTicksPerSecond;
   if (rest < 0) {
@@ -35,8 +35,7 @@ inline timespec FileTimeToTimespec(const FILETIME& time) {
 }
 
 inline FILETIME TimespecToFileTime(const timespec& time) {
-  const __int128 ticks =
-      static_cast<__int128>(time.tv_sec) * kTicksPerSecond + time.tv_nsec / 100 + kFileTimeUnixEpoch;
+  const __int128 ticks = static_cast<__int128>(time.tv_sec) * kTicksPerSecond + time.tv_nsec / 100 + kFileTimeUnixEpoch;
   constexpr std::uint64_t kLatest = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t held = ticks < 0 ? 0 : ticks > kLatest ? kLatest : static_cast<std::uint64_t>(ticks);
   return {static_cast<std::uint32_t>(held), static_cast<std::uint32_t>(held >> 32)};

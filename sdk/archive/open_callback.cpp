@@ -23,8 +23,7 @@ void SetFileTime(PROPVARIANT* value, const timespec& time) {
 
 }  // namespace
 
-platform::ComPtr<OpenCallback> OpenCallback::Create(const ArcArchiveHandler& handler,
-                                                    const std::wstring& archivePath) {
+platform::ComPtr<OpenCallback> OpenCallback::Create(const ArcArchiveHandler& handler, const std::wstring& archivePath) {
   return platform::ComPtr<OpenCallback>::Adopt(new OpenCallback(handler, archivePath));
 }
 
@@ -76,7 +75,9 @@ HRESULT OpenCallback::GetStream(const wchar_t* name, IInStream** stream) {
   return Guard([&] {
     *stream = nullptr;
     // A sub-archive has no companion volumes; a name with a folder in it is not a companion.
-    if (subArchiveName_ || !name || std::wstring_view(name).find(platform::kWidePathSeparator) != std::wstring_view::npos) return S_FALSE;
+    if (subArchiveName_ || !name ||
+        std::wstring_view(name).find(platform::kWidePathSeparator) != std::wstring_view::npos)
+      return S_FALSE;
     std::wstring path = folder_ + name;
     struct stat info {};
     if (stat(platform::ToUtf8(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return S_FALSE;

@@ -18,10 +18,9 @@
 
 namespace arc7z {
 
-class OpenCallback final
-    : public Callback,
-      public platform::ComObject<IArchiveOpenCallback, IArchiveOpenVolumeCallback,
-                                 IArchiveOpenSetSubArchiveName, ICryptoGetTextPassword> {
+class OpenCallback final : public Callback,
+                           public platform::ComObject<IArchiveOpenCallback, IArchiveOpenVolumeCallback,
+                                                      IArchiveOpenSetSubArchiveName, ICryptoGetTextPassword> {
  public:
   // Looks archivePath up on disk; throws ArcException "Invalid path '…'!" when it names nothing.
   static platform::ComPtr<OpenCallback> Create(const ArcArchiveHandler& handler, const std::wstring& archivePath);

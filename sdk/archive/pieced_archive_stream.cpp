@@ -38,9 +38,12 @@ HRESULT CPiecedArchiveStream::Read(void* data, std::uint32_t size, std::uint32_t
 
 HRESULT CPiecedArchiveStream::Seek(std::int64_t offset, std::uint32_t origin, std::uint64_t* newPosition) {
   std::uint64_t base = 0;
-  if (origin == STREAM_SEEK_CUR) base = position_;
-  else if (origin == STREAM_SEEK_END) base = length_;
-  else if (origin != STREAM_SEEK_SET) return E_INVALIDARG;
+  if (origin == STREAM_SEEK_CUR)
+    base = position_;
+  else if (origin == STREAM_SEEK_END)
+    base = length_;
+  else if (origin != STREAM_SEEK_SET)
+    return E_INVALIDARG;
   if (offset < 0) {
     const std::uint64_t back = static_cast<std::uint64_t>(-(offset + 1)) + 1;  // no overflow at the minimum
     if (back > base) return HRESULT_NEGATIVE_SEEK;

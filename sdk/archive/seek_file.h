@@ -10,8 +10,10 @@
 namespace arc7z {
 
 inline HRESULT SeekFile(int fd, std::int64_t offset, std::uint32_t origin, std::uint64_t* newPosition) {
-  int whence = origin == STREAM_SEEK_SET ? SEEK_SET : origin == STREAM_SEEK_CUR ? SEEK_CUR
-             : origin == STREAM_SEEK_END ? SEEK_END : -1;
+  int whence = origin == STREAM_SEEK_SET   ? SEEK_SET
+               : origin == STREAM_SEEK_CUR ? SEEK_CUR
+               : origin == STREAM_SEEK_END ? SEEK_END
+                                           : -1;
   if (whence < 0) return E_INVALIDARG;
   off_t position = lseek(fd, offset, whence);
   if (position < 0) return errno == EINVAL ? HRESULT_NEGATIVE_SEEK : HResultFromErrno(errno);

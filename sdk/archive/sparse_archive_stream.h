@@ -19,8 +19,7 @@ class CSparseArchiveStream final : public CPiecedArchiveStream {
 
  private:
   ~CSparseArchiveStream() override = default;
-  HRESULT ReadBetweenPieces(std::uint64_t position, void* data, std::uint32_t count,
-                            std::uint32_t& processed) override;
+  HRESULT ReadBetweenPieces(std::uint64_t position, void* data, std::uint32_t count, std::uint32_t& processed) override;
 
   std::atomic<bool> strayRead_{false};
 };

@@ -9,9 +9,9 @@
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/window/window.h"
-#include "tests/support/xvfb_server.h"
 #include "tests/support/process_lifetime.h"
 #include "tests/support/waitable_log.h"
+#include "tests/support/xvfb_server.h"
 
 struct LauncherTestAccess {
   static void SetRunning(QeldGameLauncherVantu& launcher, bool running) { launcher.mRunning = running; }
@@ -46,8 +46,8 @@ TEST(GameWindowSearch, PausesWhileAbsentKeepsTheGameWindowAndEndsWithTheLauncher
   wc.lpfnWndProc = PlainProc;
   wc.lpszClassName = L"GameWindowSearchTest";
   RegisterClassExW(&wc);
-  HWND game = CreateWindowExW(0, L"GameWindowSearchTest", L"Ormavel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                              100, nullptr, nullptr, nullptr, nullptr);
+  HWND game = CreateWindowExW(0, L"GameWindowSearchTest", L"Ormavel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                              nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(game, nullptr);
   ASSERT_TRUE(testing_support::eventually([&] { return LauncherTestAccess::GameWindow(*launcher) != nullptr; }));
   EXPECT_EQ(LauncherTestAccess::GameWindow(*launcher), game);

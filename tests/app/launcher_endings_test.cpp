@@ -3,10 +3,10 @@
 // the channel. Each ends through WM_CLOSE to the main window, so no hidden launcher keeps the
 // single-instance lock. And the channel address the game is given when port 66 cannot be had.
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +98,7 @@ TEST_F(LauncherEndings, LoginResultThatCannotStartTheGameEndsTheLauncher) {
     for (const auto& line : capture.lines())
       if (line != "Notify") lines.push_back(line);  // the window's own notifications
     EXPECT_EQ(lines, (std::vector<std::string>{"QeldGameLauncherVantu onLoginSucc", "AppLogin, parse json fail",
-                                                         "QeldGameLauncherVantu OnClose!!!"}))
+                                               "QeldGameLauncherVantu OnClose!!!"}))
         << result;
   }
 }
@@ -141,15 +141,18 @@ TEST_F(LauncherEndings, AGameInAFolderOthersCouldChangeIsNotStarted) {
        "writable by group or others (mode 0777)"},
       {"game folder opened to the group", [](const auto&, const auto& game) { chmod(game.c_str(), 0775); },
        "writable by group or others (mode 0775)"},
-      {"game folder swapped for a link", [](const auto&, const auto& game) {
+      {"game folder swapped for a link",
+       [](const auto&, const auto& game) {
          std::filesystem::rename(game, game.string() + ".moved");
          std::filesystem::create_directory_symlink(game.string() + ".moved", game);
-       }, "a link or not a folder"},
+       },
+       "a link or not a folder"},
   };
   for (const Case& c : cases) {
     const auto install = scratch_ / c.name;
     const auto ran = install / "ran";
-    const auto game = scratch_.write(std::string(c.name) + "/qeld/Game.exe", "#!/bin/sh\ntouch '" + ran.string() + "'\n");
+    const auto game =
+        scratch_.write(std::string(c.name) + "/qeld/Game.exe", "#!/bin/sh\ntouch '" + ran.string() + "'\n");
     chmod(game.c_str(), 0755);
     c.change(install, game.parent_path());
     QeldGameLauncherVantu& launcher = newLauncher();

@@ -11,9 +11,9 @@
 #include <future>
 #include <thread>
 
-#include "app/qeld_game_launcher_vantu.h"
 #include "app/lib/launcher_constants.h"
 #include "app/lib/player_messages.h"
+#include "app/qeld_game_launcher_vantu.h"
 #include "install/menu_entry.h"
 #include "install/uninstall_registration.h"
 #include "install/uninstall_script.h"
@@ -21,10 +21,10 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
-#include "tests/support/waitable_log.h"
-#include "ui/control/button.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skin_fixtures.h"
+#include "tests/support/waitable_log.h"
+#include "ui/control/button.h"
 #include "ui/control/label.h"
 #include "ui/control/progress.h"
 #include "ui/skin/skin_source.h"
@@ -143,8 +143,9 @@ TEST_F(LauncherMainWindow, CommunityButtonOpensTheCommunityPage) {
 // uninstall, which tells the main loop to quit before the first paint.
 TEST_F(LauncherMainWindow, OnlyAnArgumentBeginningWithDashUninstallRunsTheUninstall) {
   std::filesystem::create_directories(scratch / "disk");
-  ScopedEnv mounts("QELD_MOUNTINFO",
-                   scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
+  ScopedEnv mounts(
+      "QELD_MOUNTINFO",
+      scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
   struct Case {
     std::vector<std::string> arguments;
     bool uninstall;
@@ -181,8 +182,9 @@ TEST_F(LauncherMainWindow, OnlyAnArgumentBeginningWithDashUninstallRunsTheUninst
 // free, goes through.
 TEST_F(LauncherMainWindow, AnUninstallWhoseScriptCannotBeWrittenRemovesNothingAndSaysSo) {
   std::filesystem::create_directories(scratch / "disk");
-  ScopedEnv mounts("QELD_MOUNTINFO",
-                   scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
+  ScopedEnv mounts(
+      "QELD_MOUNTINFO",
+      scratch.write("mountinfo", "30 1 8:0 / " + (scratch / "disk").string() + " rw - ext4 /dev/q rw\n").string());
   const std::filesystem::path settings = scratch / "data" / "QELD_VANTU";
   const std::filesystem::path script = settings / install::kUninstallScriptName;
   std::filesystem::create_directories(script);
@@ -193,8 +195,8 @@ TEST_F(LauncherMainWindow, AnUninstallWhoseScriptCannotBeWrittenRemovesNothingAn
     if (RegOpenKeyExA(HKEY_CURRENT_USER, install::kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     char data[256] = {};
     DWORD size = sizeof data;
-    const bool found = RegQueryValueExA(key, "UninstallString", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) ==
-                       ERROR_SUCCESS;
+    const bool found = RegQueryValueExA(key, "UninstallString", nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                                        &size) == ERROR_SUCCESS;
     RegCloseKey(key);
     return found;
   };

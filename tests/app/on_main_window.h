@@ -18,17 +18,19 @@
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
+#include "tests/support/on_private_display.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/waitable_log.h"
 #include "tests/support/skin_fixtures.h"
+#include "tests/support/waitable_log.h"
 #include "ui/control/label.h"
 #include "ui/control/progress.h"
 #include "ui/skin/skin_source.h"
-#include "tests/support/on_private_display.h"
 
 // The controller asks the test's package service instead of the compiled-in one.
 struct LauncherTestAccess {
-  static void UseService(QeldGameLauncherVantu& launcher, const std::string& url) { launcher.mApi = HobraSdk::Api(url); }
+  static void UseService(QeldGameLauncherVantu& launcher, const std::string& url) {
+    launcher.mApi = HobraSdk::Api(url);
+  }
 };
 
 namespace told_testing {
@@ -108,8 +110,8 @@ class OnMainWindow : public testing_support::OnPrivateDisplay {
   // Debug lines that begin with `start`.
   int linesStarting(const std::string& start) const {
     const std::vector<std::string> lines = capture_.lines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                          [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
   }
 
   // How many package queries the launcher started (launchers of earlier tests in this process

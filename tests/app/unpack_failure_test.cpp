@@ -50,7 +50,8 @@ TEST_F(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
   // No window: the pipeline steps need none. It outlives the new query, as in the launcher.
   auto* launcher = testing_support::KeptForTheProcess(new QeldGameLauncherVantu);
   launcher->OnDownloadSucc(archive.string());
-  ASSERT_TRUE(testing_support::eventually([&] { return capture_.contains("删除压缩文件成功！"); })) << capture_.lines().size();
+  ASSERT_TRUE(testing_support::eventually([&] { return capture_.contains("删除压缩文件成功！"); }))
+      << capture_.lines().size();
   EXPECT_TRUE(capture_.contains("解压缩失败！" + archive.string()));
   EXPECT_FALSE(capture_.contains("解压缩成功！"));
   EXPECT_FALSE(std::filesystem::exists(archive));
@@ -63,7 +64,8 @@ TEST_F(UnpackFailure, ArchiveIsDeletedAndThePackageQueriedAgain) {
     return false;
   }));
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld/Game.exe"));
-  EXPECT_TRUE(std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld.unpacking")) << "an unpacking that failed is not marked";
+  EXPECT_TRUE(std::filesystem::exists(scratch_ / "disk/qeld_vantu/qeld.unpacking"))
+      << "an unpacking that failed is not marked";
 }
 
 // A launcher ended while it unpacked a package left the game executable of the new version among
@@ -78,7 +80,8 @@ TEST_F(UnpackFailure, AGameWhoseUnpackingDidNotFinishIsInstalledAgain) {
   launcher->OnGetGameSuccCallback("1.0.3.12", true, "http://127.0.0.1:9/full.7z", "http://127.0.0.1:9/update.7z");
 
   EXPECT_TRUE(capture_.contains("local file_version: 1.0.3.12, file version: 1.0.3.12"));
-  EXPECT_TRUE(capture_.contains("上次解压未完成，重新安装完整的游戏：" + (scratch_ / "disk/qeld_vantu/qeld.unpacking").string()));
+  EXPECT_TRUE(capture_.contains("上次解压未完成，重新安装完整的游戏：" +
+                                (scratch_ / "disk/qeld_vantu/qeld.unpacking").string()));
   EXPECT_TRUE(capture_.contains("exe version info is empty. start download game"));
   EXPECT_FALSE(capture_.contains("exe version info is NOT empty."));
 }

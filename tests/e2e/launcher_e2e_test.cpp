@@ -18,8 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +37,6 @@
 #include "install/uninstall_registration.h"
 #include "platform/registry/registry.h"
 #include "tests/e2e/program.h"
-#include "tests/support/xvfb_server.h"
 #include "tests/support/desktop_file_check.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/private_network.h"
@@ -46,6 +45,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/waitable_log.h"
+#include "tests/support/xvfb_server.h"
 #include "tools/publisher/publisher.h"
 // Last: Xlib's macros.
 #include "tests/e2e/mapped_windows.h"
@@ -220,9 +220,9 @@ struct World {
 // One launcher run as the player lived it: what they saw, and how it ended.
 struct Walk {
   std::optional<int> code;
-  Lines lines;           // the launcher's debug lines
-  Lines atLoginPage;     // the launcher's mapped windows once the login page was asked for
-  Lines whileGameRuns;   // ... once the game had connected (before it paid), given 3 s to go
+  Lines lines;                                      // the launcher's debug lines
+  Lines atLoginPage;                                // the launcher's mapped windows once the login page was asked for
+  Lines whileGameRuns;                              // ... once the game had connected (before it paid), given 3 s to go
   std::vector<testing_support::ShownWindow> shown;  // every window it mapped, as it was then
   bool reachedLoginPage = false;
   bool reachedGame = false;
@@ -283,7 +283,7 @@ class LauncherEndToEnd : public testing::Test {
   // Runs the launcher (`command`) in `world` to its end, looking at its windows once the login
   // page has been asked for and once the game has connected; `atLoginPage` runs then too.
   Walk play(const std::vector<std::string>& command, const World& world, const fs::path& log,
-           const std::function<void(pid_t launcher)>& atLoginPage = {}) {
+            const std::function<void(pid_t launcher)>& atLoginPage = {}) {
     Walk seen;
     testing_support::MappedWindows windows(xvfb_->display());
     EXPECT_TRUE(windows.ok());
@@ -294,8 +294,8 @@ class LauncherEndToEnd : public testing::Test {
     testing_support::eventually(
         [&] {
           seen.atLoginPage = windows.of(run.pid());
-          seen.reachedLoginPage = AnyStartsWith(publisher_->events(), "GET /web-sdk/") &&
-                                  Contains(seen.atLoginPage, kLoginWindowSize);
+          seen.reachedLoginPage =
+              AnyStartsWith(publisher_->events(), "GET /web-sdk/") && Contains(seen.atLoginPage, kLoginWindowSize);
           return seen.reachedLoginPage || ended();
         },
         kRunPatience);
@@ -337,20 +337,21 @@ class LauncherEndToEnd : public testing::Test {
     for (const auto& window : run.shown) {
       ++titles[window.title];
       EXPECT_EQ(window.wmClass, "qeld-launcher/qeld-launcher") << window.title << " " << window.size;
-      EXPECT_EQ(window.iconSizes, (std::vector<unsigned long>(std::begin(World::kIconSizes), std::end(World::kIconSizes))))
+      EXPECT_EQ(window.iconSizes,
+                (std::vector<unsigned long>(std::begin(World::kIconSizes), std::end(World::kIconSizes))))
           << window.title << " " << window.size;
     }
     EXPECT_GE(titles["QeldGameLauncherVantu"], 2);  // the main window, the login window
     EXPECT_GE(titles["pay"], 1);
 
     const std::string archive = (world.installFolder / "qeld.cache").string();
-    EXPECT_TRUE(InOrder(lines, {"Notify", "OnGetGameSuccCallback~~~", "gameFolder: " + world.installFolder.string(),
-                                "zipFileName: " + archive, "exePath: " + world.gameExe.string(),
-                                "local file_version: , file version: " QELD_DEMO_GAME_VERSION,
-                                "exe version info is empty. start download game", "OnDownloadSucc, " + archive,
-                                "解压缩成功！", "删除压缩文件成功！",
-                                "Copy Launcher, from " + launcher.string() + " to " + installedCopy.string(),
-                                "QeldGameLauncherVantu onLoginSucc"}))
+    EXPECT_TRUE(InOrder(
+        lines,
+        {"Notify", "OnGetGameSuccCallback~~~", "gameFolder: " + world.installFolder.string(), "zipFileName: " + archive,
+         "exePath: " + world.gameExe.string(), "local file_version: , file version: " QELD_DEMO_GAME_VERSION,
+         "exe version info is empty. start download game", "OnDownloadSucc, " + archive, "解压缩成功！",
+         "删除压缩文件成功！", "Copy Launcher, from " + launcher.string() + " to " + installedCopy.string(),
+         "QeldGameLauncherVantu onLoginSucc"}))
         << Joined(lines);
     EXPECT_TRUE(AnyStartsWith(lines, "OnDownloadStart, localFileLength = 0, fileTotalLength = ")) << Joined(lines);
     EXPECT_FALSE(fs::exists(archive));
@@ -403,9 +404,9 @@ class LauncherEndToEnd : public testing::Test {
         "web_socket!=!" + channel + ",uid!=!" + uid + ",login_token!=!" + token + ",device!=!" + device;
     const std::string maskedArguments = "web_socket!=!" + channel + ",uid!=!" + uid + ",login_token!=!" +
                                         token.substr(0, 4) + "…,device!=!" + device.substr(0, 4) + "…";
-    EXPECT_TRUE(InOrder(lines, {"QeldGameLauncherVantu, uid: " + uid + ", token: " + token.substr(0, 4) + "…",
-                                "开启游戏~！", "startWebSocketServer~！", world.gameExe.string() + " " + maskedArguments,
-                                "OnWebSocketOpenCallback"}))
+    EXPECT_TRUE(InOrder(
+        lines, {"QeldGameLauncherVantu, uid: " + uid + ", token: " + token.substr(0, 4) + "…", "开启游戏~！",
+                "startWebSocketServer~！", world.gameExe.string() + " " + maskedArguments, "OnWebSocketOpenCallback"}))
         << Joined(lines);
     // Neither the token nor the identity is in the launcher's output, whole.
     for (const std::string& line : lines) {
@@ -421,13 +422,15 @@ class LauncherEndToEnd : public testing::Test {
     // "pay" opened the payment page (rewritten address) in the pay window, which closed again:
     // only then could the channel thread take "game_exit".
     EXPECT_TRUE(AnyStartsWith(lines, "pay_url: ")) << Joined(lines);
-    auto payLine = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("pay_url: ", 0) == 0; });
+    auto payLine =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("pay_url: ", 0) == 0; });
     if (payLine != lines.end()) {
       EXPECT_NE(payLine->find("%26sub%3D"), std::string::npos) << *payLine;
       EXPECT_EQ(payLine->find("&sub="), std::string::npos) << *payLine;
     }
     EXPECT_TRUE(AnyStartsWith(publisher_->events(), "GET /pay/")) << Joined(publisher_->events());
-    EXPECT_TRUE(InOrder(lines, {"OnWebSocketMessageCallback: {\"cmd\":\"game_exit\"}", "QeldGameLauncherVantu OnClose!!!"}))
+    EXPECT_TRUE(
+        InOrder(lines, {"OnWebSocketMessageCallback: {\"cmd\":\"game_exit\"}", "QeldGameLauncherVantu OnClose!!!"}))
         << Joined(lines);
 
     // The launcher has ended, and its browser with it; the game goes on.
@@ -478,11 +481,12 @@ class LauncherEndToEnd : public testing::Test {
     EXPECT_TRUE(testing_support::eventually(
         [&] {
           return !fs::exists(world.installFolder) && !fs::exists(world.desktopShortcut) && !fs::exists(script) &&
-                 std::none_of(world.icons.begin(), world.icons.end(), [](const fs::path& icon) { return fs::exists(icon); });
+                 std::none_of(world.icons.begin(), world.icons.end(),
+                              [](const fs::path& icon) { return fs::exists(icon); });
         },
         std::chrono::seconds(30)))
-        << "left: " << fs::exists(world.installFolder) << fs::exists(world.desktopShortcut) << fs::exists(script)
-        << " " << Joined(FolderEntries(world.installFolder)) << Joined(FolderEntries(world / "data/icons"));
+        << "left: " << fs::exists(world.installFolder) << fs::exists(world.desktopShortcut) << fs::exists(script) << " "
+        << Joined(FolderEntries(world.installFolder)) << Joined(FolderEntries(world / "data/icons"));
     EXPECT_TRUE(fs::is_regular_file(world.settings / "data.cof"));
     EXPECT_TRUE(fs::exists(world.disk));
   }
@@ -509,7 +513,8 @@ class LauncherEndToEnd : public testing::Test {
     const std::string lostBytes = ReadFile(lost), changedBytes = ReadFile(changed);
     const fs::path playerFile = game / "data/my-notes.txt";
     std::ofstream(playerFile) << "the player's own\n";
-    struct stat exeBefore {}, playerBefore {};
+    struct stat exeBefore {
+    }, playerBefore{};
     ASSERT_EQ(stat(world.gameExe.c_str(), &exeBefore), 0);
     ASSERT_EQ(stat(playerFile.c_str(), &playerBefore), 0);
     const auto untouched = [&](const fs::path& file, const struct stat& before) {
@@ -597,7 +602,8 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartsRepairThenU
     ASSERT_TRUE(testing_support::eventually([&] {
       if ((endedEarly = run.wait(std::chrono::milliseconds(0)))) return true;
       return Contains(ReadLines(log), "Notify");
-    })) << "no first paint yet:\n" << ReadFile(log);
+    })) << "no first paint yet:\n"
+        << ReadFile(log);
     ASSERT_FALSE(endedEarly) << "ended with " << *endedEarly << ":\n" << ReadFile(log);
 
     const fs::path secondLog = world_ / "second.log";
@@ -625,10 +631,14 @@ TEST_F(LauncherEndToEnd, FirstStartInstallsAndPlaysThenUpToDateStartsRepairThenU
     Lines report = ReadLines(world_ / "game-report.txt");
     ASSERT_FALSE(report.empty());
     EXPECT_TRUE(AnyStartsWith(report, "arguments: web_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!")) << Joined(report);
-    EXPECT_TRUE(std::any_of(report.begin(), report.end(), [&](const std::string& l) {
-      return l.rfind("arguments: ", 0) == 0 && l.size() > device.size() &&
-             l.compare(l.size() - device.size() - 9, std::string::npos, "device!=!" + device) == 0;
-    })) << device << "\n" << Joined(report);
+    EXPECT_TRUE(std::any_of(report.begin(), report.end(),
+                            [&](const std::string& l) {
+                              return l.rfind("arguments: ", 0) == 0 && l.size() > device.size() &&
+                                     l.compare(l.size() - device.size() - 9, std::string::npos, "device!=!" + device) ==
+                                         0;
+                            }))
+        << device << "\n"
+        << Joined(report);
     EXPECT_FALSE(AnyStartsWith(lines, "Copy Launcher")) << Joined(lines);
     for (const auto& event : publisherEventsSince(eventsBefore))
       EXPECT_EQ(event.find("/packages/"), std::string::npos) << event;
@@ -677,7 +687,8 @@ TEST_F(LauncherEndToEnd, AnOrdinaryUserWalksTheWholeRoad) {
   EXPECT_EQ(runningAs, id + "\t" + id + "\t" + id + "\t" + id);  // real, effective, saved, file system
 
   // Port 66 is refused; the channel listens where the system lets it, and the game goes there.
-  EXPECT_TRUE(Contains(run.lines, "WebSocketServer cannot listen on 127.0.0.1:66: Permission denied")) << Joined(run.lines);
+  EXPECT_TRUE(Contains(run.lines, "WebSocketServer cannot listen on 127.0.0.1:66: Permission denied"))
+      << Joined(run.lines);
   std::string port;
   for (const auto& line : run.lines) {
     const std::string prefix = "WebSocketServer listens on 127.0.0.1:", suffix = " instead";
@@ -701,13 +712,15 @@ TEST_F(LauncherEndToEnd, AnOrdinaryUserWalksTheWholeRoad) {
   };
   Lines shown;
   for (const auto& window : run.shown) shown.push_back(window.title + " " + window.size + " " + window.wmClass);
-  std::printf("as uid %s: channel on port %s; launcher windows at the login page [%s], while the game ran [%s]; "
-              "shown [%s]\n%s",
-              id.c_str(), port.c_str(), listed(run.atLoginPage).c_str(), listed(run.whileGameRuns).c_str(),
-              listed(shown).c_str(), sandbox.detail.c_str());
+  std::printf(
+      "as uid %s: channel on port %s; launcher windows at the login page [%s], while the game ran [%s]; "
+      "shown [%s]\n%s",
+      id.c_str(), port.c_str(), listed(run.atLoginPage).c_str(), listed(run.whileGameRuns).c_str(),
+      listed(shown).c_str(), sandbox.detail.c_str());
 
   // What the launcher wrote belongs to the player.
-  for (const fs::path& file : {player_->installedCopy, player_->desktopShortcut, player_->menuEntry, player_->icons[0]}) {
+  for (const fs::path& file :
+       {player_->installedCopy, player_->desktopShortcut, player_->menuEntry, player_->icons[0]}) {
     struct stat installed {};
     ASSERT_EQ(stat(file.c_str(), &installed), 0) << file;
     EXPECT_EQ(installed.st_uid, player) << file;
@@ -725,7 +738,8 @@ TEST_F(LauncherEndToEnd, AnOrdinaryUserWalksTheWholeRoad) {
 TEST_F(LauncherEndToEnd, ThePackageComesFromAnHttpsCdnThatIsRestartedMidDownload) {
   const testing_support::TestCertificateAuthority authority(scratch_ / "authority");
   // Slow enough that the download is caught in its middle.
-  testing_support::NginxServer cdn(scratch_ / "cdn", {scratch_ / "publisher", authority.issue("cdn"), "limit_rate 1m;"});
+  testing_support::NginxServer cdn(scratch_ / "cdn",
+                                   {scratch_ / "publisher", authority.issue("cdn"), "limit_rate 1m;"});
   publisher::PublisherConfig config = publisherConfig();
   config.packageRedirect = cdn.url("");
   publisher_->Stop();
@@ -751,13 +765,15 @@ TEST_F(LauncherEndToEnd, ThePackageComesFromAnHttpsCdnThatIsRestartedMidDownload
   cdn.stop();
   const std::uintmax_t heldWhileDown = held();
   ASSERT_TRUE(testing_support::eventually([&] { return AnyStartsWith(ReadLines(log), "shown: "); }, kRunPatience))
-      << "the player was not told that the CDN is gone:\n" << ReadFile(log);
+      << "the player was not told that the CDN is gone:\n"
+      << ReadFile(log);
   EXPECT_EQ(held(), heldWhileDown);  // nothing of a failed attempt was kept
   ASSERT_TRUE(cdn.start());
 
   const bool reachedLoginPage = testing_support::eventually(
       [&] {
-        return (AnyStartsWith(publisher_->events(), "GET /web-sdk/") && Contains(windows.of(run.pid()), kLoginWindowSize)) ||
+        return (AnyStartsWith(publisher_->events(), "GET /web-sdk/") &&
+                Contains(windows.of(run.pid()), kLoginWindowSize)) ||
                ended();
       },
       kRunPatience);
@@ -798,7 +814,8 @@ TEST_F(LauncherEndToEnd, AFirstStartTakesThePlayersProxyEverywhere) {
 
   const bool reachedLoginPage = testing_support::eventually(
       [&] {
-        return (AnyStartsWith(publisher_->events(), "GET /web-sdk/") && Contains(windows.of(run.pid()), kLoginWindowSize)) ||
+        return (AnyStartsWith(publisher_->events(), "GET /web-sdk/") &&
+                Contains(windows.of(run.pid()), kLoginWindowSize)) ||
                ended();
       },
       kRunPatience);

@@ -12,8 +12,8 @@
 
 #include "tests/e2e/program.h"
 #include "tests/support/dropping_display.h"
-#include "tests/support/xvfb_server.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ TEST(LauncherWithoutDisplay, SaysSoInOneLineEndsAtOnceAndWritesNothing) {
   testing_support::ScratchDir scratch;
   // A server that asks for a cookie the launcher does not have.
   const fs::path cookies = scratch.write("cookies", "");
-  ASSERT_EQ(std::system(("xauth -q -f '" + cookies.string() + "' add :0 . 0123456789abcdef0123456789abcdef").c_str()), 0);
+  ASSERT_EQ(std::system(("xauth -q -f '" + cookies.string() + "' add :0 . 0123456789abcdef0123456789abcdef").c_str()),
+            0);
   testing_support::XvfbServer refusing("640x480x24", {"-auth", cookies.string()});
   testing_support::DroppingDisplay dropping;
   const std::string missing = ":" + std::to_string(testing_support::UnusedDisplayNumber());

@@ -27,7 +27,7 @@ namespace testing_support {
 // One window as it was when it was mapped.
 struct ShownWindow {
   pid_t pid = 0;
-  std::string size, title, wmClass;  // "WIDTHxHEIGHT", WM_NAME, "res_name/res_class"
+  std::string size, title, wmClass;      // "WIDTHxHEIGHT", WM_NAME, "res_name/res_class"
   std::vector<unsigned long> iconSizes;  // the width of each image in _NET_WM_ICON
 };
 
@@ -112,7 +112,8 @@ class MappedWindows {
       if (hint.res_class) XFree(hint.res_class);
     }
     const auto icon = cardinals(d, w, "_NET_WM_ICON");
-    for (std::size_t at = 0; at + 2 <= icon.size(); at += 2 + icon[at] * icon[at + 1]) seen.iconSizes.push_back(icon[at]);
+    for (std::size_t at = 0; at + 2 <= icon.size(); at += 2 + icon[at] * icon[at + 1])
+      seen.iconSizes.push_back(icon[at]);
     return seen;
   }
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "tests/e2e/program.h"
-#include "tests/support/xvfb_server.h"
 #include "tests/support/private_network.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/waitable_log.h"
+#include "tests/support/xvfb_server.h"
 // Last: Xlib's macros.
 #include "tests/support/x_stacking.h"
 

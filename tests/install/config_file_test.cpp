@@ -36,13 +36,13 @@ TEST(ConfigFile, ParsesLinesAsTheFileFormatSays) {
     std::optional<std::string> value;
   } expectations[] = {
       {"install_path", "/data/qeld_vantu"},
-      {"uuid", "first"},                         // the first occurrence wins
-      {"#uuid", std::nullopt},                   // comments carry nothing
-      {"zeta", "a=b=c"},                         // split at the first "="
+      {"uuid", "first"},        // the first occurrence wins
+      {"#uuid", std::nullopt},  // comments carry nothing
+      {"zeta", "a=b=c"},        // split at the first "="
       {"", "empty key"},
-      {"lonely line", "lonely line"},            // no "=": key and value are the line
+      {"lonely line", "lonely line"},  // no "=": key and value are the line
       {" value # not a comment", " value # not a comment"},
-      {"value", std::nullopt},                   // nothing is trimmed
+      {"value", std::nullopt},  // nothing is trimmed
   };
   for (const auto& e : expectations) EXPECT_EQ(file.find(e.key), e.value) << "key [" << e.key << "]";
   EXPECT_EQ(file.text(),
@@ -66,7 +66,7 @@ TEST(ConfigFile, OddContentIsReadWithoutLosingEntries) {
       {"\n\n\n", ""},
       {"uuid=abc\n\ninstall_path=/x\n\n", "install_path=/x\nuuid=abc\n"},
       {"uuid=abc\r\ninstall_path=/x\r\n", "install_path=/x\nuuid=abc\n"},  // desktop text-mode line ends
-      {"uuid=abc", "uuid=abc\n"},                                           // no final line end
+      {"uuid=abc", "uuid=abc\n"},                                          // no final line end
       {"bin\0ary=\xff\xfe\x01\nuuid=u\n"s, "bin\0ary=\xff\xfe\x01\nuuid=u\n"s},
       {"uuid=" + longValue + "\ninstall_path=/x\n", "install_path=/x\nuuid=" + longValue + "\n"},
   };

@@ -49,8 +49,8 @@ TEST(DesktopShortcut, WrittenIntoTheUsersDesktopFolderWithItsIconAndReplaced) {
     const std::string dimensions = std::to_string(size) + "x" + std::to_string(size);
     const fs::path icon = scratch / "data/icons/hicolor" / dimensions / "apps/qeld-launcher.png";
     expected.push_back(icon.string());
-    EXPECT_EQ(ReadFile(icon), ReadFile(std::string(QELD_SOURCE_DIR) + "/resources/icon/qeld-launcher-" +
-                                       std::to_string(size) + ".png"))
+    EXPECT_EQ(ReadFile(icon),
+              ReadFile(std::string(QELD_SOURCE_DIR) + "/resources/icon/qeld-launcher-" + std::to_string(size) + ".png"))
         << icon;
   }
   EXPECT_EQ(install::ApplicationIconPaths(), expected);

@@ -78,11 +78,11 @@ TEST_F(DeviceIdTest, StoredOnceThenStable) {
 TEST_F(DeviceIdTest, AStoredValueNotOfTheIdentityFormIsReplaced) {
   const std::string stored[] = {
       "not a uuid at all",
-      "0123abcd-0123-4567-89ab-0123456789a\"",                 // a quote where a digit belongs
-      "0123abcd-0123-4567-89ab-0123456789ab&x=1",             // longer, with a query key
-      "0123abcd-0123-4567-89ab-0123456789a",                  // one digit short
-      "0123ABCD-0123-4567-89AB-0123456789AB",                 // upper case
-      "0123abcd+0123-4567-89ab-0123456789ab",                 // a wrong separator
+      "0123abcd-0123-4567-89ab-0123456789a\"",     // a quote where a digit belongs
+      "0123abcd-0123-4567-89ab-0123456789ab&x=1",  // longer, with a query key
+      "0123abcd-0123-4567-89ab-0123456789a",       // one digit short
+      "0123ABCD-0123-4567-89AB-0123456789AB",      // upper case
+      "0123abcd+0123-4567-89ab-0123456789ab",      // a wrong separator
   };
   for (const std::string& value : stored) {
     SCOPED_TRACE(value);
@@ -123,8 +123,8 @@ TEST(RandomSeed, FailingRandomSourceIsReportedNotFatal) {
     platform::DebugCapture capture;
     std::uint32_t one = SeedFromSystem();
     std::uint32_t two = SeedFromSystem();
-    bool ok = capture.count("invalid random_device value") == 2 && one != two &&
-              std::regex_match(GenerateUuid(), kForm);
+    bool ok =
+        capture.count("invalid random_device value") == 2 && one != two && std::regex_match(GenerateUuid(), kForm);
     _exit(ok ? 0 : 1);
   }
   int status = 0;

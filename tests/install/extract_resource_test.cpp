@@ -56,8 +56,8 @@ TEST_F(ExtractResourceTest, IdenticalFileIsLeftAlone) {
 
 // A library cut short by an earlier failed write, or otherwise damaged, must not stay for ever.
 TEST_F(ExtractResourceTest, DifferingFileIsReplacedWhole) {
-  for (std::string damaged : {std::string(), library.substr(0, library.size() / 2), library + "x",
-                              std::string(library.size(), 'z')}) {
+  for (std::string damaged :
+       {std::string(), library.substr(0, library.size() / 2), library + "x", std::string(library.size(), 'z')}) {
     scratch.write("data/QELD_VANTU/ln7zxa.dll", damaged);
     EXPECT_TRUE(ExtractResource(L"Dll7zxa", target.wstring()));
     EXPECT_EQ(ReadFile(target), library);

@@ -74,7 +74,8 @@ std::vector<Writer> writers() {
 // Every entry below the folder, recursively.
 std::set<std::string> entries(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(fs::relative(entry.path(), folder).string());
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(entry.path(), folder).string());
   return names;
 }
 
@@ -111,8 +112,8 @@ TEST_F(FileReplacement, AWriterKilledOrFailingHalfWayLeavesTheOldFileAndNoTempor
     rlim_t limit;
     bool killed;
   };
-  for (const Interruption& cut : {Interruption{"killed at its first byte", 0, true},
-                                  Interruption{"a write fails after 100 bytes", 100, false}}) {
+  for (const Interruption& cut :
+       {Interruption{"killed at its first byte", 0, true}, Interruption{"a write fails after 100 bytes", 100, false}}) {
     for (const Writer& writer : writers()) {
       SCOPED_TRACE(std::string(writer.name) + ", " + cut.name);
       ASSERT_TRUE(writer.write(scratch_.path(), 0));
@@ -128,7 +129,8 @@ TEST_F(FileReplacement, AWriterKilledOrFailingHalfWayLeavesTheOldFileAndNoTempor
       EXPECT_EQ(ReadFile(scratch_ / writer.target), before);
       std::set<std::string> left = entries(scratch_.path());
       if (cut.killed && !testing_support::SupportsUnnamedFiles(scratch_.path()))  // a hidden temporary may stay
-        std::erase_if(left, [](const std::string& name) { return fs::path(name).filename().string().starts_with("."); });
+        std::erase_if(left,
+                      [](const std::string& name) { return fs::path(name).filename().string().starts_with("."); });
       EXPECT_EQ(left, entriesBefore);
     }
   }

@@ -47,8 +47,14 @@ class InstallLocationTest : public testing::Test {
 
 TEST_F(InstallLocationTest, FixedDiskWithMostFreeSpaceIsChosen) {
   std::string big = disk("big");
-  mountTable({{"/proc", "ext4"}, {big, "ext4"}, {"/sys", "xfs"}, {disk("removable"), "weirdfs"},
-              {disk("net"), "nfs4"}, {disk("cd"), "iso9660"}, {disk("ram"), "tmpfs"}, {unusable, "ext4"}});
+  mountTable({{"/proc", "ext4"},
+              {big, "ext4"},
+              {"/sys", "xfs"},
+              {disk("removable"), "weirdfs"},
+              {disk("net"), "nfs4"},
+              {disk("cd"), "iso9660"},
+              {disk("ram"), "tmpfs"},
+              {unusable, "ext4"}});
   platform::DebugCapture capture;
   testing::internal::CaptureStdout();
   EXPECT_EQ(ChooseInstallDisk(), big + "/");
@@ -56,7 +62,8 @@ TEST_F(InstallLocationTest, FixedDiskWithMostFreeSpaceIsChosen) {
 
   Lines lines = capture.lines();
   ASSERT_EQ(lines.size(), 15u);
-  Lines expectedStart = {"硬盘/proc/", "/proc/ totalspace:0.000000 MB", "/proc/ freespace:0.000000 MB", "硬盘" + big + "/"};
+  Lines expectedStart = {"硬盘/proc/", "/proc/ totalspace:0.000000 MB", "/proc/ freespace:0.000000 MB",
+                         "硬盘" + big + "/"};
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4), expectedStart);
   EXPECT_TRUE(lines[4].starts_with(big + "/ totalspace:") && lines[4].ends_with(" MB")) << lines[4];
   EXPECT_TRUE(lines[5].starts_with(big + "/ freespace:") && lines[5].ends_with(" MB")) << lines[5];

@@ -22,11 +22,11 @@ TEST(MenuEntry, WrittenWithTheRepairAndUninstallActionsAndRemoved) {
 
   ASSERT_TRUE(install::WriteMenuEntry("Ormavel", "/media/my disk/qeld_vantu/Ashveiled.exe"));
   const std::string text = ReadFile(entry);
-  for (const char* line : {"Name=Ormavel", "Exec=\"/media/my disk/qeld_vantu/Ashveiled.exe\"", "Icon=qeld-launcher",
-                           "StartupWMClass=qeld-launcher", "Categories=Game;", "Actions=Repair;Uninstall;",
-                           "[Desktop Action Repair]", "Exec=\"/media/my disk/qeld_vantu/Ashveiled.exe\" \"--repair\"",
-                           "[Desktop Action Uninstall]",
-                           "Exec=\"/media/my disk/qeld_vantu/Ashveiled.exe\" \"-uninstall\""})
+  for (const char* line :
+       {"Name=Ormavel", "Exec=\"/media/my disk/qeld_vantu/Ashveiled.exe\"", "Icon=qeld-launcher",
+        "StartupWMClass=qeld-launcher", "Categories=Game;", "Actions=Repair;Uninstall;", "[Desktop Action Repair]",
+        "Exec=\"/media/my disk/qeld_vantu/Ashveiled.exe\" \"--repair\"", "[Desktop Action Uninstall]",
+        "Exec=\"/media/my disk/qeld_vantu/Ashveiled.exe\" \"-uninstall\""})
     EXPECT_NE(text.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << text;
   const auto check = testing_support::ValidateDesktopFile(entry);
   EXPECT_TRUE(check.valid) << check.report;

@@ -25,8 +25,9 @@ TEST(UninstallScript, RemovesTheFolderTheShortcutTheIconsAndItself) {
   fs::path icon = scratch.write("icons/hicolor/32x32/apps/qeld-launcher.png", "png");
   fs::path otherIcon = scratch.write("icons/hicolor/32x32/apps/other.png", "png");
   fs::path script = scratch / "settings" / install::kUninstallScriptName;
-  scratch.write("settings/uninstall.sh", install::UninstallScript(folder.string(), {shortcut.string(), "", icon.string()},
-                                                                  script.string(), true));
+  scratch.write(
+      "settings/uninstall.sh",
+      install::UninstallScript(folder.string(), {shortcut.string(), "", icon.string()}, script.string(), true));
 
   ASSERT_EQ(std::system(("/bin/sh '" + script.string() + "'").c_str()), 0);
   EXPECT_FALSE(fs::exists(folder));
@@ -43,14 +44,19 @@ TEST(UninstallScript, OnlyAnInstallFolderMayBeRemoved) {
     const char* folder;
     bool removable;
   } cases[] = {
-      {"/media/disk/qeld_vantu", true},     {"/media/disk/qeld_vantu/", true},
+      {"/media/disk/qeld_vantu", true},
+      {"/media/disk/qeld_vantu/", true},
       {"/home/p/.local/share/QELD_VANTU/qeld_vantu", true},
-      {"/", false},                         {"/home/p", false},
-      {"/home/p/", false},                  {"/media/disk", false},
-      {"qeld_vantu", false},                {"/media/disk/qeld_vantu/..", false},
+      {"/", false},
+      {"/home/p", false},
+      {"/home/p/", false},
+      {"/media/disk", false},
+      {"qeld_vantu", false},
+      {"/media/disk/qeld_vantu/..", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(install::IsRemovableInstallFolder(c.folder, "/home/p"), c.removable) << c.folder;
+  for (const auto& c : cases)
+    EXPECT_EQ(install::IsRemovableInstallFolder(c.folder, "/home/p"), c.removable) << c.folder;
 
   std::string kept = install::UninstallScript("/home/p", {"/home/p/Desktop/Ormavel.desktop"}, "/s/uninstall.sh", false);
   EXPECT_EQ(kept.find("rm -rf"), std::string::npos);
@@ -58,7 +64,8 @@ TEST(UninstallScript, OnlyAnInstallFolderMayBeRemoved) {
 }
 
 // Runs the script that an uninstall writes for the stored folder, as the launcher does.
-int RunUninstallFor(const testing_support::ScratchDir& scratch, const std::string& stored, int tries = kUninstallTries) {
+int RunUninstallFor(const testing_support::ScratchDir& scratch, const std::string& stored,
+                    int tries = kUninstallTries) {
   const std::string folder = install::RemovableInstallFolder(stored, "/home/p");
   const fs::path script = scratch / "settings" / install::kUninstallScriptName;
   scratch.write("settings/uninstall.sh", install::UninstallScript(folder, {}, script.string(), !folder.empty(), tries));
@@ -70,9 +77,9 @@ int RunUninstallFor(const testing_support::ScratchDir& scratch, const std::strin
 TEST(UninstallScript, NeverRemovesWhatALinkPointsTo) {
   struct Case {
     const char* what;
-    const char* stored;           // relative to the scratch folder
-    const char* linkedFolder;     // a link made at this path ...
-    const char* linkTarget;       // ... to this folder, which must stay whole
+    const char* stored;        // relative to the scratch folder
+    const char* linkedFolder;  // a link made at this path ...
+    const char* linkTarget;    // ... to this folder, which must stay whole
   } cases[] = {
       {"the install folder is a link, written with two separators", "disk/qeld_vantu//", "disk/qeld_vantu", "victim"},
       {"the install folder is a link, written plainly", "disk/qeld_vantu", "disk/qeld_vantu", "victim"},
@@ -117,8 +124,8 @@ TEST(UninstallScript, QuotesAnyCharacterOfAPath) {
   fs::permissions(scratch / odd / "qeld_vantu", fs::perms(0700));
   const fs::path shortcut = scratch.write(odd + "/Ormavel.desktop", "x");
   const fs::path script = scratch / odd / install::kUninstallScriptName;
-  scratch.write(odd + "/uninstall.sh",
-                install::UninstallScript((scratch / odd / "qeld_vantu").string(), {shortcut.string()}, script.string(), true));
+  scratch.write(odd + "/uninstall.sh", install::UninstallScript((scratch / odd / "qeld_vantu").string(),
+                                                                {shortcut.string()}, script.string(), true));
   // The test's own command takes the odd path from the environment, so only the script quotes it.
   testing_support::ScopedEnv scriptPath("UNINSTALL_SCRIPT", script.string());
   const int status = std::system(("cd '" + scratch.path().string() + "' && /bin/sh \"$UNINSTALL_SCRIPT\"").c_str());
@@ -143,7 +150,8 @@ TEST(UninstallScript, GivesUpAfterItsTries) {
   const fs::path script = scratch / "settings" / install::kUninstallScriptName;
   const std::string folder = install::RemovableInstallFolder((scratch / "disk/qeld_vantu").string(), "/home/p");
   ASSERT_FALSE(folder.empty());
-  scratch.write("settings/uninstall.sh", install::UninstallScript(folder, {shortcut.string()}, script.string(), true, 2));
+  scratch.write("settings/uninstall.sh",
+                install::UninstallScript(folder, {shortcut.string()}, script.string(), true, 2));
 
   const int status = std::system(("/bin/sh '" + script.string() + "' 2>/dev/null").c_str());
   ASSERT_TRUE(WIFEXITED(status));

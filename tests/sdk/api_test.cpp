@@ -72,7 +72,8 @@ TEST(Api, ReadsEveryFormOfThePackageAnswer) {
       {R"({"code":true,"msg":"t"})", failure("t"), {"t"}},
       {R"({"code":0,"data":[1,2]})", failure(notObject), {gotSuccess, notObject}},
       {R"({"code":0,"data":"x"})", failure(notObject), {gotSuccess, notObject}},
-      {R"({"data":{"version":{}}})", failure("Type is not convertible to string"),
+      {R"({"data":{"version":{}}})",
+       failure("Type is not convertible to string"),
        {gotSuccess, "Type is not convertible to string"}},
       {"<html><body><h1>500 Internal Server Error</h1></body></html>", failure("解析服务器返回结果错误。"), {}},
       {"", failure("解析服务器返回结果错误。"), {}},
@@ -83,7 +84,8 @@ TEST(Api, ReadsEveryFormOfThePackageAnswer) {
          for (int i = 0; i < 5000; ++i) deep += R"({"data":)";
          return deep;
        }(),
-       failure("解析服务器返回结果错误。"), {}},
+       failure("解析服务器返回结果错误。"),
+       {}},
       {R"({"data":{"is_allow_update":1}})", success("", true, "", ""), {gotSuccess}},
       {R"({"data":{"is_allow_update":"1"}})", success("", true, "", ""), {gotSuccess}},
       {R"({"data":{"is_allow_update":0}})", success("", false, "", ""), {gotSuccess}},
@@ -162,7 +164,8 @@ TEST(Api, QueryPostsASignedFormAndDeliversTheAnswer) {
   const auto seen = server.requests();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded");
-  for (const std::string& line : capture.lines()) EXPECT_EQ(line.find("QWMTRX47B26K903ZP5HuV8rrXsbTxa4="), std::string::npos);
+  for (const std::string& line : capture.lines())
+    EXPECT_EQ(line.find("QWMTRX47B26K903ZP5HuV8rrXsbTxa4="), std::string::npos);
 }
 
 TEST(Api, QueryToAnUnreachableServiceFails) {

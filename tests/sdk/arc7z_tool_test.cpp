@@ -28,9 +28,9 @@
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
 #include "qeld_config.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
-#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ void Pack(const fs::path& folder, const fs::path& archive, const std::string& op
 void StampTimes(const fs::path& root) {
   std::vector<fs::path> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) entries.push_back(entry.path());
-  std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) { return a.string() > b.string(); });
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::path& a, const fs::path& b) { return a.string() > b.string(); });
   long step = 0;
   for (const auto& entry : entries) {
     timespec times[2] = {{0, UTIME_OMIT}, {1600000000 + step * 3600, 123456700 + step * 100}};
@@ -128,7 +129,8 @@ void ExpectSameTree(const fs::path& source, const fs::path& extracted) {
 }
 
 std::uint32_t Crc32(const std::string& bytes) {
-  return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  return static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 // The CRC32 of `bytes` as the archive's header stores it (little-endian).
@@ -175,7 +177,8 @@ std::vector<std::string> Describe(const std::vector<HobraSdk::ReceiptFile>& file
 std::vector<std::string> ExpectedReceipt(const fs::path& source, std::vector<std::string> paths = {}) {
   if (paths.empty())
     for (const auto& entry : fs::recursive_directory_iterator(source))
-      if (!entry.is_directory() || entry.is_symlink()) paths.push_back(entry.path().lexically_relative(source).string());
+      if (!entry.is_directory() || entry.is_symlink())
+        paths.push_back(entry.path().lexically_relative(source).string());
   std::sort(paths.begin(), paths.end());
   std::vector<HobraSdk::ReceiptFile> files;
   for (const std::string& path : paths) {
@@ -219,7 +222,7 @@ struct Scene {
   // library at `library` is the one loaded.
   fs::path systemLibrary = dir / "system/7z.so";
   fs::path output = dir / "game/qeld";
-  std::wstring outputArgument = Wide(output);  // no trailing separator
+  std::wstring outputArgument = Wide(output);         // no trailing separator
   std::optional<std::vector<std::string>> onlyPaths;  // the tool's onlyPaths
 
   void useRealLibrary() const { fs::copy_file(QELD_7Z_LIBRARY, library); }
@@ -288,7 +291,8 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // The failure text with "{archive}", "{source}" and "{output}" replaced by the scene's paths.
 std::string Expand(std::string text, const Scene& scene) {
-  for (auto [name, path] : {std::pair{"{archive}", &scene.archive}, {"{source}", &scene.source}, {"{output}", &scene.output}})
+  for (auto [name, path] :
+       {std::pair{"{archive}", &scene.archive}, {"{source}", &scene.source}, {"{output}", &scene.output}})
     if (auto at = text.find(name); at != std::string::npos) text.replace(at, std::strlen(name), path->string());
   return text;
 }
@@ -308,9 +312,9 @@ const Case kCases[] = {
        EXPECT_TRUE(std::is_sorted(o.progress.begin(), o.progress.end()));
        std::vector<std::wstring> files = o.files;
        std::sort(files.begin(), files.end());
-       EXPECT_EQ(files, (std::vector<std::wstring>{L"a.txt", L"b.bin", L"c.txt", L"empty.txt", L"inside.txt",
-                                                    L"link_to_c", L"numbers.txt", L"ro.txt", L"tool.sh",
-                                                    L"ünï_ß€.txt"}));
+       EXPECT_EQ(files,
+                 (std::vector<std::wstring>{L"a.txt", L"b.bin", L"c.txt", L"empty.txt", L"inside.txt", L"link_to_c",
+                                            L"numbers.txt", L"ro.txt", L"tool.sh", L"ünï_ß€.txt"}));
        EXPECT_EQ(Describe(o.written), ExpectedReceipt(s.source));
      }},
     {"ReplacesExistingFilesEvenReadOnlyOnes",
@@ -357,8 +361,7 @@ const Case kCases[] = {
        Pack(s.source, s.archive, "-t7z");
        fs::resize_file(s.archive, fs::file_size(s.archive) / 2);
      },
-     "Cannot open archive '{archive}'",
-     [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.output)); }},
+     "Cannot open archive '{archive}'", [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.output)); }},
     {"FlippedStoredBytes",
      [](Scene& s) {
        s.useRealLibrary();
@@ -387,8 +390,7 @@ const Case kCases[] = {
        Pack(s.source, s.archive, "-t7z -m0=lzma2 -ms=on");
        FlipBytes(s.archive, 32 + 2000, 8);  // inside the compressed numbers
      },
-     "Data Error",
-     [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.output / "2_later.txt")); }},
+     "Data Error", [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.output / "2_later.txt")); }},
     {"EncryptedData",
      [](Scene& s) {
        s.useRealLibrary();
@@ -542,8 +544,12 @@ const Case kCases[] = {
      },
      "",
      [](const Scene& s, const Outcome&) {
-       for (auto [path, mode] : {std::pair{"shared.txt", 0644}, {"shared.sh", 0755}, {"group.sh", 0750},
-                                 {"private.sh", 0700}, {"read_only.txt", 0444}, {"open", 0755}}) {
+       for (auto [path, mode] : {std::pair{"shared.txt", 0644},
+                                 {"shared.sh", 0755},
+                                 {"group.sh", 0750},
+                                 {"private.sh", 0700},
+                                 {"read_only.txt", 0444},
+                                 {"open", 0755}}) {
          EXPECT_EQ(LinkStatus(s.output / path).st_mode & 07777, static_cast<mode_t>(mode)) << path;
        }
      }},
@@ -611,7 +617,9 @@ const Case kCases[] = {
        Write(s.output / "data", "a file where the archive has a folder");
      },
      "Cannot open output file {output}/data/x.txt",
-     [](const Scene& s, const Outcome&) { EXPECT_EQ(ReadFile(s.output / "data"), "a file where the archive has a folder"); }},
+     [](const Scene& s, const Outcome&) {
+       EXPECT_EQ(ReadFile(s.output / "data"), "a file where the archive has a folder");
+     }},
 };
 
 class Arc7zToolTest : public testing::TestWithParam<Case> {};
@@ -800,7 +808,7 @@ TEST(Arc7zToolRoom, TellsTheBytesItAddsBeforeWritingAndWaitsForTheReceiver) {
     auto shared = std::make_shared<Shared>();
     HobraSdk::Arc7zTool tool;
     tool.dllPath = Wide(scene.library);
-  tool.systemLibraryPath = scene.systemLibrary.string();
+    tool.systemLibraryPath = scene.systemLibrary.string();
     const fs::path a = scene.output / "a.bin";
     tool.roomCallback = [shared, a](std::uint64_t bytes) {
       std::unique_lock lock(shared->mutex);
@@ -816,7 +824,7 @@ TEST(Arc7zToolRoom, TellsTheBytesItAddsBeforeWritingAndWaitsForTheReceiver) {
     };
     tool.successCallback = [finish](std::wstring) { finish(true); };
     tool.failureCallback = [finish](std::wstring, std::string) { finish(false); };
-  tool.extract(Wide(scene.archive), scene.outputArgument);
+    tool.extract(Wide(scene.archive), scene.outputArgument);
 
     std::unique_lock lock(shared->mutex);
     ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::minutes(1), [&] { return shared->room.has_value(); }));
@@ -895,8 +903,8 @@ TEST_P(SelectiveExtractionTest, RestoresTheNamedFilesAndTouchesNothingElse) {
   const std::map<std::string, EntryState> before = Snapshot(out);
 
   // Named twice, or not in the archive at all: both are fine.
-  scene.onlyPaths = {"data/level1.dat", "bin/game", "data/level2.dat", "data/music/theme.ogg", "data/level2.dat",
-                     "not/in/the/archive.txt"};
+  scene.onlyPaths = {"data/level1.dat",      "bin/game",        "data/level2.dat",
+                     "data/music/theme.ogg", "data/level2.dat", "not/in/the/archive.txt"};
   const Outcome outcome = Extract(scene);
 
   ASSERT_TRUE(outcome.succeeded) << outcome.message;

@@ -13,9 +13,9 @@
 #include "qeld_config.h"
 #include "tests/support/file_route.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
-#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ TEST_P(HeaderSizeTest, IsTheSumOfTheFilesAndOnlyRangesAreAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, HeaderSizeTest,
-                         testing::Values(PackCase{"packed_header", "-t7z", 3}, PackCase{"plain_header", "-t7z -mhc=off", 2},
+                         testing::Values(PackCase{"packed_header", "-t7z", 3},
+                                         PackCase{"plain_header", "-t7z -mhc=off", 2},
                                          PackCase{"not_solid", "-t7z -ms=off", 3},
                                          PackCase{"small_solid_blocks", "-t7z -ms=1m -mx=1", 3},
                                          PackCase{"stored", "-t7z -mx=0", 3}),
@@ -108,9 +109,8 @@ TEST(HeaderSize, FollowsRedirects) {
   ASSERT_TRUE(testing_support::Pack7z(scratch / "files", archive, "-t7z"));
   HttpTestServer server;
   testing_support::serveFile(server, "/package.7z", archive);
-  server.Get("/portal", [](const httplib::Request&, httplib::Response& response) {
-    response.set_redirect("/package.7z");
-  });
+  server.Get("/portal",
+             [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/package.7z"); });
   server.start();
   EXPECT_EQ(UnpackedSize(server.url("/portal"), archive), total);
 }
@@ -143,7 +143,9 @@ void PrintTo(const UnknownCase& unknown, std::ostream* out) { *out << unknown.na
 
 void Intact(std::string&) {}
 void FlipStartHeaderCrc(std::string& bytes) { bytes[8] = static_cast<char>(bytes[8] ^ 0x01); }
-void FlipEndHeaderByte(std::string& bytes) { bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] ^ 0x40); }
+void FlipEndHeaderByte(std::string& bytes) {
+  bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] ^ 0x40);
+}
 // Points the start header (with a matching CRC) at an end header past the archive's end.
 void EndHeaderPastTheEnd(std::string& bytes) {
   bytes[12] = static_cast<char>(bytes[12] + 64);
@@ -180,7 +182,8 @@ TEST_P(UnknownSizeTest, GivesNoSizeAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnknownSizeTest,
     testing::Values(
-        UnknownCase{"whole_file_for_a_range", FileRouteOptions::RangeReply::WholeFile, Intact, "服务器未按范围应答 0-31"},
+        UnknownCase{"whole_file_for_a_range", FileRouteOptions::RangeReply::WholeFile, Intact,
+                    "服务器未按范围应答 0-31"},
         UnknownCase{"ranges_refused", FileRouteOptions::RangeReply::Refused, Intact, "服务器未按范围应答 0-31"},
         UnknownCase{"range_from_the_start", FileRouteOptions::RangeReply::FromStart, Intact, "服务器未按范围应答 0-31"},
         UnknownCase{"damaged_start_header", FileRouteOptions::RangeReply::Honoured, FlipStartHeaderCrc, "开头校验错误"},
@@ -222,7 +225,8 @@ TEST(HeaderSize, AnswersForAnotherLengthAreRefused) {
   EXPECT_EQ(HobraSdk::unpackedSizeByRange(platform::FromUtf8(QELD_7Z_LIBRARY), server.url("/package.7z"),
                                           static_cast<std::int64_t>(length + 1), ""),
             std::nullopt);
-  EXPECT_TRUE(capture.contains("无法读取压缩包头：服务器未按范围应答 0-31（HTTP 206）：文件长度 " + std::to_string(length)))
+  EXPECT_TRUE(
+      capture.contains("无法读取压缩包头：服务器未按范围应答 0-31（HTTP 206）：文件长度 " + std::to_string(length)))
       << testing::PrintToString(capture.lines());
 }
 

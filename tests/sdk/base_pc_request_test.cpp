@@ -21,8 +21,7 @@ constexpr char kServiceUrl[] = "http://127.0.0.1:1";
 // A request with parameters put in the order given.
 class ListedRequest : public HobraSdk::BasePcRequest {
  public:
-  explicit ListedRequest(std::vector<std::pair<std::string, std::string>> entries = {})
-      : BasePcRequest(kServiceUrl) {
+  explicit ListedRequest(std::vector<std::pair<std::string, std::string>> entries = {}) : BasePcRequest(kServiceUrl) {
     for (auto& [name, value] : entries) params[name] = value;
   }
   std::string getApiPath() override { return "/api/Test/listed"; }
@@ -48,10 +47,8 @@ TEST(BasePcRequest, TimestampIsSecondsThenMillisecondsWithoutLeadingZeros) {
     system_clock::duration afterBase;
     const char* expected;
   } cases[] = {
-      {milliseconds(7), "17000000007"},
-      {milliseconds(250), "1700000000250"},
-      {milliseconds(0), "17000000000"},
-      {milliseconds(999) + microseconds(999), "1700000000999"},
+      {milliseconds(7), "17000000007"},   {milliseconds(250), "1700000000250"},
+      {milliseconds(0), "17000000000"},   {milliseconds(999) + microseconds(999), "1700000000999"},
       {milliseconds(40), "170000000040"},
   };
   for (const auto& c : cases) EXPECT_EQ(HobraSdk::formatRequestTimestamp(base + c.afterBase), c.expected);
@@ -104,7 +101,7 @@ TEST(GetVantuGamePackageRequest, PostsGameFifteenToThePackagePath) {
   EXPECT_EQ(splitBody(body).fields, "game_id=15");
   EXPECT_EQ(url, std::string(kServiceUrl) + "/api/Package/getVantuPackage");
   EXPECT_EQ(capture.lines(), (std::vector<std::string>{"BasePcRequest::getPostContent = " + body,
-                                                        "BasePcRequest::getPostUrl = " + url}));
+                                                       "BasePcRequest::getPostUrl = " + url}));
   for (const std::string& line : capture.lines()) EXPECT_EQ(line.find(kSigningKey), std::string::npos);
 
   EXPECT_EQ(HobraSdk::GetVantuGamePackageRequest().getPostUrl(),

@@ -20,10 +20,10 @@ TEST(ClassifyTransfer, NamesWhatThePlayerIsTold) {
       {CURLE_SSL_ISSUER_ERROR, 0, DownloadProblem::Certificate},
       {CURLE_UNSUPPORTED_PROTOCOL, 302, DownloadProblem::BadRedirect},  // a redirect to file: or ftp:
       {CURLE_TOO_MANY_REDIRECTS, 302, DownloadProblem::BadRedirect},
-      {CURLE_OK, 302, DownloadProblem::BadRedirect},                    // a redirect without a Location
+      {CURLE_OK, 302, DownloadProblem::BadRedirect},  // a redirect without a Location
       {CURLE_COULDNT_RESOLVE_HOST, 0, DownloadProblem::Unreachable},
       {CURLE_COULDNT_CONNECT, 0, DownloadProblem::Unreachable},
-      {CURLE_COULDNT_CONNECT, 302, DownloadProblem::Unreachable},       // the redirect's target is down
+      {CURLE_COULDNT_CONNECT, 302, DownloadProblem::Unreachable},  // the redirect's target is down
       {CURLE_OPERATION_TIMEDOUT, 200, DownloadProblem::Unreachable},
       {CURLE_RECV_ERROR, 0, DownloadProblem::Unreachable},
       {CURLE_GOT_NOTHING, 0, DownloadProblem::Unreachable},
@@ -33,7 +33,7 @@ TEST(ClassifyTransfer, NamesWhatThePlayerIsTold) {
       {CURLE_OK, 404, DownloadProblem::ServerRefused},
       {CURLE_WRITE_ERROR, 503, DownloadProblem::ServerRefused},  // its error page was refused
       {CURLE_HTTP_RETURNED_ERROR, 403, DownloadProblem::ServerRefused},
-      {CURLE_OK, 200, DownloadProblem::ServerRefused},            // a clean answer without a byte
+      {CURLE_OK, 200, DownloadProblem::ServerRefused},  // a clean answer without a byte
   };
   for (const auto& c : cases)
     EXPECT_EQ(HobraSdk::classifyTransfer(c.result, c.status), c.problem)

@@ -12,10 +12,10 @@
 #include "sdk/download_tool.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/waitable_log.h"
-#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -112,8 +112,8 @@ TEST_P(TrustedCdnTest, ThePortalsRedirectLeadsToAVerifiedHttp2Cdn) {
   EXPECT_TRUE(ReadFile(target()) == archive) << "the downloaded file differs from the archive";
   for (const auto& failure : events->failures.values()) ADD_FAILURE() << "reported: " << failure.detail;
   // The probe and the attempt, both over HTTP/2.
-  EXPECT_EQ(cdn->accessLog(), (std::vector<std::string>{"GET /archive.7z HTTP/2.0 range=- 200",
-                                                        "GET /archive.7z HTTP/2.0 range=- 200"}));
+  EXPECT_EQ(cdn->accessLog(),
+            (std::vector<std::string>{"GET /archive.7z HTTP/2.0 range=- 200", "GET /archive.7z HTTP/2.0 range=- 200"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(TrustedThrough, TrustedCdnTest, testing::Values("SSL_CERT_FILE", "SSL_CERT_DIR"));
@@ -143,7 +143,8 @@ TEST_F(CdnTest, ACdnRestartedMidDownloadIsResumed) {
   serve(*authorities->byFile, 1 << 20, "limit_rate 256k;");
 
   recordingTool(events).start(portal.url("/archive.7z"), target());
-  ASSERT_TRUE(events->progress.waitUntil([](const std::vector<double>& done) { return !done.empty() && done.back() > 0; }));
+  ASSERT_TRUE(
+      events->progress.waitUntil([](const std::vector<double>& done) { return !done.empty() && done.back() > 0; }));
   cdn->stop();
   ASSERT_TRUE(events->failures.waitForCount(1)) << "the stopped CDN was not reported";
   EXPECT_EQ(events->failures.values().front().problem, DownloadProblem::Unreachable);

@@ -1,8 +1,8 @@
 #include "sdk/download_tool.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,10 +10,10 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <thread>
 #include <memory>
 #include <random>
 #include <regex>
+#include <thread>
 
 #include "platform/codepage/codepage.h"
 #include "platform/kernel/debug_output.h"
@@ -24,11 +24,11 @@
 #include "tests/support/file_route.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/loopback_listener.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/waitable_log.h"
-#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -179,7 +179,8 @@ TEST_F(DownloadToolTest, FreshDownloadFetchesTheWholeArchiveInOneRequest) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "需要下载文件总大小：" + std::to_string(total)), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "本地已下载文件大小：0"), 1);
   static const std::regex speedLine("^下载速度[0-9]+\\.[0-9]{6}(G|M|KB|B)$");
-  EXPECT_GT(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return std::regex_match(line, speedLine); }),
+  EXPECT_GT(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return std::regex_match(line, speedLine); }),
             0);
 }
 
@@ -308,22 +309,48 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
   } cases[] = {
       {"connection dropped three times",
        withFaults({{1, FileFault::dropAfter(30)}, {2, FileFault::dropAfter(25)}, {3, FileFault::dropAfter(20)}}),
-       "", 0,
+       "",
+       0,
        {{0, 100}, {30, 100}, {55, 100}, {75, 100}},
        {"", "bytes=30-", "bytes=55-", "bytes=75-"}},
       {"error pages instead of the archive",
-       withFaults({{1, FileFault::errorStatus(404)}, {2, FileFault::errorStatus(503)}}), "", 0,
-       {{0, 100}, {0, 100}, {0, 100}}, {"", "", ""}, {404, 503}},
-      {"error page on a resumed attempt", withFaults({{1, FileFault::errorStatus(503)}}), "archive", 40,
-       {{40, 100}, {40, 100}}, {"bytes=40-", "bytes=40-"}, {503}},
-      {"clean but short answer", withFaults({{1, FileFault::shortBody(60)}}), "", 0,
-       {{0, 100}, {60, 100}}, {"", "bytes=60-"}},
-      {"range answered with the whole file", withRanges(FileRouteOptions::RangeReply::WholeFile), "archive", 40,
-       {{40, 100}, {0, 100}}, {"bytes=40-", "", ""}},
-      {"range refused", withRanges(FileRouteOptions::RangeReply::Refused), "archive", 40,
-       {{40, 100}, {0, 100}}, {"bytes=40-", "", ""}},
-      {"range answered from another start", withRanges(FileRouteOptions::RangeReply::FromStart), "archive", 40,
-       {{40, 100}, {0, 100}}, {"bytes=40-", "", ""}},
+       withFaults({{1, FileFault::errorStatus(404)}, {2, FileFault::errorStatus(503)}}),
+       "",
+       0,
+       {{0, 100}, {0, 100}, {0, 100}},
+       {"", "", ""},
+       {404, 503}},
+      {"error page on a resumed attempt",
+       withFaults({{1, FileFault::errorStatus(503)}}),
+       "archive",
+       40,
+       {{40, 100}, {40, 100}},
+       {"bytes=40-", "bytes=40-"},
+       {503}},
+      {"clean but short answer",
+       withFaults({{1, FileFault::shortBody(60)}}),
+       "",
+       0,
+       {{0, 100}, {60, 100}},
+       {"", "bytes=60-"}},
+      {"range answered with the whole file",
+       withRanges(FileRouteOptions::RangeReply::WholeFile),
+       "archive",
+       40,
+       {{40, 100}, {0, 100}},
+       {"bytes=40-", "", ""}},
+      {"range refused",
+       withRanges(FileRouteOptions::RangeReply::Refused),
+       "archive",
+       40,
+       {{40, 100}, {0, 100}},
+       {"bytes=40-", "", ""}},
+      {"range answered from another start",
+       withRanges(FileRouteOptions::RangeReply::FromStart),
+       "archive",
+       40,
+       {{40, 100}, {0, 100}},
+       {"bytes=40-", "", ""}},
       {"local file larger than the archive", FileRouteOptions(), "foreign", 150, {{0, 100}}, {""}},
   };
   // A file started again from zero has its size probed again (the "" between the ranges).
@@ -339,7 +366,9 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
     if (c.localFile == "foreign") folder.write("qeld.cache", foreignBytes.substr(0, c.localBytes));
     auto caseEvents = std::make_shared<Events>();
     HobraSdk::DownloadTool tool;
-    tool.startCallback = [caseEvents](std::int64_t local, std::int64_t total) { caseEvents->starts.add({local, total}); };
+    tool.startCallback = [caseEvents](std::int64_t local, std::int64_t total) {
+      caseEvents->starts.add({local, total});
+    };
     tool.doneCallback = [caseEvents](std::string path) { caseEvents->done.add(std::move(path)); };
     auto heldAtReport = std::make_shared<WaitableLog<std::uintmax_t>>();
     tool.failCallback = [caseEvents, heldAtReport, savePath](const HobraSdk::DownloadFailure& failure) {
@@ -365,7 +394,8 @@ TEST_F(DownloadToolTest, RecoversFromServerFaultsWithAnIntactFile) {
     EXPECT_EQ(retryDelays(*caseEvents), std::vector<long>(backoff.begin(), backoff.begin() + refused.size()));
     EXPECT_EQ(heldAtReport->values(), std::vector<std::uintmax_t>(refused.size(), c.localBytes));
     const bool discarded = c.starts.front().first != 0 && c.starts.back().first == 0;
-    EXPECT_EQ(capture.count("本地文件无法续传，从头下载：" + savePath), discarded || c.localFile == "foreign" ? 1u : 0u);
+    EXPECT_EQ(capture.count("本地文件无法续传，从头下载：" + savePath),
+              discarded || c.localFile == "foreign" ? 1u : 0u);
   }
 }
 
@@ -463,12 +493,13 @@ TEST(DownloadToolFullDisk, StopsAtTheFailedWriteAndResumesOnceThereIsRoom) {
   HobraSdk::DownloadTool tool;
   recordInto(tool, events);
   tool.progressCallback = [events, overcounted, filled, target, filler, &server](double percent, double total,
-                                                                                double done, double speed) {
+                                                                                 double done, double speed) {
     events->progress.add({percent, total, done, speed});
     std::error_code error;
     if (done > static_cast<double>(std::filesystem::file_size(target, error))) ++*overcounted;
     if (done > 0 && !filled->exchange(true)) {  // as the transfer begins, another program takes what is left
-      std::ofstream(filler, std::ios::binary) << std::string(std::filesystem::space(filler.parent_path()).available, 'f');
+      std::ofstream(filler, std::ios::binary)
+          << std::string(std::filesystem::space(filler.parent_path()).available, 'f');
       server.resumePaused();
     }
   };

@@ -80,13 +80,12 @@ struct Package {
 // Small solid blocks: the first files come out of the first block, long before the last arrives.
 constexpr char kInBlocks[] = "-t7z -ms=256k -mx=1";
 
-Package MakePackage(const fs::path& folder, unsigned seed, const std::string& options = kInBlocks,
-                    int grow = 0) {
+Package MakePackage(const fs::path& folder, unsigned seed, const std::string& options = kInBlocks, int grow = 0) {
   WriteGame(folder / "game", seed, grow);
   const Package package{folder / "package.7z", folder / "reference"};
   EXPECT_TRUE(testing_support::Pack7z(folder / "game", package.archive, options));
-  const std::string command = "LC_ALL=C.UTF-8 7z x -bso0 -bsp0 '-o" + package.tree.string() + "' '" +
-                              package.archive.string() + "'";
+  const std::string command =
+      "LC_ALL=C.UTF-8 7z x -bso0 -bsp0 '-o" + package.tree.string() + "' '" + package.archive.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return package;
 }
@@ -96,10 +95,13 @@ std::map<std::string, std::string> TreeOf(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     std::string& what = tree[entry.path().lexically_relative(root).string()];
-    if (entry.is_symlink()) what = "link to " + fs::read_symlink(entry.path()).string();
-    else if (entry.is_directory()) what = "folder";
-    else what = "file of " + std::to_string(entry.file_size()) + " bytes, hash " +
-                std::to_string(std::hash<std::string>{}(ReadFile(entry.path())));
+    if (entry.is_symlink())
+      what = "link to " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      what = "folder";
+    else
+      what = "file of " + std::to_string(entry.file_size()) + " bytes, hash " +
+             std::to_string(std::hash<std::string>{}(ReadFile(entry.path())));
   }
   return tree;
 }
@@ -199,9 +201,7 @@ class UnpackingDownload {
     unpack.folderLock = std::move(lock);
     unpack.fileCallback = [record](std::wstring name) { record->events.add("file " + platform::ToUtf8(name)); };
     unpack.successCallback = [record](std::wstring) { record->events.add("success"); };
-    unpack.failureCallback = [record](std::wstring, std::string message) {
-      record->events.add("failure " + message);
-    };
+    unpack.failureCallback = [record](std::wstring, std::string message) { record->events.add("failure " + message); };
     return unpack;
   }
 
@@ -233,7 +233,7 @@ class DownloadWhileUnpackingTest : public testing::Test {
     testing_support::serveFile(server, "/resumed.7z", second.archive, resumed);
     testing_support::serveFile(server, "/second.7z", second.archive);
     server.Get("/package.7z", [swapped = std::make_shared<std::atomic<bool>>(false)](const httplib::Request& request,
-                                                                                   httplib::Response& response) {
+                                                                                     httplib::Response& response) {
       const std::string range = request.get_header_value("Range");
       if (!*swapped && range.ends_with("-") && range != "bytes=0-") {
         *swapped = true;
@@ -263,8 +263,7 @@ TEST_F(DownloadWhileUnpackingTest, FilesAreWrittenWhileTheRestOfTheArchiveIsStil
   UnpackingDownload download(cache(), output());
   download.start(server.url("/package.7z"));
   ASSERT_TRUE(testing_support::eventually([&] { return AFileIsWhole(package.tree, output()); }))
-      << "no file was unpacked while the download waited: "
-      << testing::PrintToString(download.record->events.values());
+      << "no file was unpacked while the download waited: " << testing::PrintToString(download.record->events.values());
   EXPECT_EQ(download.record->indexOf("done"), download.record->events.values().size()) << "the download ended early";
   EXPECT_EQ(fs::file_size(cache()), held);
   EXPECT_TRUE(download.record->outcomes().empty());
@@ -309,8 +308,10 @@ TEST_F(DownloadWhileUnpackingTest, AKilledDownloadResumesFromItsFileAndTheFolder
   std::size_t withoutRange = 0;
   for (const auto& request : server.requests()) {
     const std::string range = request.header("Range");
-    if (range.empty()) ++withoutRange;
-    else if (range.ends_with("-")) open.push_back(range);
+    if (range.empty())
+      ++withoutRange;
+    else if (range.ends_with("-"))
+      open.push_back(range);
   }
   EXPECT_EQ(withoutRange, 1u);
   EXPECT_EQ(open, std::vector<std::string>{"bytes=" + std::to_string(prefix) + "-"});
@@ -391,12 +392,12 @@ TEST_F(DownloadWhileUnpackingTest, FromNginxAtAModestRateAFileIsWholeBeforeTheDo
   testing_support::NginxServer nginx(scratch / "nginx", {scratch / "www", authority.issue("cdn"), "limit_rate 2m;"});
 
   UnpackingDownload download(cache(), output());
-  download.tool.progressCallback = [record = download.record, held = std::make_shared<bool>(false),
-                                    tree = package.tree, output = output()](double percent, double, double, double) {
+  download.tool.progressCallback = [record = download.record, held = std::make_shared<bool>(false), tree = package.tree,
+                                    output = output()](double percent, double, double, double) {
     if (percent < 75 || std::exchange(*held, true)) return;
     // Half the test's patience: a hold that runs out is told before the test stops waiting.
-    const bool whole = testing_support::eventually([&] { return AFileIsWhole(tree, output); },
-                                                   testing_support::kPatience / 2);
+    const bool whole =
+        testing_support::eventually([&] { return AFileIsWhole(tree, output); }, testing_support::kPatience / 2);
     record->events.add(whole ? "a file whole" : "no file whole");
   };
   download.start(nginx.url("/package.7z"));

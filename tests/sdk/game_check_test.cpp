@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/random_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
-#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -152,8 +152,8 @@ class GameCheck : public ::testing::Test {
 TEST_F(GameCheck, AnUntouchedGameHasNothingDamaged) {
   // The listing gave every file, the links as links.
   ASSERT_EQ(receipt_.files.size(), 130u);
-  const auto link = std::find_if(receipt_.files.begin(), receipt_.files.end(),
-                                 [](const auto& f) { return f.path == "big.link"; });
+  const auto link =
+      std::find_if(receipt_.files.begin(), receipt_.files.end(), [](const auto& f) { return f.path == "big.link"; });
   ASSERT_NE(link, receipt_.files.end());
   EXPECT_TRUE(link->isLink);
   EXPECT_EQ(link->size, std::string("data/big.pak").size());
@@ -195,7 +195,8 @@ TEST_F(GameCheck, AFolderReachedThroughALinkOutOfTheGameIsNotTheGamesOwn) {
 TEST_F(GameCheck, PathsThatLeadOutOfTheGameAreNeverLookedAt) {
   // Outside files as the receipt names them: only a check that went there would find them sound.
   Write(scratch_ / "outside.txt", "x");
-  const GameReceipt strange{"1", "l",
+  const GameReceipt strange{"1",
+                            "l",
                             {{"../outside.txt", 1, 0x8CDC1683},
                              {(scratch_ / "outside.txt").string(), 1, 0x8CDC1683},
                              {"bin/../../outside.txt", 1, 0x8CDC1683}}};
@@ -251,7 +252,8 @@ Paths AsPlayer(const fs::path& game, const std::function<Paths(const fs::path&)>
   ::close(pipe[1]);
   std::string text;
   char chunk[4096];
-  for (ssize_t got; (got = ::read(pipe[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(pipe[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(got));
   ::close(pipe[0]);
   int status = 0;
   ::waitpid(child, &status, 0);

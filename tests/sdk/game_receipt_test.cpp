@@ -35,16 +35,16 @@ void ExpectOneRefusalLine(const platform::DebugCapture& capture, const fs::path&
 
 TEST(GameReceipt, OddNamesSizesAndLinksComeBackAsWritten) {
   ScratchDir scratch;
-  const GameReceipt receipt{
-      "1.0.3 \"beta\"", "https://cdn.example/full.7z?a=1&b=\\",
-      {
-          {"bin/game", 1234, 0x0A1B2C3D, false},
-          {"data/a name with spaces.pak", 1ull << 40, 0xFFFFFFFF, false},
-          {"data/empty", 0, 0, false},
-          {"data/line\nbreak\tand \"quotes\" \\ too", 3, 0x12345678, false},
-          {"lib/libgame.so", 16, 0x89ABCDEF, true},
-          {"지도/ünï_ß€ 文件.txt", 9, 0x00000001, false},
-      }};
+  const GameReceipt receipt{"1.0.3 \"beta\"",
+                            "https://cdn.example/full.7z?a=1&b=\\",
+                            {
+                                {"bin/game", 1234, 0x0A1B2C3D, false},
+                                {"data/a name with spaces.pak", 1ull << 40, 0xFFFFFFFF, false},
+                                {"data/empty", 0, 0, false},
+                                {"data/line\nbreak\tand \"quotes\" \\ too", 3, 0x12345678, false},
+                                {"lib/libgame.so", 16, 0x89ABCDEF, true},
+                                {"지도/ünï_ß€ 文件.txt", 9, 0x00000001, false},
+                            }};
   const fs::path file = scratch / HobraSdk::kReceiptFileName;
   ASSERT_TRUE(HobraSdk::WriteReceipt(file, receipt));
 
@@ -57,7 +57,8 @@ TEST(GameReceipt, OddNamesSizesAndLinksComeBackAsWritten) {
   // A person reads it: one file a line, names in their own letters, the CRC as the archive lists it.
   const std::string text = ReadFile(file);
   EXPECT_NE(text.find("\"format\": 1"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n    {\"path\": \"지도/ünï_ß€ 文件.txt\", \"size\": 9, \"crc\": \"00000001\"}"), std::string::npos)
+  EXPECT_NE(text.find("\n    {\"path\": \"지도/ünï_ß€ 文件.txt\", \"size\": 9, \"crc\": \"00000001\"}"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("{\"path\": \"lib/libgame.so\", \"size\": 16, \"crc\": \"89ABCDEF\", \"link\": true}"),
             std::string::npos)
@@ -84,8 +85,8 @@ TEST(GameReceipt, AnEmptyReceiptAndOneOfManyFilesComeBack) {
 
   GameReceipt many{"7", "http://127.0.0.1/full.7z", {}};
   for (int i = 0; i < 20000; ++i)
-    many.files.push_back({"folder" + std::to_string(i % 97) + "/file" + std::to_string(i), static_cast<std::uint64_t>(i),
-                          static_cast<std::uint32_t>(i * 2654435761u), i % 50 == 0});
+    many.files.push_back({"folder" + std::to_string(i % 97) + "/file" + std::to_string(i),
+                          static_cast<std::uint64_t>(i), static_cast<std::uint32_t>(i * 2654435761u), i % 50 == 0});
   ASSERT_TRUE(HobraSdk::WriteReceipt(file, many));
   const auto read = HobraSdk::ReadReceipt(file);
   ASSERT_TRUE(read);
@@ -94,10 +95,14 @@ TEST(GameReceipt, AnEmptyReceiptAndOneOfManyFilesComeBack) {
 }
 
 TEST(GameReceipt, AnUpdateReplacesAndAddsFilesAndKeepsTheOthers) {
-  const GameReceipt installed{"1.0", "http://127.0.0.1/full.7z",
-                              {{"bin/game", 10, 1}, {"data/kept.pak", 20, 2}, {"data/old.pak", 30, 3}, {"lib/a.so", 4, 4, true}}};
-  const GameReceipt update{"1.1", "http://127.0.0.1/update.7z",
-                           {{"data/old.pak", 31, 33}, {"bin/game", 11, 11}, {"data/new.pak", 40, 5}, {"lib/a.so", 6, 6}}};
+  const GameReceipt installed{
+      "1.0",
+      "http://127.0.0.1/full.7z",
+      {{"bin/game", 10, 1}, {"data/kept.pak", 20, 2}, {"data/old.pak", 30, 3}, {"lib/a.so", 4, 4, true}}};
+  const GameReceipt update{
+      "1.1",
+      "http://127.0.0.1/update.7z",
+      {{"data/old.pak", 31, 33}, {"bin/game", 11, 11}, {"data/new.pak", 40, 5}, {"lib/a.so", 6, 6}}};
   const GameReceipt merged = HobraSdk::MergeReceipt(installed, update);
   EXPECT_EQ(merged.version, "1.1");
   EXPECT_EQ(merged.link, "http://127.0.0.1/update.7z");

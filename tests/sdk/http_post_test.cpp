@@ -120,9 +120,8 @@ TEST(HttpPost, AnyCompletedAnswerIsASuccessWithItsExactBody) {
   });
   server.start();
 
-  for (const auto& [path, expected] : {std::pair<std::string, std::string>{"/error", errorPage},
-                                       {"/empty", ""},
-                                       {"/chunked", chunkedBody}}) {
+  for (const auto& [path, expected] :
+       {std::pair<std::string, std::string>{"/error", errorPage}, {"/empty", ""}, {"/chunked", chunkedBody}}) {
     platform::DebugCapture capture;
     auto log = std::make_shared<OutcomeLog>();
     post(server.url(path), "a=1", log);
@@ -172,7 +171,8 @@ TEST(HttpPost, AnAnswerPastTheSizeLimitFailsTheTransfer) {
 
 TEST(HttpPost, SendsTheWholeBodyAsAForm) {
   HttpTestServer server;
-  server.Post("/form", [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
+  server.Post("/form",
+              [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
   server.start();
 
   std::string longBody;  // well past the 1023 bytes a fixed buffer would hold

@@ -1,10 +1,10 @@
 #include "sdk/peer_owner.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +42,11 @@ const char* kTcp =
     "   3: 0200007F:D431 0100007F:3039 01 00000000:00000000 00:00000000 00000000  1000        0 103 1 0 20 4 30 10 -1\n"
     "   4: broken row\n";
 const char* kTcp6 =
-    "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when "
+    "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+    "tm->when "
     "retrnsmt   uid  timeout inode\n"
-    "   0: 00000000000000000000000001000000:D431 00000000000000000000000001000000:3039 01 00000000:00000000 00:00000000 "
+    "   0: 00000000000000000000000001000000:D431 00000000000000000000000001000000:3039 01 00000000:00000000 "
+    "00:00000000 "
     "00000000  1000        0 200 1 0 20 4 30 10 -1\n";
 
 TEST(OwnerInSocketTable, FindsTheRowOfExactlyThatConnection) {

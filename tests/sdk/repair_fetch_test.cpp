@@ -20,10 +20,10 @@
 #include "tests/support/file_route.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/seven_zip.h"
 #include "tests/support/test_certificates.h"
-#include "tests/support/random_bytes.h"
 
 namespace {
 
@@ -69,14 +69,13 @@ fs::path PackGame(const ScratchDir& scratch, const std::string& options = "-t7z 
   return archive;
 }
 
-std::optional<HobraSdk::RepairFetchResult> Fetch(const std::string& url, const std::vector<std::string>& paths,
-                                                 const fs::path& sparse,
-                                                 std::vector<std::pair<std::uint64_t, std::uint64_t>>* progress = nullptr) {
-  return HobraSdk::fetchRepairBlocks(
-      platform::FromUtf8(QELD_7Z_LIBRARY), url, paths, sparse,
-      [progress](std::uint64_t done, std::uint64_t total) {
-        if (progress) progress->emplace_back(done, total);
-      });
+std::optional<HobraSdk::RepairFetchResult> Fetch(
+    const std::string& url, const std::vector<std::string>& paths, const fs::path& sparse,
+    std::vector<std::pair<std::uint64_t, std::uint64_t>>* progress = nullptr) {
+  return HobraSdk::fetchRepairBlocks(platform::FromUtf8(QELD_7Z_LIBRARY), url, paths, sparse,
+                                     [progress](std::uint64_t done, std::uint64_t total) {
+                                       if (progress) progress->emplace_back(done, total);
+                                     });
 }
 
 // Extracts `paths` of the archive into `output`; the failure's text, or "" on success.
@@ -138,8 +137,8 @@ TEST_P(RepairFetchTest, FetchesOnlyTheBlocksOfTheFilesAndTheyExtractFromIt) {
   EXPECT_EQ(result->archiveBytes, archiveBytes);
   EXPECT_LT(result->fetchedBytes * 5, archiveBytes);
   EXPECT_GT(result->fetchedBytes, 60000u + 5000 * 5 + 60000 + 5000 * 7);  // both files' blocks arrived
-  EXPECT_EQ(capture.lines(), std::vector<std::string>{"按块修复：3 块，" + std::to_string(result->fetchedBytes) + " / " +
-                                                      std::to_string(archiveBytes) + " 字节"});
+  EXPECT_EQ(capture.lines(), std::vector<std::string>{"按块修复：3 块，" + std::to_string(result->fetchedBytes) +
+                                                      " / " + std::to_string(archiveBytes) + " 字节"});
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), std::make_pair(result->fetchedBytes, result->fetchedBytes));
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -221,12 +220,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RepairFallbackTest,
     testing::Values(
         FallbackCase{"one_block", "-t7z -mx=1 -ms=on", kHonoured, false, {"data/part5.bin"}, "压缩包只有 1 个块"},
-        FallbackCase{"no_ranges", "-t7z -mx=1 -ms=1f", FileRouteOptions::RangeReply::WholeFile, false,
-                     {"data/part5.bin"}, "服务器未按范围应答 0-31"},
-        FallbackCase{"breaks_off_mid_range", "-t7z -mx=1 -ms=1f", kHonoured, true, {"data/part5.bin"},
-                     "transfer closed"},
-        FallbackCase{"path_not_in_the_archive", "-t7z -mx=1 -ms=1f", kHonoured, false,
-                     {"data/part5.bin", "data/gone.bin"}, "压缩包中没有 data/gone.bin"},
+        FallbackCase{"no_ranges",
+                     "-t7z -mx=1 -ms=1f",
+                     FileRouteOptions::RangeReply::WholeFile,
+                     false,
+                     {"data/part5.bin"},
+                     "服务器未按范围应答 0-31"},
+        FallbackCase{
+            "breaks_off_mid_range", "-t7z -mx=1 -ms=1f", kHonoured, true, {"data/part5.bin"}, "transfer closed"},
+        FallbackCase{"path_not_in_the_archive",
+                     "-t7z -mx=1 -ms=1f",
+                     kHonoured,
+                     false,
+                     {"data/part5.bin", "data/gone.bin"},
+                     "压缩包中没有 data/gone.bin"},
         FallbackCase{"most_of_the_package", "-t7z -mx=1 -ms=1f", kHonoured, false, AllParts(),
                      "所需的块占压缩包的大半"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -356,10 +356,17 @@ TEST_F(WebSocketServerTest, ClientThatVanishesWithoutClosingHandshakeIsReportedC
 
 TEST_F(WebSocketServerTest, RefusesHandshakesFromForeignWebOrigins) {
   const std::vector<std::string> foreign = {
-      "http://evil.example",      "https://evil.example:443",   "http://localhost.evil.example",
-      "http://127.0.0.1.example", "http://localhost@evil.example", "http://[::2]",
-      "null",                     "localhost",                  "http://localhost:",
-      "http://localhost/",        "http://localhost:80x",
+      "http://evil.example",
+      "https://evil.example:443",
+      "http://localhost.evil.example",
+      "http://127.0.0.1.example",
+      "http://localhost@evil.example",
+      "http://[::2]",
+      "null",
+      "localhost",
+      "http://localhost:",
+      "http://localhost/",
+      "http://localhost:80x",
   };
   for (const std::string& origin : foreign) {
     int status = 0;
@@ -382,7 +389,8 @@ TEST_F(WebSocketServerTest, RefusesHandshakesFromForeignWebOrigins) {
   ASSERT_TRUE(recorder.waitFor([&](const Recorder::Events& r) { return r.closes == static_cast<int>(local.size()); }));
   // The endpoint's own error log goes to the debug output too.
   auto lines = debug.lines();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[error] ", 0) == 0; }));
+  EXPECT_TRUE(
+      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[error] ", 0) == 0; }));
   // A refused handshake reports neither an open nor a close.
   EXPECT_EQ(recorder.events().opens, static_cast<int>(local.size()));
   EXPECT_EQ(debug.count("on_open~~~"), local.size());
@@ -598,8 +606,8 @@ TEST_F(WebSocketServerTest, ConnectionsBeyondTheLimitWaitForAFreePlace) {
 // or without address reuse) a port the system picks, named in a debug line. Either way the owner
 // learns the port before anything is served, and the channel works there.
 TEST(WebSocketServer, ListensOnTheAskedPortOrOnOneTheSystemPicks) {
-  for (std::optional<AddressReuse> taken : {std::optional<AddressReuse>(), std::optional(AddressReuse::Off),
-                                            std::optional(AddressReuse::On)}) {
+  for (std::optional<AddressReuse> taken :
+       {std::optional<AddressReuse>(), std::optional(AddressReuse::Off), std::optional(AddressReuse::On)}) {
     SCOPED_TRACE(taken ? (*taken == AddressReuse::On ? "taken, reuse on" : "taken, reuse off") : "free");
     platform::DebugCapture debug;
     const std::uint16_t port = freePort();
@@ -658,10 +666,10 @@ TEST(WebSocketServerWithoutDescriptors, NothingToListenOnEndsRunAtOnceAndTellsTh
   }
 
   EXPECT_EQ(listened, std::optional<std::uint16_t>(0));
-  EXPECT_EQ(debug.lines(), (Lines{"WebSocketServer run~~~",
-                                  "WebSocketServer cannot listen on 127.0.0.1:" + std::to_string(port) +
-                                      ": Too many open files",
-                                  "WebSocketServer cannot listen on 127.0.0.1:0: Too many open files"}));
+  EXPECT_EQ(debug.lines(),
+            (Lines{"WebSocketServer run~~~",
+                   "WebSocketServer cannot listen on 127.0.0.1:" + std::to_string(port) + ": Too many open files",
+                   "WebSocketServer cannot listen on 127.0.0.1:0: Too many open files"}));
 }
 
 TEST(WebSocketServer, PortCanBeListenedOnAgainWhileEndedConnectionsLinger) {
@@ -687,7 +695,6 @@ TEST(WebSocketServer, PortCanBeListenedOnAgainWhileEndedConnectionsLinger) {
   second.stop();
   EXPECT_EQ(runner.wait_for(kTimeout), std::future_status::ready);
 }
-
 
 // A WebSocket client written out by hand on a plain socket: for what websocketpp's client cannot
 // be made to do (stay silent, leave a ping unanswered), and for a forked child, which may only
@@ -936,9 +943,8 @@ TEST(WebSocketServer, SilentConnectionsAreClosedAtTheIdleLimit) {
   EXPECT_EQ(debug.count("WebSocketServer closes a connection silent for 600 ms"), 1u);
   // The quiet client has been as silent as the ones closed meanwhile, and is still served.
   client.send(*quiet, "still here");
-  EXPECT_TRUE(channel.recorder.waitFor([](const Recorder::Events& r) {
-    return std::count(r.messages.begin(), r.messages.end(), "still here") == 1;
-  }));
+  EXPECT_TRUE(channel.recorder.waitFor(
+      [](const Recorder::Events& r) { return std::count(r.messages.begin(), r.messages.end(), "still here") == 1; }));
 }
 
 }  // namespace

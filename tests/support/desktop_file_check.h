@@ -23,7 +23,8 @@ inline DesktopFileCheck ValidateDesktopFile(const std::filesystem::path& file) {
   FILE* pipe = popen(("desktop-file-validate " + quoted + " 2>&1").c_str(), "r");
   if (!pipe) return check;
   std::array<char, 512> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) check.report.append(buffer.data(), n);
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    check.report.append(buffer.data(), n);
   const int status = pclose(pipe);
   check.valid = WIFEXITED(status) && WEXITSTATUS(status) == 0 && check.report.find("error:") == std::string::npos;
   return check;

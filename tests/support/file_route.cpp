@@ -42,8 +42,12 @@ class BodyWriter {
  public:
   BodyWriter(HttpTestServer& server, const std::filesystem::path& file, std::uint64_t begin, std::uint64_t length,
              FileFault fault)
-      : server_(server), fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)), begin_(begin), length_(length),
-        fault_(fault), buffer_(kPieceBytes) {}
+      : server_(server),
+        fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)),
+        begin_(begin),
+        length_(length),
+        fault_(fault),
+        buffer_(kPieceBytes) {}
   ~BodyWriter() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -86,59 +90,60 @@ class BodyWriter {
 void serveFile(HttpTestServer& server, const std::string& path, const std::filesystem::path& file,
                FileRouteOptions options) {
   auto requestCount = std::make_shared<std::atomic<std::size_t>>(0);
-  server.Get(path, [&server, file, options, requestCount](const httplib::Request& request, httplib::Response& response) {
-    const std::size_t number = requestCount->fetch_add(1);
-    const auto found = options.faults.find(number);
-    const FileFault fault = found == options.faults.end() ? FileFault{} : found->second;
-    const std::uint64_t size = std::filesystem::file_size(file);
+  server.Get(
+      path, [&server, file, options, requestCount](const httplib::Request& request, httplib::Response& response) {
+        const std::size_t number = requestCount->fetch_add(1);
+        const auto found = options.faults.find(number);
+        const FileFault fault = found == options.faults.end() ? FileFault{} : found->second;
+        const std::uint64_t size = std::filesystem::file_size(file);
 
-    // httplib would cut the body to the Range header by itself; this route decides alone. The
-    // request object is the server's own, non-const one.
-    const_cast<httplib::Request&>(request).ranges.clear();
+        // httplib would cut the body to the Range header by itself; this route decides alone. The
+        // request object is the server's own, non-const one.
+        const_cast<httplib::Request&>(request).ranges.clear();
 
-    if (fault.kind == FileFault::Kind::ErrorStatus) {
-      response.status = fault.status;
-      response.set_content(errorPage(fault.status), "text/html");
-      return;
-    }
+        if (fault.kind == FileFault::Kind::ErrorStatus) {
+          response.status = fault.status;
+          response.set_content(errorPage(fault.status), "text/html");
+          return;
+        }
 
-    std::optional<ByteRange> range;
-    if (options.ranges != FileRouteOptions::RangeReply::WholeFile) range = parseRange(request.get_header_value("Range"));
-    const bool unsatisfiable = range && (range->first >= size || (range->last && *range->last < range->first));
-    if (range && (options.ranges == FileRouteOptions::RangeReply::Refused || unsatisfiable)) {
-      response.status = 416;
-      response.set_header("Content-Range", "bytes */" + std::to_string(size));
-      response.set_content(errorPage(416), "text/html");
-      return;
-    }
+        std::optional<ByteRange> range;
+        if (options.ranges != FileRouteOptions::RangeReply::WholeFile)
+          range = parseRange(request.get_header_value("Range"));
+        const bool unsatisfiable = range && (range->first >= size || (range->last && *range->last < range->first));
+        if (range && (options.ranges == FileRouteOptions::RangeReply::Refused || unsatisfiable)) {
+          response.status = 416;
+          response.set_header("Content-Range", "bytes */" + std::to_string(size));
+          response.set_content(errorPage(416), "text/html");
+          return;
+        }
 
-    if (range && options.ranges == FileRouteOptions::RangeReply::FromStart) range = ByteRange{};
-    const std::uint64_t begin = range ? range->first : 0;
-    const std::uint64_t end = range && range->last ? std::min(*range->last + 1, size) : size;
-    std::uint64_t length = end - begin;
-    if (fault.kind == FileFault::Kind::ShortBody) length = std::min(length, fault.bytes);
-    response.status = range ? 206 : 200;
-    if (range)
-      response.set_header("Content-Range", "bytes " + std::to_string(begin) + "-" + std::to_string(end - 1) + "/" +
-                                               std::to_string(size));
+        if (range && options.ranges == FileRouteOptions::RangeReply::FromStart) range = ByteRange{};
+        const std::uint64_t begin = range ? range->first : 0;
+        const std::uint64_t end = range && range->last ? std::min(*range->last + 1, size) : size;
+        std::uint64_t length = end - begin;
+        if (fault.kind == FileFault::Kind::ShortBody) length = std::min(length, fault.bytes);
+        response.status = range ? 206 : 200;
+        if (range)
+          response.set_header("Content-Range", "bytes " + std::to_string(begin) + "-" + std::to_string(end - 1) + "/" +
+                                                   std::to_string(size));
 
-    auto body = std::make_shared<BodyWriter>(server, file, begin, length, fault);
-    if (options.sendLength) {
-      response.set_content_provider(length, "application/octet-stream",
-                                    [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                      return body->write(offset, sink);
-                                    });
-    } else {
-      response.set_chunked_content_provider("application/octet-stream",
-                                            [body](std::size_t offset, httplib::DataSink& sink) {
-                                              if (offset >= body->length()) {
-                                                sink.done();
-                                                return true;
-                                              }
-                                              return body->write(offset, sink);
-                                            });
-    }
-  });
+        auto body = std::make_shared<BodyWriter>(server, file, begin, length, fault);
+        if (options.sendLength) {
+          response.set_content_provider(
+              length, "application/octet-stream",
+              [body](std::size_t offset, std::size_t, httplib::DataSink& sink) { return body->write(offset, sink); });
+        } else {
+          response.set_chunked_content_provider("application/octet-stream",
+                                                [body](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (offset >= body->length()) {
+                                                    sink.done();
+                                                    return true;
+                                                  }
+                                                  return body->write(offset, sink);
+                                                });
+        }
+      });
 }
 
 }  // namespace testing_support

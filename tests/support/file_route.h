@@ -45,7 +45,7 @@ struct FileRouteOptions {
     FromStart,  // a Range header gives 206 with the whole file, its Content-Range starting at 0
   };
   RangeReply ranges = RangeReply::Honoured;
-  bool sendLength = true;  // false: chunked bodies, no Content-Length
+  bool sendLength = true;                   // false: chunked bodies, no Content-Length
   std::map<std::size_t, FileFault> faults;  // by request number
 };
 

@@ -33,17 +33,19 @@ HttpTestServer::~HttpTestServer() {
 }
 
 void HttpTestServer::Get(const std::string& pattern, httplib::Server::Handler handler) {
-  server_.Get(pattern, [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
-    record(request);
-    handler(request, response);
-  });
+  server_.Get(pattern,
+              [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+                record(request);
+                handler(request, response);
+              });
 }
 
 void HttpTestServer::Post(const std::string& pattern, httplib::Server::Handler handler) {
-  server_.Post(pattern, [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
-    record(request);
-    handler(request, response);
-  });
+  server_.Post(pattern,
+               [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+                 record(request);
+                 handler(request, response);
+               });
 }
 
 void HttpTestServer::start() {

@@ -21,8 +21,8 @@ inline ::Window XidOf(HWND hwnd) { return static_cast<::Window>(reinterpret_cast
 inline std::vector<std::uint32_t> WindowPixels(Display* d, HWND hwnd, int width, int height) {
   XSync(d, False);
   std::vector<std::uint32_t> out;
-  XImage* image = XGetImage(d, XidOf(hwnd), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(d, XidOf(hwnd), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return out;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) out.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
@@ -58,8 +58,8 @@ inline long CardinalProperty(Display* d, HWND hwnd, const char* name) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   long value = -1;
-  if (XGetWindowProperty(d, XidOf(hwnd), XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(d, XidOf(hwnd), XInternAtom(d, name, False), 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
       data && count == 1)
     value = static_cast<long>(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul);  // 32 bits, held in a long
   if (data) XFree(data);

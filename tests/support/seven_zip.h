@@ -14,8 +14,8 @@ namespace testing_support {
 inline bool Pack7z(const std::filesystem::path& folder, const std::filesystem::path& archive,
                    const std::string& options = "") {
   std::filesystem::create_directories(archive.parent_path());
-  const std::string command = "cd '" + folder.string() + "' && LC_ALL=C.UTF-8 7z a -bso0 -bsp0 -snl " + options +
-                              " '" + archive.string() + "' .";
+  const std::string command = "cd '" + folder.string() + "' && LC_ALL=C.UTF-8 7z a -bso0 -bsp0 -snl " + options + " '" +
+                              archive.string() + "' .";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -32,7 +32,8 @@ class SmallDisk {
     if (::geteuid() != 0 && !enterUserNamespace(why)) return false;
     if (::unshare(CLONE_NEWNS) != 0) return fail("cannot make a mount namespace", why);
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail("cannot make / private", why);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, sizeOption(bytes).c_str()) != 0) return fail("cannot mount tmpfs", why);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, sizeOption(bytes).c_str()) != 0)
+      return fail("cannot mount tmpfs", why);
     folder_ = folder;
     return true;
   }
@@ -64,7 +65,8 @@ class SmallDisk {
     const gid_t gid = ::getegid();
     if (::unshare(CLONE_NEWUSER) != 0)
       return fail("not root, and no user namespace (unprivileged ones are off, or a thread is running)", why);
-    if (!writeFile("/proc/self/setgroups", "deny") || !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+    if (!writeFile("/proc/self/setgroups", "deny") ||
+        !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
         !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
       return fail("cannot map the ids of the user namespace", why);
     return true;

@@ -24,7 +24,6 @@ extern char** environ;
 
 namespace testing_support {
 
-
 inline bool AcceptsOnLoopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};

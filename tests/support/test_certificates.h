@@ -25,9 +25,11 @@ class TestCertificateAuthority {
   explicit TestCertificateAuthority(std::filesystem::path folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_);
     openssl("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj '/CN=Qeld Test CA " +
-            folder_.filename().string() + "' "
+            folder_.filename().string() +
+            "' "
             "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign "
-            "-keyout " + quoted(folder_ / "ca.key") + " -out " + quoted(caFile()));
+            "-keyout " +
+            quoted(folder_ / "ca.key") + " -out " + quoted(caFile()));
   }
 
   const std::filesystem::path& folder() const { return folder_; }

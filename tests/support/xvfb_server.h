@@ -30,8 +30,8 @@ class XvfbServer {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-nocursor",
-                                  "-noreset"};
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd,    "-screen",   "0",
+                                  screen, "-nolisten",  "tcp", "-nocursor", "-noreset"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

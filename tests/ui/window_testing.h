@@ -99,7 +99,9 @@ class TestWindow : public SkinUI::WindowImplBase {
 };
 
 // Serves messages for a while (to see that something does not happen).
-inline void PumpFor(std::chrono::milliseconds time) { PumpUntil([] { return false; }, time); }
+inline void PumpFor(std::chrono::milliseconds time) {
+  PumpUntil([] { return false; }, time);
+}
 
 // A shown window from `skin` (a description of tests/fixtures/skin_window) after its first paint.
 inline std::unique_ptr<TestWindow> OpenTestWindow(const std::wstring& skin, HWND owner = nullptr) {

@@ -68,8 +68,8 @@ TEST(NewWindowRule, OnlyAddressesBeginningWithLowerCaseJavascriptAreCancelled) {
 TEST(HostAnswers, AreTheLaunchersFixedValues) {
   CCustomWebEventHandler login;
   CustomPayWebEventHandler pay;
-  for (SkinUI::CWebBrowserEventHandler* handler : {static_cast<SkinUI::CWebBrowserEventHandler*>(&login),
-                                                   static_cast<SkinUI::CWebBrowserEventHandler*>(&pay)}) {
+  for (SkinUI::CWebBrowserEventHandler* handler :
+       {static_cast<SkinUI::CWebBrowserEventHandler*>(&login), static_cast<SkinUI::CWebBrowserEventHandler*>(&pay)}) {
     POINT at{1, 1};
     MSG msg{};
     IDispatch* external = nullptr;
@@ -117,8 +117,9 @@ class HandlerInAWindow : public ::testing::Test {
 // The page and each of its two frames: one "BeforeNavigate2" line each, and every navigation
 // goes ahead. ("about:blank" loads without a request, which the platform browser does not report.)
 TEST_F(HandlerInAWindow, EachNavigationOfPageAndFramesWritesOneLine) {
-  site_.Add("/frames/", "<iframe src='/frame-a'></iframe><iframe src='/frame-b'></iframe>"
-                        "<script>window.addEventListener('load', function () { report('loaded'); });</script>");
+  site_.Add("/frames/",
+            "<iframe src='/frame-a'></iframe><iframe src='/frame-b'></iframe>"
+            "<script>window.addEventListener('load', function () { report('loaded'); });</script>");
   site_.Add("/frame-a", "a");
   site_.Add("/frame-b", "b");
   platform::DebugCapture debug;
@@ -134,27 +135,31 @@ TEST_F(HandlerInAWindow, EachNavigationOfPageAndFramesWritesOneLine) {
 // own (on load) reaches nobody. (The "javascript" rule is the table above: such an address would
 // be refused by the shell as well, so the page cannot show the difference.)
 TEST_F(HandlerInAWindow, AnOrdinaryNewWindowFromAClickIsLeftToTheSystemBrowser) {
-  site_.Add("/opener/", "<style>html, body { margin: 0; height: 100% }</style><script>"
-                        "window.addEventListener('load', function () {"
-                        "  window.open('javascript:void(0)');"
-                        "  window.open('/on-load');"
-                        "  report('opened');"
-                        "});"
-                        "document.addEventListener('click', function () { window.open('/popup'); });"
-                        "</script>");
+  site_.Add("/opener/",
+            "<style>html, body { margin: 0; height: 100% }</style><script>"
+            "window.addEventListener('load', function () {"
+            "  window.open('javascript:void(0)');"
+            "  window.open('/on-load');"
+            "  report('opened');"
+            "});"
+            "document.addEventListener('click', function () { window.open('/popup'); });"
+            "</script>");
   site_.Add("/popup", "popup");
   WebWindowEnvironment::ForgetOpenedAddresses();
   platform::DebugCapture debug;
   login_ = std::make_unique<LoginWindow>(site_.Url("/opener/"), web_testing::kDevice);
-  ASSERT_NE(login_->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0), nullptr);
+  ASSERT_NE(login_->Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0),
+            nullptr);
   ASSERT_TRUE(site_.PumpUntilReports(1));
   ASSERT_TRUE(skin_testing::PumpUntil(
-      [&] { return debug.contains("web browser: a new window the page asked for without a click or key is not opened"); },
+      [&] {
+        return debug.contains("web browser: a new window the page asked for without a click or key is not opened");
+      },
       testing_support::kPatience));
   // The browser object's own window, which hands mouse input to the page.
   platform::ComPtr<IOleInPlaceActiveObject> active;
   ASSERT_EQ(login_->mBrowser->GetWebBrowser2()->QueryInterface(IID_IOleInPlaceActiveObject,
-                                                                 reinterpret_cast<void**>(active.put())),
+                                                               reinterpret_cast<void**>(active.put())),
             S_OK);
   HWND view = nullptr;
   ASSERT_EQ(active->GetWindow(&view), S_OK);

@@ -88,8 +88,9 @@ TEST_F(LoginWindowTest, AddressCarriesTheConfigurationTheScreenAndTheDevice) {
 
 TEST_F(LoginWindowTest, NavigatesToBlankThenStaysOnTheLoginPageAndShowsIt) {
   platform::DebugCapture debug;
-  Open("<style>body { margin: 0; background: #3366cc }</style>"
-       "<script>window.addEventListener('load', function () { report(location.href); });</script>");
+  Open(
+      "<style>body { margin: 0; background: #3366cc }</style>"
+      "<script>window.addEventListener('load', function () { report(location.href); });</script>");
   ASSERT_TRUE(site_.PumpUntilReports(1));
   EXPECT_TRUE(PumpUntilBrowserAreaShows(0x3366CC)) << std::hex << BrowserAreaPixel();
   EXPECT_EQ(site_.Reports()[0], window_->mLoadUrl);
@@ -174,15 +175,14 @@ TEST_P(LoginWindowClose, RunsTheCloseCallableOnceAfterPostingTheClose) {
   }
   if (way == CloseWay::PageOpenUrl) {
     EXPECT_EQ(debug.count("open_url. url: " + site_.Url("/help")), 1u);
-    EXPECT_TRUE(testing_support::eventually([&] {
-      return WebWindowEnvironment::OpenedAddresses() == std::vector<std::string>{site_.Url("/help")};
-    }));
+    EXPECT_TRUE(testing_support::eventually(
+        [&] { return WebWindowEnvironment::OpenedAddresses() == std::vector<std::string>{site_.Url("/help")}; }));
   }
 }
 
 std::string CloseWayName(const ::testing::TestParamInfo<CloseWay>& info) {
-  static const char* const names[] = {"CloseButton", "PageClose", "PageOpenUrl", "Escape", "EscapeInPage",
-                                      "WindowManager"};
+  static const char* const names[] = {"CloseButton", "PageClose",    "PageOpenUrl",
+                                      "Escape",      "EscapeInPage", "WindowManager"};
   return names[static_cast<int>(info.param)];
 }
 
@@ -225,8 +225,9 @@ TEST_F(LoginWindowTest, ClosingTheWindowEndsItsPageAndTheBrowserProcess) {
 // A browser that dies while the window shows its page starts again and shows the page again; when
 // the new one dies soon after too, the area shows the error picture and the window still closes.
 TEST_F(LoginWindowTest, AKilledBrowserComesBackWithThePageAndASecondDeathShowsAnError) {
-  const std::string page = "<style>body { margin: 0; background: #3366cc }</style>"
-                           "<script>window.addEventListener('load', function () { report('loaded'); });</script>";
+  const std::string page =
+      "<style>body { margin: 0; background: #3366cc }</style>"
+      "<script>window.addEventListener('load', function () { report('loaded'); });</script>";
   platform::DebugCapture debug(true);  // echoed: what the browser's restart said shows in a failure's log
   Open(page);
   ASSERT_TRUE(site_.PumpUntilReports(1));
@@ -236,8 +237,9 @@ TEST_F(LoginWindowTest, AKilledBrowserComesBackWithThePageAndASecondDeathShowsAn
     return browser ? browser->pid() : 0;
   };
   // Served from now on: a picture of it can only come from the new browser.
-  site_.Add("/web-sdk/", "<style>body { margin: 0; background: #cc6633 }</style>"
-                         "<script>window.addEventListener('load', function () { report('again'); });</script>");
+  site_.Add("/web-sdk/",
+            "<style>body { margin: 0; background: #cc6633 }</style>"
+            "<script>window.addEventListener('load', function () { report('again'); });</script>");
   const pid_t first = browserPid();
   kill(first, SIGKILL);
   ASSERT_TRUE(site_.PumpUntilReports(2));

@@ -14,7 +14,7 @@ TEST(PageOrigin, IsSchemeHostAndAPortThatIsNotTheDefault) {
       {"https://sdk.example.test/web-sdk/#/login?app_id=1&mac=x", "https://sdk.example.test"},
       {"http://127.0.0.1:8123/web-sdk/", "http://127.0.0.1:8123"},
       {"HTTPS://SDK.Example.TEST:8443/a?b#c", "https://sdk.example.test:8443"},
-      {"http://host:80/", "http://host"},      // the default port is not written
+      {"http://host:80/", "http://host"},  // the default port is not written
       {"https://host:443", "https://host"},
       {"https://host:80/", "https://host:80"},  // another scheme's default is a port like any
       {"http://host:08080/", "http://host:8080"},

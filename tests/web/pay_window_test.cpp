@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/browser/browser_keeper.h"
@@ -133,10 +133,8 @@ TEST_F(PayWindowTest, OpenUrlClosesTheWindowAndOpensOnlyWebAddresses) {
     bool opened;
   };
   const std::vector<Case> cases = {
-      {site_.Url("/checkout/?order=7"), true},
-      {"https://127.0.0.1:9/checkout", true},
-      {"file:///etc/passwd", false},
-      {"/bin/sh", false},
+      {site_.Url("/checkout/?order=7"), true}, {"https://127.0.0.1:9/checkout", true},
+      {"file:///etc/passwd", false},           {"/bin/sh", false},
       {"javascript:alert(1)", false},
   };
   int round = 0;
@@ -145,9 +143,12 @@ TEST_F(PayWindowTest, OpenUrlClosesTheWindowAndOpensOnlyWebAddresses) {
     WebWindowEnvironment::ForgetOpenedAddresses();
     moments_.clear();
     const std::string path = "/pay" + std::to_string(++round) + "/";
-    site_.Add(path, "<script>window.addEventListener('load', function () {"
-                    "  window.external.open_url(" + web_testing::JsString(c.address) + ");"
-                    "});</script>");
+    site_.Add(path,
+              "<script>window.addEventListener('load', function () {"
+              "  window.external.open_url(" +
+                  web_testing::JsString(c.address) +
+                  ");"
+                  "});</script>");
     EXPECT_EQ(RunPayWindow(path), 1u);
     EXPECT_NE(Find("open_url. url: " + c.address), nullptr);
     EXPECT_NE(Find("Close PayWindow"), nullptr);
@@ -165,8 +166,9 @@ TEST_F(PayWindowTest, OpenUrlClosesTheWindowAndOpensOnlyWebAddresses) {
 // A page that never closes its window: the player ends it with Escape, which reaches the window
 // from the page that has the keyboard focus.
 TEST_F(PayWindowTest, EscapeInThePageEndsAPageThatNeverCloses) {
-  site_.Add("/stuck/", "<script>window.addEventListener('load', function () {"
-                       "  window.external.login_success('ready'); });</script>");
+  site_.Add("/stuck/",
+            "<script>window.addEventListener('load', function () {"
+            "  window.external.login_success('ready'); });</script>");
   onLine_ = [](PayWindow& pay, std::string_view line) {
     if (line != "AppLogin. ready") return;
     const HWND page = pay.mBrowser->GetHostWindow();
@@ -180,8 +182,9 @@ TEST_F(PayWindowTest, EscapeInThePageEndsAPageThatNeverCloses) {
 
 // The window manager's close (Alt+F4 on the pay window) ends it as the page's "close_window" does.
 TEST_F(PayWindowTest, WindowManagerCloseEndsItLikeThePage) {
-  site_.Add("/stuck/", "<script>window.addEventListener('load', function () {"
-                       "  window.external.login_success('ready'); });</script>");
+  site_.Add("/stuck/",
+            "<script>window.addEventListener('load', function () {"
+            "  window.external.login_success('ready'); });</script>");
   onLine_ = [](PayWindow& pay, std::string_view line) {
     if (line != "AppLogin. ready") return;
     EXPECT_TRUE(testing_support::CloseLikeAWindowManager(pay.GetHWND()));
@@ -197,8 +200,9 @@ TEST_F(PayWindowTest, WindowManagerCloseEndsItLikeThePage) {
 // has returned, and it works like the first.
 TEST_F(PayWindowTest, ASecondPayWindowWorksAfterTheFirstClosed) {
   // The window's page ends with the window: the page closes it once its report has been sent.
-  site_.Add("/pay/", "<script>window.addEventListener('load', function () { report(location.search).then("
-                     "  function () { window.external.close_window(); }); });</script>");
+  site_.Add("/pay/",
+            "<script>window.addEventListener('load', function () { report(location.search).then("
+            "  function () { window.external.close_window(); }); });</script>");
   for (int i = 1; i <= 2; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(RunPayWindow("/pay/?n=" + std::to_string(i)), 1u);
@@ -235,8 +239,9 @@ TEST_F(PayWindowTest, ItsBrowserAreaShowsThePaymentPage) {
 // The browser runs while a pay window needs it: it ends once the window has gone, and the next pay
 // window starts a fresh one.
 TEST_F(PayWindowTest, TheBrowserRunsOnlyWhileAPayWindowNeedsIt) {
-  site_.Add("/pay/", "<script>window.addEventListener('load', function () {"
-                     "  window.external.login_success('loaded'); window.external.close_window(); });</script>");
+  site_.Add("/pay/",
+            "<script>window.addEventListener('load', function () {"
+            "  window.external.login_success('loaded'); window.external.close_window(); });</script>");
   std::vector<pid_t> browsers;
   onLine_ = [&](PayWindow&, std::string_view line) {
     if (line != "AppLogin. loaded") return;

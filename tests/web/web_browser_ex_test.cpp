@@ -63,9 +63,10 @@ class BridgeHost : public ::testing::Test {
     site_.Add("/pay/", page);
     pay_ = std::make_unique<PayWindow>();
     pay_->mLoadUrl = site_.Url("/pay/");
-    ASSERT_NE(pay_->Create(nullptr, L"pay", WS_POPUPWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_DLGFRAME,
-                           WS_EX_WINDOWEDGE),
-              nullptr);
+    ASSERT_NE(
+        pay_->Create(nullptr, L"pay", WS_POPUPWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_DLGFRAME,
+                     WS_EX_WINDOWEDGE),
+        nullptr);
   }
 
   PageSite site_;
@@ -81,8 +82,10 @@ TEST(BridgeNames, OnlyTheFourExactNamesAreCommands) {
     DISPID id;
   };
   const Case cases[] = {
-      {L"login_success", S_OK, 200},     {L"close_window", S_OK, 201},
-      {L"init_client", S_OK, 202},       {L"open_url", S_OK, 203},
+      {L"login_success", S_OK, 200},
+      {L"close_window", S_OK, 201},
+      {L"init_client", S_OK, 202},
+      {L"open_url", S_OK, 203},
       {L"Login_Success", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
       {L"LOGIN_SUCCESS", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
       {L"open_URL", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
@@ -137,9 +140,9 @@ TEST(BridgeDispatch, CommandIdsRunCommandsAndOtherIdsAreBrowserEvents) {
   status.vt = VT_BSTR;
   status.bstrVal = SysAllocString(L"loading");
   DISPPARAMS statusParams{&status, nullptr, 1, 0};
-  EXPECT_EQ(control.Invoke(102, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &statusParams, nullptr, nullptr,
-                           nullptr),
-            S_OK);
+  EXPECT_EQ(
+      control.Invoke(102, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &statusParams, nullptr, nullptr, nullptr),
+      S_OK);
   VariantClear(&status);
   for (DISPID id : {199, 204, 251})
     EXPECT_EQ(control.Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
@@ -258,14 +261,12 @@ TEST_F(BridgeHost, CallsFromFramesAndFromOtherOriginsAreDropped) {
       "</script>";
   const std::string frameSignals = "parent.postMessage('called', '*');";
   const std::vector<Case> cases = {
-      {"a frame of the login page's origin", &site_,
-       waitForFrame + "<iframe src='/caller/'></iframe>",
+      {"a frame of the login page's origin", &site_, waitForFrame + "<iframe src='/caller/'></iframe>",
        "window.external.login_success('{\"login_token\":\"secret-1\"}');" + frameSignals,
        "window.external.login_success dropped: called from a frame of " + loginOrigin + ", not the top of " +
            loginOrigin,
        true},
-      {"a frame of another origin", &other,
-       waitForFrame + "<iframe src='" + other.Url("/caller/") + "'></iframe>",
+      {"a frame of another origin", &other, waitForFrame + "<iframe src='" + other.Url("/caller/") + "'></iframe>",
        "window.external.init_client(); window.external.login_success('secret-2');" + frameSignals,
        "window.external.login_success dropped: called from a frame of " + otherOrigin + ", not the top of " +
            loginOrigin,
@@ -284,8 +285,8 @@ TEST_F(BridgeHost, CallsFromFramesAndFromOtherOriginsAreDropped) {
     OpenLogin(c.loginPage);
     std::vector<std::string> logins;
     login_->mLoginCallback = [&](std::string text) { logins.push_back(std::move(text)); };
-    ASSERT_TRUE(skin_testing::PumpUntil(
-        [&] { return debug.contains(c.dropped) && (!c.honestCall || !logins.empty()); }, testing_support::kPatience))
+    ASSERT_TRUE(skin_testing::PumpUntil([&] { return debug.contains(c.dropped) && (!c.honestCall || !logins.empty()); },
+                                        testing_support::kPatience))
         << c.dropped;
     // The caller had the bridge: only the check kept its call out.
     ASSERT_GT(c.callerSite->Reports().size(), reportsBefore);
@@ -307,13 +308,17 @@ TEST_F(BridgeHost, ThePayWindowTakesCallsFromItsOwnPageOnly) {
   PageSite other;
   other.Add("/frame/", "<script>window.external.close_window(); parent.postMessage('called', '*');</script>");
   platform::DebugCapture debug;
-  OpenPay("<script>window.addEventListener('message', function () { report('framed'); });</script>"
-          "<iframe src='" + other.Url("/frame/") + "'></iframe>");
+  OpenPay(
+      "<script>window.addEventListener('message', function () { report('framed'); });</script>"
+      "<iframe src='" +
+      other.Url("/frame/") + "'></iframe>");
   ASSERT_TRUE(site_.PumpUntilReports(1));
-  ASSERT_TRUE(skin_testing::PumpUntil([&] {
-    return debug.contains("window.external.close_window dropped: called from a frame of " + other.Url("") +
-                          ", not the top of " + site_.Url(""));
-  }, testing_support::kPatience));
+  ASSERT_TRUE(skin_testing::PumpUntil(
+      [&] {
+        return debug.contains("window.external.close_window dropped: called from a frame of " + other.Url("") +
+                              ", not the top of " + site_.Url(""));
+      },
+      testing_support::kPatience));
   EXPECT_FALSE(debug.contains("AppClose. "));
   EXPECT_TRUE(IsWindow(pay_->GetHWND()));
 }
@@ -323,14 +328,17 @@ TEST_F(BridgeHost, ThePayWindowTakesCallsFromItsOwnPageOnly) {
 // origin's address at all.
 TEST_F(BridgeHost, APageThatRewritesItsAddressKeepsItsOrigin) {
   PageSite other;
-  OpenLogin("<script>window.addEventListener('load', function () {"
-            "  var refused = 'none';"
-            "  try { history.pushState(null, '', " + web_testing::JsString(other.Url("/x")) + "); }"
-            "  catch (e) { refused = e.name; }"
-            "  history.pushState(null, '', '/elsewhere/?page=2');"
-            "  window.external.login_success('after-push');"
-            "  report(refused + ' ' + location.pathname);"
-            "});</script>");
+  OpenLogin(
+      "<script>window.addEventListener('load', function () {"
+      "  var refused = 'none';"
+      "  try { history.pushState(null, '', " +
+      web_testing::JsString(other.Url("/x")) +
+      "); }"
+      "  catch (e) { refused = e.name; }"
+      "  history.pushState(null, '', '/elsewhere/?page=2');"
+      "  window.external.login_success('after-push');"
+      "  report(refused + ' ' + location.pathname);"
+      "});</script>");
   std::vector<std::string> logins;
   login_->mLoginCallback = [&](std::string text) { logins.push_back(std::move(text)); };
   platform::DebugCapture debug;

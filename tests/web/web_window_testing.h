@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "tests/support/browser_test_support.h"
-#include "tests/support/xvfb_server.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/waitable_log.h"
 #include "tests/support/skin_fixtures.h"
+#include "tests/support/waitable_log.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/ui/window_testing.h"
 #include "ui/skin/skin_source.h"
 
@@ -38,7 +38,8 @@ class WebWindowEnvironment : public ::testing::Environment {
     skin_testing::OpenPackagedSkin();
     // The system browser: a script that records each address it is asked to open.
     opened_ = *scratch_ / "opened.txt";
-    const auto opener = scratch_->write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_.string() + "'\n");
+    const auto opener =
+        scratch_->write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_.string() + "'\n");
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     opener_ = std::make_unique<testing_support::ScopedEnv>("QELD_URL_OPENER", opener.string());
   }

@@ -146,8 +146,7 @@ void GameWindow::Run(const std::function<void(const std::string&)>& onKey) {
         KeySym key = XLookupKeysym(&event.xkey, 0);
         const char* name = XKeysymToString(key);
         if (name) onKey(name);
-      } else if (event.type == ClientMessage &&
-                 static_cast<Atom>(event.xclient.data.l[0]) == impl_->deleteWindow) {
+      } else if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == impl_->deleteWindow) {
         impl_->quit = true;
       }
     }

@@ -51,14 +51,13 @@ int main(int argc, char** argv) {
 
   game::GameWindow window;
   auto refresh = [&](const std::string& channelState) {
-    window.SetStatus({"Player " + items["uid"] + "  ·  channel " + channelState,
-                      "Device " + items["device"], "", "P  buy crystals      X  leave to launcher      Q  quit"});
+    window.SetStatus({"Player " + items["uid"] + "  ·  channel " + channelState, "Device " + items["device"], "",
+                      "P  buy crystals      X  leave to launcher      Q  quit"});
   };
   if (!window.Open("Ormavel", 960, 540)) report.line("window: no display");
 
-  game::ChannelClient channel(items["web_socket"], [&](const std::string& status) {
-    report.line("channel: " + status);
-  });
+  game::ChannelClient channel(items["web_socket"],
+                              [&](const std::string& status) { report.line("channel: " + status); });
   channel.Start();
 
   auto send = [&](const std::string& name, const std::string& text) {
@@ -70,19 +69,27 @@ int main(int argc, char** argv) {
     refresh(up ? "connected" : "offline");
     if (!up) return;
     for (const auto& step : game::ParseScript(envOr("QELD_GAME_SCRIPT", ""))) {
-      if (step.action == "pay") send("pay", game::PayMessage(payUrl));
-      else if (step.action == "pay-close") send("pay-close", game::PayMessage(payUrl + "&action=close"));
-      else if (step.action == "exit") send("game_exit", game::ExitMessage());
-      else if (step.action == "sleep") std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds));
-      else if (step.action == "disconnect") channel.Close();
-      else if (step.action == "quit") window.RequestQuit();
+      if (step.action == "pay")
+        send("pay", game::PayMessage(payUrl));
+      else if (step.action == "pay-close")
+        send("pay-close", game::PayMessage(payUrl + "&action=close"));
+      else if (step.action == "exit")
+        send("game_exit", game::ExitMessage());
+      else if (step.action == "sleep")
+        std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds));
+      else if (step.action == "disconnect")
+        channel.Close();
+      else if (step.action == "quit")
+        window.RequestQuit();
     }
   });
 
   refresh("connecting");
   window.Run([&](const std::string& key) {
-    if (key == "p") send("pay", game::PayMessage(payUrl));
-    else if (key == "x") send("game_exit", game::ExitMessage());
+    if (key == "p")
+      send("pay", game::PayMessage(payUrl));
+    else if (key == "x")
+      send("game_exit", game::ExitMessage());
     else if (key == "q" || key == "Escape") {
       send("game_exit", game::ExitMessage());
       window.RequestQuit();

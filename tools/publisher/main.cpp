@@ -37,14 +37,22 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--port") config.port = std::stoi(value());
-    else if (arg == "--game") config.gameExecutable = value();
-    else if (arg == "--work") config.workDir = value();
-    else if (arg == "--version-name") config.versionName = value();
-    else if (arg == "--throttle-kibps") config.throttleKiBps = std::stoi(value());
-    else if (arg == "--no-update") config.allowUpdate = false;
-    else if (arg == "--demo-login") config.demoLoginSeconds = std::stoi(value());
-    else if (arg == "--package-redirect") config.packageRedirect = value();
+    if (arg == "--port")
+      config.port = std::stoi(value());
+    else if (arg == "--game")
+      config.gameExecutable = value();
+    else if (arg == "--work")
+      config.workDir = value();
+    else if (arg == "--version-name")
+      config.versionName = value();
+    else if (arg == "--throttle-kibps")
+      config.throttleKiBps = std::stoi(value());
+    else if (arg == "--no-update")
+      config.allowUpdate = false;
+    else if (arg == "--demo-login")
+      config.demoLoginSeconds = std::stoi(value());
+    else if (arg == "--package-redirect")
+      config.packageRedirect = value();
     else {
       std::cerr << "unknown argument: " << arg << "\n";
       return 2;

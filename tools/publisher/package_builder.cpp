@@ -1,7 +1,7 @@
 #include "tools/publisher/package_builder.h"
 
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -39,7 +39,8 @@ constexpr const char* kStyle = R"CSS(
 
 std::string LoginPage(int demoLoginSeconds) {
   std::string page = std::string(R"HTML(<!doctype html>
-<html><head><meta charset="utf-8"><title>Ormavel Login</title><style>)HTML") + kStyle + R"HTML(</style></head>
+<html><head><meta charset="utf-8"><title>Ormavel Login</title><style>)HTML") +
+                     kStyle + R"HTML(</style></head>
 <body>
 <div class="card">
   <h1>ORMAVEL</h1>
@@ -122,14 +123,16 @@ std::string PaymentPage() {
 
 std::string CheckoutPage() {
   return std::string(R"HTML(<!doctype html>
-<html><head><meta charset="utf-8"><title>Ormavel Checkout</title><style>)HTML") + kStyle + R"HTML(</style></head>
+<html><head><meta charset="utf-8"><title>Ormavel Checkout</title><style>)HTML") +
+         kStyle + R"HTML(</style></head>
 <body><div class="card"><h1>CHECKOUT</h1><p class="sub">Thank you for supporting Ormavel.</p></div></body></html>
 )HTML";
 }
 
 std::string CommunityPage() {
   return std::string(R"HTML(<!doctype html>
-<html><head><meta charset="utf-8"><title>Ormavel Community</title><style>)HTML") + kStyle + R"HTML(</style></head>
+<html><head><meta charset="utf-8"><title>Ormavel Community</title><style>)HTML") +
+         kStyle + R"HTML(</style></head>
 <body><div class="card"><h1>COMMUNITY</h1><p class="sub">News and guides from the realm.</p></div></body></html>
 )HTML";
 }

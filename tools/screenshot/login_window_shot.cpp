@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
   platform::SetDebugOutputHook([&](std::string_view line) { asked = asked || line == "init_client. "; });
 
   SkinUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
-  LoginWindow window("http://127.0.0.1:" + std::to_string(port) + "/web-sdk/",
-                     "3f2a9c4e-1b7d-4e8a-9c0f-5d6e7a8b9c01");
+  LoginWindow window("http://127.0.0.1:" + std::to_string(port) + "/web-sdk/", "3f2a9c4e-1b7d-4e8a-9c0f-5d6e7a8b9c01");
   window.Create(nullptr, L"QeldGameLauncherVantu", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
   window.CenterWindow();
   ShowWindow(window.GetHWND(), SW_SHOW);

@@ -8,9 +8,9 @@
 // Each message reaches the window as in the launcher: a pipeline callback on a worker thread, the
 // window's own thread showing it. The package service's port listens but never answers, so a
 // query the launcher starts (after a failed unpacking, or when a wait has run out) is still on its
-// way when the picture is taken, as it is for a slow service. The bar stands at 37 % (a download start with 37 % of the file
-// held), as a failure finds it. Every picture is the window's rectangle of the screen, saved with
-// ImageMagick's `import` as message-<name>.png. Exit code 0 when every picture was saved.
+// way when the picture is taken, as it is for a slow service. The bar stands at 37 % (a download start with 37 % of the
+// file held), as a failure finds it. Every picture is the window's rectangle of the screen, saved with ImageMagick's
+// `import` as message-<name>.png. Exit code 0 when every picture was saved.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
       {"certificate", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::Certificate)); }},
       {"bad-redirect", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::BadRedirect)); }},
       {"disk-full", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::DiskFull)); }},
-      {"not-enough-room", [&] {
+      {"not-enough-room",
+       [&] {
          DownloadFailure failure = Failure(DownloadProblem::NotEnoughRoom);
          failure.neededBytes = 6'462'597'532;
          failure.availableBytes = 1'234'567'890;
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
       {"file-unwritable", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::FileUnwritable)); }},
       {"download-unreachable", [&] { launcher->OnDownloadFail(Failure(DownloadProblem::Unreachable)); }},
       {"unpack-failed", [&] { launcher->OnUnzipFail(L"/nonexistent/qeld.cache", ""); }},
-      {"damaged", [&] {
+      {"damaged",
+       [&] {
          launcher->OnUnzipFail(L"/nonexistent/qeld.cache", "");
          launcher->OnUnzipFail(L"/nonexistent/qeld.cache", "");
        }},

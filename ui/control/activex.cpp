@@ -149,8 +149,7 @@ bool CActiveXUI::DoCreateControl() {
     persist->InitNew();
   if (!siteFirst) pUnk_->SetClientSite(pSite_);
   for (const IID* viewIid : {&IID_IViewObjectEx, &IID_IViewObject2, &IID_IViewObject})
-    if (SUCCEEDED(pUnk_->QueryInterface(*viewIid, reinterpret_cast<void**>(pViewObject_.put()))) && pViewObject_)
-      break;
+    if (SUCCEEDED(pUnk_->QueryInterface(*viewIid, reinterpret_cast<void**>(pViewObject_.put()))) && pViewObject_) break;
   bViewChanged_ = true;
   bViewAdvised_ = pViewObject_ && SUCCEEDED(pViewObject_->SetAdvise(DVASPECT_CONTENT, 0, pSite_));
   pUnk_->SetHostNames(L"UIActiveX", nullptr);
@@ -216,8 +215,7 @@ bool CActiveXUI::TakeRefreshDue() {
 }
 
 void CActiveXUI::DrawObject(HDC hDC, const RECT& rc) {
-  if (pViewObject_)
-    pViewObject_->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, hDC, &rc, nullptr, nullptr, 0);
+  if (pViewObject_) pViewObject_->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, hDC, &rc, nullptr, nullptr, 0);
 }
 
 }  // namespace SkinUI

@@ -39,9 +39,10 @@ HWND CActiveXWnd::Create(CActiveXUI* owner, HWND parent, const RECT& rc) {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     RegisterClassExW(&wc);
   });
-  return CreateWindowExW(0, kActiveXWindowClass, kActiveXWindowTitle, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                         rc.left, rc.top, std::max<LONG>(1, rc.right - rc.left), std::max<LONG>(1, rc.bottom - rc.top),
-                         parent, nullptr, nullptr, owner);
+  return CreateWindowExW(0, kActiveXWindowClass, kActiveXWindowTitle,
+                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rc.left, rc.top,
+                         std::max<LONG>(1, rc.right - rc.left), std::max<LONG>(1, rc.bottom - rc.top), parent, nullptr,
+                         nullptr, owner);
 }
 
 LRESULT CActiveXWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -81,11 +82,8 @@ LRESULT CActiveXWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       }
       return 0;
     }
-    case WM_PAINT:
-      ValidateRect(hwnd, nullptr);
-      return 0;
-    case WM_MOUSEWHEEL:
-      return 0;
+    case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+    case WM_MOUSEWHEEL: return 0;
     case WM_DESTROY:
       KillTimer(hwnd, kActiveXRefreshTimerId);
       if (owner) {
@@ -94,8 +92,7 @@ LRESULT CActiveXWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       }
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -72,12 +72,8 @@ void CButtonUI::DoEvent(TEventUI& event) {
     case EventType::MouseEnter:
       if (bEnabled_) uButtonState_ |= kHot;
       break;
-    case EventType::MouseLeave:
-      uButtonState_ &= ~kHot;
-      break;
-    default:
-      CLabelUI::DoEvent(event);
-      return;
+    case EventType::MouseLeave: uButtonState_ &= ~kHot; break;
+    default: CLabelUI::DoEvent(event); return;
   }
   if (before != uButtonState_) Invalidate();
 }

@@ -57,7 +57,8 @@ void CTextUI::ReadText() {
   while (pos < text.size()) {
     // The next "{a}" or "{a target}"; other braces are text.
     std::size_t open = bShowHtml_ ? text.find(kLinkOpen, pos) : std::wstring_view::npos;
-    while (open != std::wstring_view::npos && !(open + 2 < text.size() && (text[open + 2] == L'}' || text[open + 2] == L' ')))
+    while (open != std::wstring_view::npos &&
+           !(open + 2 < text.size() && (text[open + 2] == L'}' || text[open + 2] == L' ')))
       open = text.find(kLinkOpen, open + 1);
     const std::size_t tagEnd = open == std::wstring_view::npos ? open : text.find(L'}', open);
     if (tagEnd == std::wstring_view::npos) {
@@ -100,17 +101,14 @@ void CTextUI::DoEvent(TEventUI& event) {
       }
       return;
     }
-    case EventType::ButtonDown:
-      pressedLink_ = LinkAt(event.ptMouse);
-      return;
+    case EventType::ButtonDown: pressedLink_ = LinkAt(event.ptMouse); return;
     case EventType::ButtonUp: {
       const int pressed = std::exchange(pressedLink_, -1);
       if (pressed >= 0 && pressed == LinkAt(event.ptMouse) && pManager_ && bEnabled_)
         pManager_->SendNotify(this, L"link", static_cast<WPARAM>(pressed));  // may close the window
       return;
     }
-    default:
-      CLabelUI::DoEvent(event);
+    default: CLabelUI::DoEvent(event);
   }
 }
 

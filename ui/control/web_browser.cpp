@@ -176,8 +176,7 @@ HRESULT CWebBrowserUI::RelayEvent(DISPID id, DISPPARAMS* params) {
         handler->NewWindow3(arg[4].ppdispVal, arg[3].pboolVal, static_cast<DWORD>(arg[2].lVal), arg[1].bstrVal,
                             arg[0].bstrVal);
       break;
-    default:
-      break;
+    default: break;
   }
   return S_OK;
 }

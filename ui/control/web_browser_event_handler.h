@@ -29,8 +29,8 @@ class CWebBrowserEventHandler {
   // 4: loading progress; the control never raises it.
   virtual void ProgressChange(LONG /*nProgress*/, LONG /*nProgressMax*/) {}
   // 5: the page asks for a new window; *Cancel = VARIANT_TRUE refuses it.
-  virtual void NewWindow3(IDispatch**& /*pDisp*/, VARIANT_BOOL*& /*Cancel*/, DWORD /*dwFlags*/,
-                          BSTR /*bstrUrlContext*/, BSTR /*bstrUrl*/) {}
+  virtual void NewWindow3(IDispatch**& /*pDisp*/, VARIANT_BOOL*& /*Cancel*/, DWORD /*dwFlags*/, BSTR /*bstrUrlContext*/,
+                          BSTR /*bstrUrl*/) {}
   // 6: a command (back, forward, all) became enabled or disabled.
   virtual void CommandStateChange(LONG /*Command*/, VARIANT_BOOL /*Enable*/) {}
 
@@ -64,8 +64,7 @@ class CWebBrowserEventHandler {
 
   // 22: IDownloadManager::Download; nothing is downloaded unless the handler does it.
   virtual HRESULT Download(IMoniker* /*pmk*/, IBindCtx* /*pbc*/, DWORD /*dwBindVerb*/, LONG /*grfBINDF*/,
-                           BINDINFO* /*pBindInfo*/, LPCOLESTR /*pszHeaders*/, LPCOLESTR /*pszRedir*/,
-                           UINT /*uiCP*/) {
+                           BINDINFO* /*pBindInfo*/, LPCOLESTR /*pszHeaders*/, LPCOLESTR /*pszRedir*/, UINT /*uiCP*/) {
     return S_OK;
   }
 

@@ -18,7 +18,8 @@ bool CContainerUI::Add(std::unique_ptr<CControlUI> child) {
 }
 
 bool CContainerUI::Remove(CControlUI* child) {
-  const auto found = std::find_if(items_.begin(), items_.end(), [child](const auto& item) { return item.get() == child; });
+  const auto found =
+      std::find_if(items_.begin(), items_.end(), [child](const auto& item) { return item.get() == child; });
   if (found == items_.end()) return false;
   if (pManager_) pManager_->ReapObjects(child);
   items_.erase(found);
@@ -48,7 +49,8 @@ void CContainerUI::ForEach(const std::function<void(CControlUI&)>& visit) {
 SIZE CContainerUI::ClampToChild(const CControlUI& child, SIZE size) {
   // The minimum wins over the maximum, as a maximum below the minimum makes no sense.
   size.cx = std::max(std::min(size.cx, static_cast<LONG>(child.GetMaxWidth())), static_cast<LONG>(child.GetMinWidth()));
-  size.cy = std::max(std::min(size.cy, static_cast<LONG>(child.GetMaxHeight())), static_cast<LONG>(child.GetMinHeight()));
+  size.cy =
+      std::max(std::min(size.cy, static_cast<LONG>(child.GetMaxHeight())), static_cast<LONG>(child.GetMinHeight()));
   return size;
 }
 

@@ -14,7 +14,7 @@ std::optional<std::pair<SIZE CControlUI::*, LONG SIZE::*>> CControlUI::SizeAttri
     std::wstring_view name;
     SIZE CControlUI::*size;
     LONG SIZE::*part;
-  } kSizes[] = {{L"width", &CControlUI::cxyFixed_, &SIZE::cx}, {L"height", &CControlUI::cxyFixed_, &SIZE::cy},
+  } kSizes[] = {{L"width", &CControlUI::cxyFixed_, &SIZE::cx},  {L"height", &CControlUI::cxyFixed_, &SIZE::cy},
                 {L"minwidth", &CControlUI::cxyMin_, &SIZE::cx}, {L"minheight", &CControlUI::cxyMin_, &SIZE::cy},
                 {L"maxwidth", &CControlUI::cxyMax_, &SIZE::cx}, {L"maxheight", &CControlUI::cxyMax_, &SIZE::cy}};
   for (const auto& entry : kSizes)
@@ -24,9 +24,7 @@ std::optional<std::pair<SIZE CControlUI::*, LONG SIZE::*>> CControlUI::SizeAttri
 
 std::wstring_view CControlUI::GetClass() const { return L"Control"; }
 
-void* CControlUI::GetInterface(std::wstring_view name) {
-  return EqualsIgnoringCase(name, L"Control") ? this : nullptr;
-}
+void* CControlUI::GetInterface(std::wstring_view name) { return EqualsIgnoringCase(name, L"Control") ? this : nullptr; }
 
 void CControlUI::SetManager(CWindowManagerUI* manager, CControlUI* parent) {
   pManager_ = manager;
@@ -113,9 +111,7 @@ void CControlUI::AddCustomAttribute(std::wstring_view name, std::wstring_view va
   customAttributes_.try_emplace(std::wstring(name), value);  // the first occurrence wins
 }
 
-CControlUI* CControlUI::FindControlAt(POINT pt) {
-  return bVisible_ && RectContains(rcItem_, pt) ? this : nullptr;
-}
+CControlUI* CControlUI::FindControlAt(POINT pt) { return bVisible_ && RectContains(rcItem_, pt) ? this : nullptr; }
 
 void CControlUI::DoEvent(TEventUI& event) {
   if (event.Type == EventType::SetFocus) {

@@ -29,7 +29,7 @@ struct TEventUI {
   EventType Type = EventType::MouseMove;
   CControlUI* pSender = nullptr;
   DWORD dwTimestamp = 0;
-  POINT ptMouse{};  // client coordinates
+  POINT ptMouse{};   // client coordinates
   WPARAM chKey = 0;  // virtual key (KeyDown, KeyUp) or character (Char)
   WORD wKeyState = 0;
   WPARAM wParam = 0;  // the timer id for Timer

@@ -13,7 +13,7 @@ inline constexpr std::size_t kMaxFontFaceLength = 31;
 inline constexpr int kDefaultFontSize = 12;
 
 struct TFontInfo {
-  std::wstring sFontName;  // at most 31 characters; "" is the platform's default face
+  std::wstring sFontName;        // at most 31 characters; "" is the platform's default face
   int iSize = kDefaultFontSize;  // character height in pixels
   bool bBold = false;
   bool bUnderline = false;

@@ -30,12 +30,12 @@ class SavedDc {
 void Blit(HDC hDC, const DibCanvas& bitmap, const RECT& source, const RECT& dest, bool blend, BYTE fade) {
   if (blend) {
     BLENDFUNCTION function{AC_SRC_OVER, 0, fade, AC_SRC_ALPHA};
-    AlphaBlend(hDC, dest.left, dest.top, Width(dest), Height(dest), bitmap.dc(), source.left, source.top,
-               Width(source), Height(source), function);
+    AlphaBlend(hDC, dest.left, dest.top, Width(dest), Height(dest), bitmap.dc(), source.left, source.top, Width(source),
+               Height(source), function);
   } else {
     SetStretchBltMode(hDC, COLORONCOLOR);
-    StretchBlt(hDC, dest.left, dest.top, Width(dest), Height(dest), bitmap.dc(), source.left, source.top,
-               Width(source), Height(source), SRCCOPY);
+    StretchBlt(hDC, dest.left, dest.top, Width(dest), Height(dest), bitmap.dc(), source.left, source.top, Width(source),
+               Height(source), SRCCOPY);
   }
 }
 
@@ -58,8 +58,8 @@ void DrawRepeated(HDC hDC, const DibCanvas& bitmap, const PicturePart& part, con
     columns[static_cast<std::size_t>(x - area.left)] =
         part.source.left + SourceOffset(x - part.dest.left, Width(part.dest), Width(part.source), part.repeatX);
   for (LONG y = area.top; y < area.bottom; ++y) {
-    const std::uint32_t* in =
-        bitmap.row(part.source.top + SourceOffset(y - part.dest.top, Height(part.dest), Height(part.source), part.repeatY));
+    const std::uint32_t* in = bitmap.row(
+        part.source.top + SourceOffset(y - part.dest.top, Height(part.dest), Height(part.source), part.repeatY));
     std::uint32_t* out = strip.row(y - area.top);
     for (std::size_t i = 0; i < columns.size(); ++i) out[i] = in[columns[i]];
   }

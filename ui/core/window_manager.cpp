@@ -148,7 +148,8 @@ void CWindowManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_v
     w.layered = true;
     w.layeredImage = PictureDescriptor::Parse(value);
     if (hWndPaint_)
-      SetWindowLongW(hWndPaint_, GWL_EXSTYLE, GetWindowLongW(hWndPaint_, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+      SetWindowLongW(hWndPaint_, GWL_EXSTYLE,
+                     GetWindowLongW(hWndPaint_, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
   } else if (is(L"disabledfontcolor")) {
     w.disabledFontColor = ParseColor(value);
   } else if (is(L"defaultfontcolor")) {
@@ -210,7 +211,8 @@ bool CWindowManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) { return Re
 void CWindowManagerUI::SendNotify(TNotifyUI& msg) {
   msg.ptMouse = ptLastMousePos_;
   msg.dwTimestamp = static_cast<DWORD>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
   if (msg.pSender) {
     const auto handlers = msg.pSender->OnNotify;  // a handler may change the list
     for (const auto& handler : handlers) handler(msg);

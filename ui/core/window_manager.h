@@ -22,13 +22,13 @@
 // window exists).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 #include "platform/types.h"
@@ -47,8 +47,8 @@ namespace SkinUI {
 // The window attributes a description gives ("Window" element).
 struct WindowAttributes {
   SIZE initSize{};
-  RECT caption{};      // drag area: left to (width - right) across, top to bottom down
-  SIZE minInfo{};      // each part applies only when above 0
+  RECT caption{};  // drag area: left to (width - right) across, top to bottom down
+  SIZE minInfo{};  // each part applies only when above 0
   SIZE maxInfo{};
   RECT sizeBox{};
   SIZE roundCorner{};
@@ -216,8 +216,7 @@ class CWindowManagerUI {
   void SendNotify(TNotifyUI& msg);
   // Queued sending (`async`): a repeat of a queued type from the same control replaces it, and the
   // window gets WM_APP_NOTIFY once, on which the queue is delivered in order.
-  void SendNotify(CControlUI* sender, std::wstring_view type, WPARAM wParam = 0, LPARAM lParam = 0,
-                  bool async = false);
+  void SendNotify(CControlUI* sender, std::wstring_view type, WPARAM wParam = 0, LPARAM lParam = 0, bool async = false);
   bool AddMessageFilter(IMessageFilterUI* filter);
   bool RemoveMessageFilter(IMessageFilterUI* filter);
   const std::vector<IMessageFilterUI*>& GetMessageFilters() const { return messageFilters_; }
@@ -268,8 +267,8 @@ class CWindowManagerUI {
   std::vector<ITranslateAccelerator*> translators_;
   std::vector<TNotifyUI> asyncNotify_;
   bool bAsyncNotifyPosted_ = false;
-  DibCanvas offscreen_;    // non-layered painting
-  DibCanvas layerCanvas_;  // the layered window's picture
+  DibCanvas offscreen_;                   // non-layered painting
+  DibCanvas layerCanvas_;                 // the layered window's picture
   std::vector<std::uint8_t> layerAlpha_;  // the layered image's alpha stretched over the client area
   std::map<std::wstring, HFONT> fontHandles_;
   std::map<std::wstring, DibCanvas> pictureBitmaps_;  // by the pictures' cache keys ("|hsl": adjusted)

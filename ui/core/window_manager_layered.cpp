@@ -83,7 +83,8 @@ void CWindowManagerUI::ApplyLayeredMask(const RECT& dirty, const RECT& client) {
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     AlphaBlend(stretched.dc(), 0, 0, width, Height(client), bitmap->dc(), 0, 0, image->width, image->height, blend);
     layerAlpha_.resize(static_cast<std::size_t>(width) * Height(client));
-    for (std::size_t i = 0; i < layerAlpha_.size(); ++i) layerAlpha_[i] = static_cast<std::uint8_t>(stretched.bits()[i] >> 24);
+    for (std::size_t i = 0; i < layerAlpha_.size(); ++i)
+      layerAlpha_[i] = static_cast<std::uint8_t>(stretched.bits()[i] >> 24);
   }
   // The window's shape and edges come from the layered image: its alpha becomes the picture's,
   // and the picture's colours are scaled by it.

@@ -36,8 +36,8 @@ void CWindowManagerUI::SendEvent(CControlUI* control, EventType type, POINT pt, 
 bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
   if (!hWndPaint_) return false;
   const MSG* pre = std::exchange(t_preTranslated, nullptr);
-  const bool filtered = pre && pre->hwnd == hWndPaint_ && pre->message == uMsg && pre->wParam == wParam &&
-                        pre->lParam == lParam;
+  const bool filtered =
+      pre && pre->hwnd == hWndPaint_ && pre->message == uMsg && pre->wParam == wParam && pre->lParam == lParam;
   if (!filtered) {
     const auto filters = messageFilters_;  // a filter may remove itself
     for (IMessageFilterUI* filter : filters) {
@@ -55,9 +55,7 @@ bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, L
       DeliverQueuedNotifications();
       lRes = 0;
       return true;
-    case WM_ERASEBKGND:
-      lRes = 1;
-      return true;
+    case WM_ERASEBKGND: lRes = 1; return true;
     case WM_PAINT:
       PaintWindow();
       lRes = 0;
@@ -72,8 +70,10 @@ bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, L
       return true;
     }
     case WM_SHOWWINDOW:
-      if (wParam) ArmLayeredTimer();
-      else ReleasePictures();  // a hidden window (the main one during the login) keeps no pictures
+      if (wParam)
+        ArmLayeredTimer();
+      else
+        ReleasePictures();  // a hidden window (the main one during the login) keeps no pictures
       return false;
     case WM_SIZE:
       if (pRoot_) pRoot_->NeedUpdate();
@@ -109,18 +109,18 @@ bool CWindowManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, L
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-      OnMouseEvent(uMsg, wParam, lParam);
-      return false;
+    case WM_CAPTURECHANGED: OnMouseEvent(uMsg, wParam, lParam); return false;
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
       if (!pFocus_) return false;
-      SendEvent(pFocus_, uMsg == WM_KEYDOWN ? EventType::KeyDown : uMsg == WM_KEYUP ? EventType::KeyUp : EventType::Char,
+      SendEvent(pFocus_,
+                uMsg == WM_KEYDOWN ? EventType::KeyDown
+                : uMsg == WM_KEYUP ? EventType::KeyUp
+                                   : EventType::Char,
                 ptLastMousePos_, wParam);
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

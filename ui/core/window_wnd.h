@@ -25,8 +25,7 @@ class CWindowWnd {
   // Registers the class if needed and creates the native window. Answers the handle, or null.
   HWND Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x = CW_USEDEFAULT,
               int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU hMenu = nullptr);
-  HWND Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc,
-              HMENU hMenu = nullptr);
+  HWND Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc, HMENU hMenu = nullptr);
   // Routes an existing window's messages through this object (its procedure is kept as previous).
   HWND Subclass(HWND hWnd);
   void Unsubclass();

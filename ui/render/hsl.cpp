@@ -36,9 +36,12 @@ std::uint32_t AdjustHsl(std::uint32_t pixel, const HslAdjustment& adjustment) {
   if (high > low) {
     const double d = high - low;
     saturation = lightness > 0.5 ? d / (2 - high - low) : d / (high + low);
-    if (high == r) hue = (g - b) / d + (g < b ? 6 : 0);
-    else if (high == g) hue = (b - r) / d + 2;
-    else hue = (r - g) / d + 4;
+    if (high == r)
+      hue = (g - b) / d + (g < b ? 6 : 0);
+    else if (high == g)
+      hue = (b - r) / d + 2;
+    else
+      hue = (r - g) / d + 4;
     hue /= 6;
   }
   hue += (adjustment.hue - 180) / 360.0;

@@ -40,7 +40,8 @@ std::shared_ptr<const Picture> SolidPicture(DWORD argb) {
   auto picture = std::make_shared<Picture>();
   picture->width = picture->height = 1;
   const BYTE a = static_cast<BYTE>(argb >> 24);
-  picture->pixels = {Premultiply(static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb), a)};
+  picture->pixels = {
+      Premultiply(static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb), a)};
   picture->hasAlpha = a != 255;
   return picture;
 }

@@ -14,8 +14,8 @@
 namespace SkinUI {
 
 struct PictureDescriptor {
-  std::wstring file;     // package entry (or file) name
-  std::wstring res;      // executable resource name, with `resType`
+  std::wstring file;  // package entry (or file) name
+  std::wstring res;   // executable resource name, with `resType`
   std::wstring resType;
   std::optional<DWORD> color;  // a plain ARGB colour instead of a picture
   std::optional<RECT> dest;    // relative to the control's top-left corner; absent: the whole control

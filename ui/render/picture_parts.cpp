@@ -22,8 +22,8 @@ Spans Split(LONG from, LONG to, LONG first, LONG last) { return {{from, from + f
 
 }  // namespace
 
-std::vector<PicturePart> PictureParts(const RECT& dest, const RECT& source, const RECT& corner, bool hole,
-                                      bool xTiled, bool yTiled) {
+std::vector<PicturePart> PictureParts(const RECT& dest, const RECT& source, const RECT& corner, bool hole, bool xTiled,
+                                      bool yTiled) {
   LONG left = corner.left, right = corner.right, top = corner.top, bottom = corner.bottom;
   FitBorders(Width(source), left, right);
   FitBorders(Height(source), top, bottom);

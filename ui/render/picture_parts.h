@@ -24,7 +24,7 @@ struct PicturePart {
 };
 
 // The parts, row by row from the top, left to right; parts with no pixels are left out.
-std::vector<PicturePart> PictureParts(const RECT& dest, const RECT& source, const RECT& corner, bool hole,
-                                      bool xTiled, bool yTiled);
+std::vector<PicturePart> PictureParts(const RECT& dest, const RECT& source, const RECT& corner, bool hole, bool xTiled,
+                                      bool yTiled);
 
 }  // namespace SkinUI

@@ -49,7 +49,8 @@ ZipArchive::ZipArchive(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes
 bool ZipArchive::readDirectory() {
   if (bytes_.size() < kEndOfDirectorySize) return false;
   // The end record sits at the very end, followed only by an archive comment of up to 64 KiB.
-  const std::size_t lowest = bytes_.size() > kEndOfDirectorySize + 0xFFFF ? bytes_.size() - kEndOfDirectorySize - 0xFFFF : 0;
+  const std::size_t lowest =
+      bytes_.size() > kEndOfDirectorySize + 0xFFFF ? bytes_.size() - kEndOfDirectorySize - 0xFFFF : 0;
   std::size_t end = bytes_.size() - kEndOfDirectorySize;
   while (U32(&bytes_[end]) != kEndOfDirectorySignature) {
     if (end == lowest) return false;

@@ -8,8 +8,8 @@
 #include "ui/control/option.h"
 #include "ui/control/progress.h"
 #include "ui/control/text.h"
-#include "ui/control/web_browser.h"
 #include "ui/control/vertical_layout.h"
+#include "ui/control/web_browser.h"
 #include "ui/core/container.h"
 #include "ui/core/window_manager.h"
 #include "ui/markup/attribute_values.h"
@@ -90,10 +90,14 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(IDialogBuilderCallback* callb
   if (manager) {
     for (CMarkupNode node = root.GetChild(); node.IsValid(); node = node.GetSibling()) {
       const std::wstring_view tag = node.GetName();
-      if (EqualsIgnoringCase(tag, L"Font")) ApplyFont(node, manager);
-      else if (EqualsIgnoringCase(tag, L"Image")) ApplyImage(node, *manager);
-      else if (EqualsIgnoringCase(tag, L"Default")) ApplyDefault(node, *manager);
-      else if (EqualsIgnoringCase(tag, L"MultiLanguage")) ApplyMultiLanguage(node, *manager);
+      if (EqualsIgnoringCase(tag, L"Font"))
+        ApplyFont(node, manager);
+      else if (EqualsIgnoringCase(tag, L"Image"))
+        ApplyImage(node, *manager);
+      else if (EqualsIgnoringCase(tag, L"Default"))
+        ApplyDefault(node, *manager);
+      else if (EqualsIgnoringCase(tag, L"MultiLanguage"))
+        ApplyMultiLanguage(node, *manager);
     }
     for (int i = 0; i < root.GetAttributeCount(); ++i)
       manager->SetWindowAttribute(root.GetAttributeName(i), root.GetAttributeValue(i));
@@ -168,9 +172,11 @@ std::unique_ptr<CControlUI> CDialogBuilder::Parse(CMarkupNode first, CContainerU
     built->SetManager(manager, parent);
     // The class's default attributes first, so the element's own override them.
     if (manager)
-      ForEachListedAttribute(manager->GetDefaultAttributeList(tag),
-                             [built](std::wstring_view name, std::wstring_view value) { built->SetAttribute(name, value); });
-    for (int i = 0; i < node.GetAttributeCount(); ++i) built->SetAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
+      ForEachListedAttribute(
+          manager->GetDefaultAttributeList(tag),
+          [built](std::wstring_view name, std::wstring_view value) { built->SetAttribute(name, value); });
+    for (int i = 0; i < node.GetAttributeCount(); ++i)
+      built->SetAttribute(node.GetAttributeName(i), node.GetAttributeValue(i));
   }
   return root;
 }

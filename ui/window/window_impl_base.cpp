@@ -120,10 +120,10 @@ LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool& bHand
   return 0;
 }
 
-#define SKINUI_NOT_HANDLED(Handler)                                 \
+#define SKINUI_NOT_HANDLED(Handler)                                       \
   LRESULT WindowImplBase::Handler(UINT, WPARAM, LPARAM, bool& bHandled) { \
-    bHandled = false;                                               \
-    return 0;                                                       \
+    bHandled = false;                                                     \
+    return 0;                                                             \
   }
 SKINUI_NOT_HANDLED(OnMouseWheel)
 SKINUI_NOT_HANDLED(OnMouseHover)

@@ -20,10 +20,10 @@ namespace SkinUI {
 
 // Where a window's description and pictures come from (GetResourceType).
 enum UILIB_RESOURCETYPE : UINT {
-  UILIB_FILE = 1,      // files in the resource folder
-  UILIB_ZIP = 2,       // entries of the zip file GetZIPFileName() in the resource folder
-  UILIB_RESOURCE = 3,  // the description is the executable resource of type "xml" whose number
-                       // is GetSkinFile(); pictures are files in the resource folder
+  UILIB_FILE = 1,         // files in the resource folder
+  UILIB_ZIP = 2,          // entries of the zip file GetZIPFileName() in the resource folder
+  UILIB_RESOURCE = 3,     // the description is the executable resource of type "xml" whose number
+                          // is GetSkinFile(); pictures are files in the resource folder
   UILIB_ZIPRESOURCE = 4,  // entries of the executable resource "ZIPRES" GetResourceID()
 };
 

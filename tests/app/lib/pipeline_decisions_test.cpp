@@ -22,9 +22,24 @@ TEST(PackageDecision, VersionTable) {
   } cases[] = {
       {"", "1.0.0.1", true, Action::Download, "full", {"exe version info is empty. start download game"}},
       {"1.0.0.1", "1.0.0.1", true, Action::OpenLogin, "", {"exe version info is NOT empty."}},
-      {"1.0.0.2", "1.0.0.1", true, Action::Download, "update", {"exe version info is NOT empty.", "is_allow_update: true"}},
-      {"1.0.0.2", "1.0.0.1", false, Action::Download, "full", {"exe version info is NOT empty.", "is_allow_update: false"}},
-      {"1.0.0.1", "1.0.0.01", false, Action::Download, "full", {"exe version info is NOT empty.", "is_allow_update: false"}},
+      {"1.0.0.2",
+       "1.0.0.1",
+       true,
+       Action::Download,
+       "update",
+       {"exe version info is NOT empty.", "is_allow_update: true"}},
+      {"1.0.0.2",
+       "1.0.0.1",
+       false,
+       Action::Download,
+       "full",
+       {"exe version info is NOT empty.", "is_allow_update: false"}},
+      {"1.0.0.1",
+       "1.0.0.01",
+       false,
+       Action::Download,
+       "full",
+       {"exe version info is NOT empty.", "is_allow_update: false"}},
   };
   for (const auto& c : cases) {
     auto decision = app::DecidePackage(c.local, c.server, c.allowUpdate, "full", "update");
@@ -77,9 +92,10 @@ TEST(PayAddress, EveryJoinedSubParameterIsEscaped) {
 TEST(GameCommandLine, ExactFormWithAnUnquotedPathContainingSpaces) {
   std::wstring line = app::BuildGameCommandLine("/home/p/qeld vantu/qeld/Game.exe", app::ChannelAddress(66), "1234",
                                                 "tok-好", "0f8e2a1c-1111-2222-3333-444455556666");
-  EXPECT_EQ(line,
-            L"/home/p/qeld vantu/qeld/Game.exe web_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!1234,login_token!=!tok-好,"
-            L"device!=!0f8e2a1c-1111-2222-3333-444455556666");
+  EXPECT_EQ(
+      line,
+      L"/home/p/qeld vantu/qeld/Game.exe web_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!1234,login_token!=!tok-好,"
+      L"device!=!0f8e2a1c-1111-2222-3333-444455556666");
   EXPECT_EQ(app::BuildGameCommandLine("/g", "ws", "u", std::string(5000, 't'), "d").size(), app::kMaxGameCommandLine);
   // Where the channel fell back to a port the system picked, the game is given that port.
   EXPECT_EQ(app::ChannelAddress(43117), "ws://127.0.0.1:43117/qeld/vantu");
@@ -94,7 +110,8 @@ TEST(LoginResult, MembersAreReadAsText) {
       {R"({"uuid":123456,"login_token":"abc"})", {{"123456", "abc"}}},
       {R"({"login_token":"abc"})", {{"", "abc"}}},
       {R"(// a comment
-          {"uuid":"u","login_token":7})", {{"u", "7"}}},
+          {"uuid":"u","login_token":7})",
+       {{"u", "7"}}},
       {"not json", std::nullopt},
       {"", std::nullopt},
       {R"(["uuid"])", std::nullopt},

@@ -25,7 +25,8 @@ TEST(PlayerMessages, FailedPackageQueries) {
       // The JSON reader's texts for an answer with values of the wrong type.
       {"Value is not convertible to Int.", "서버의 응답을 읽을 수 없습니다."},
       {"Type is not convertible to string", "서버의 응답을 읽을 수 없습니다."},
-      {"in Json::Value::operator[](char const*)const: requires objectValue or nullValue", "서버의 응답을 읽을 수 없습니다."},
+      {"in Json::Value::operator[](char const*)const: requires objectValue or nullValue",
+       "서버의 응답을 읽을 수 없습니다."},
       {"double out of Int range", "서버의 응답을 읽을 수 없습니다."},
       {"LargestUInt out of Int range", "서버의 응답을 읽을 수 없습니다."},
       // The service's own "msg" for a "code" that is not 0.
@@ -46,11 +47,14 @@ TEST(PlayerMessages, DownloadFailuresAreRetriedByTheDownloader) {
     std::string shown;
   } cases[] = {
       {{DownloadProblem::SizeUnknown, 0, "", seconds(2)}, "게임 파일의 크기를 알 수 없습니다. 2초 후 다시 시도합니다."},
-      {{DownloadProblem::ServerRefused, 404, "", seconds(10)}, "서버가 파일을 거부했습니다 (HTTP 404). 10초 후 다시 시도합니다."},
-      {{DownloadProblem::ServerRefused, 503, "", seconds(60)}, "서버가 파일을 거부했습니다 (HTTP 503). 60초 후 다시 시도합니다."},
+      {{DownloadProblem::ServerRefused, 404, "", seconds(10)},
+       "서버가 파일을 거부했습니다 (HTTP 404). 10초 후 다시 시도합니다."},
+      {{DownloadProblem::ServerRefused, 503, "", seconds(60)},
+       "서버가 파일을 거부했습니다 (HTTP 503). 60초 후 다시 시도합니다."},
       {{DownloadProblem::Certificate, 0, "", seconds(4)}, "서버 인증서를 확인할 수 없습니다. 4초 후 다시 시도합니다."},
       {{DownloadProblem::Unreachable, 0, "", seconds(8)}, "서버에 연결할 수 없습니다. 8초 후 다시 시도합니다."},
-      {{DownloadProblem::BadRedirect, 302, "", seconds(2)}, "다운로드 주소가 올바르지 않습니다. 2초 후 다시 시도합니다."},
+      {{DownloadProblem::BadRedirect, 302, "", seconds(2)},
+       "다운로드 주소가 올바르지 않습니다. 2초 후 다시 시도합니다."},
       {{DownloadProblem::DiskFull, 0, "", seconds(16)}, "디스크 공간이 부족합니다. 16초 후 다시 시도합니다."},
       {{DownloadProblem::FileUnwritable, 0, "", seconds(2)}, "게임 파일을 저장할 수 없습니다. 2초 후 다시 시도합니다."},
   };

@@ -97,8 +97,7 @@ TEST(Browser, CookiesOutliveTheBrowserInItsProfile) {
   PageServer server;
   server.Add("/", "<html><body>cookies</body></html>");
   std::string error;
-  for (const char* expression : {"document.cookie = 'player=p1; max-age=3600'; document.cookie",
-                                 "document.cookie"}) {
+  for (const char* expression : {"document.cookie = 'player=p1; max-age=3600'; document.cookie", "document.cookie"}) {
     auto browser = Browser::Launch(ChromiumPath(), scratch.path() / "profile", error);
     ASSERT_TRUE(browser) << error;
     auto page = Page::Create(browser, {}, nullptr, error);
@@ -223,7 +222,7 @@ TEST(BrowserKeeper, RunsABrowserOnlyWhileItIsUsedAndStartsTheNextOnTheSameProfil
   }
   first.reset();
   std::this_thread::sleep_for(std::chrono::milliseconds(900));  // three grace periods
-  EXPECT_EQ(keeper->Running(), second);  // still used
+  EXPECT_EQ(keeper->Running(), second);                         // still used
   second.reset();
   EXPECT_TRUE(eventually([&] { return ProcessesInGroup(group).empty() && Ended(group); }));
   EXPECT_EQ(keeper->Running(), nullptr);
@@ -257,7 +256,9 @@ TEST(BrowserKeeper, AUserWhoComesWithinTheGracePeriodKeepsTheBrowser) {
 // Counts the end listener's calls.
 struct EndCount {
   std::atomic<int> ends = 0;
-  void Listen(Browser& browser) { browser.AddEndListener([this] { ++ends; }); }
+  void Listen(Browser& browser) {
+    browser.AddEndListener([this] { ++ends; });
+  }
 };
 
 TEST(BrowserKeeper, AnUnexpectedEndIsReportedAndReplacedOnceWithinTheRestartWindow) {

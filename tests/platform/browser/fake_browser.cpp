@@ -42,8 +42,10 @@ int main() {
   if (!std::getenv("FAKE_BROWSER_EVENTS_AT_END")) return 0;
   std::string events;
   while (events.size() < 64 * 1024)
-    events += "{\"method\":\"Target.targetCreated\",\"params\":{\"targetInfo\":{\"targetId\":\"T\","
-              "\"type\":\"page\",\"openerId\":\"O\"}}}" + std::string(1, '\0');
+    events +=
+        "{\"method\":\"Target.targetCreated\",\"params\":{\"targetInfo\":{\"targetId\":\"T\","
+        "\"type\":\"page\",\"openerId\":\"O\"}}}" +
+        std::string(1, '\0');
   // The main process ends only when the channel is full, so that the host still has plenty to read.
   const bool helper = fork() == 0;
   for (int batch = 0; helper || batch < 16; ++batch)

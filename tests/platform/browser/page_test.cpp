@@ -33,7 +33,9 @@ class Recorder : public PageEvents {
     cancel = cancelNavigation(r.url);
     Log("before " + Where(r.topFrame) + " " + Short(r.url) + (cancel ? " cancelled" : ""));
   }
-  void OnNavigateComplete(const NavigationDone& d) override { Log("complete " + Where(d.topFrame) + " " + Short(d.url)); }
+  void OnNavigateComplete(const NavigationDone& d) override {
+    Log("complete " + Where(d.topFrame) + " " + Short(d.url));
+  }
   void OnDocumentComplete(const std::string& url) override { Log("document " + Short(url)); }
   void OnNavigateError(const NavigationFailure& f) override {
     Log("error " + Where(f.topFrame) + " " + Short(f.url) + " " +
@@ -61,9 +63,8 @@ class Recorder : public PageEvents {
     return lines;
   }
   bool WaitFor(const std::string& line) {
-    return lines_.waitUntil([&](const std::vector<std::string>& all) {
-      return std::find(all.begin(), all.end(), line) != all.end();
-    });
+    return lines_.waitUntil(
+        [&](const std::vector<std::string>& all) { return std::find(all.begin(), all.end(), line) != all.end(); });
   }
   std::set<std::thread::id> Threads() {
     std::lock_guard lock(mutex_);
@@ -161,8 +162,10 @@ class PageTest : public ::testing::Test {
 TEST_F(PageTest, NavigationEventsComeInOrderOnTheOwnerThreadAndDocumentCompleteOnlyForTheTop) {
   // Frames of other sites are reported as well.
   const std::string cross = CrossSite("/cross");
-  server_.Add("/outer", "<html><head><title>Outer</title></head><body><iframe src='/inner'></iframe>"
-                        "<iframe src='" + cross + "'></iframe></body></html>");
+  server_.Add("/outer",
+              "<html><head><title>Outer</title></head><body><iframe src='/inner'></iframe>"
+              "<iframe src='" +
+                  cross + "'></iframe></body></html>");
   server_.Add("/cross", "<html><body>cross</body></html>");
   server_.Add("/inner", "<html><body>inner</body></html>");
   OwnerThread owner;
@@ -245,7 +248,8 @@ TEST_F(PageTest, NewWindowsAreReportedNeverOpenedAndHandedOnUnlessCancelled) {
   ASSERT_TRUE(page);
   page->Navigate(server_.Url("/opener"));
   ASSERT_TRUE(recorder_.WaitFor("new window javascript:alert(1) from /opener cancelled"));
-  ASSERT_TRUE(recorder_.WaitFor("new window " + server_.Url("/popup").substr(server_.Url("").size()) + " from /opener"));
+  ASSERT_TRUE(
+      recorder_.WaitFor("new window " + server_.Url("/popup").substr(server_.Url("").size()) + " from /opener"));
   ASSERT_TRUE(recorder_.WaitFor("document /opener"));
   {
     std::lock_guard lock(mutex);
@@ -268,7 +272,8 @@ TEST_F(PageTest, BridgeCallsReachTheHostAndTheHostCallsIntoThePage) {
               "window.external.login_success('{\"uuid\":\"u-1\"}', 123);"
               "try { window.external.Login_Success('x'); } catch (e) { window.external.close_window(e.name); }"
               "window.external.open_url();"
-              "</script><iframe src='" + CrossSite("/frame") + "'></iframe></body></html>");
+              "</script><iframe src='" +
+                  CrossSite("/frame") + "'></iframe></body></html>");
   server_.Add("/frame", "<html><body><script>window.external.open_url('from frame');</script></body></html>");
   server_.Add("/next", "<html><body>next</body></html>");
   const std::string client = "{\"app_id\": \"A\", \"quote\": \"he said \\\"hi\\\"\\n\", \"uni\": \"\u2028é你\"}";
@@ -288,17 +293,16 @@ TEST_F(PageTest, BridgeCallsReachTheHostAndTheHostCallsIntoThePage) {
   ASSERT_TRUE(recorder_.WaitFor("call open_url [from frame] (frame)"));  // frames of other sites too
   auto calls = recorder_.Lines("call");
   calls.erase(std::remove(calls.begin(), calls.end(), "call open_url [from frame] (frame)"), calls.end());
-  EXPECT_EQ(calls,
-            (std::vector<std::string>{"call init_client", "call login_success [{\"uuid\":\"u-1\"}] [123]",
-                                      "call close_window [TypeError]", "call open_url"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"call init_client", "call login_success [{\"uuid\":\"u-1\"}] [123]",
+                                             "call close_window [TypeError]", "call open_url"}));
   // Each call names the origin of the document that made it, as the browser knows it.
   const std::string top = server_.Url("");
   const std::string frame = CrossSite("");
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(origins, (std::set<std::string>{"init_client top " + top, "login_success top " + top,
-                                              "close_window top " + top, "open_url top " + top,
-                                              "open_url frame " + frame}));
+    EXPECT_EQ(origins,
+              (std::set<std::string>{"init_client top " + top, "login_success top " + top, "close_window top " + top,
+                                     "open_url top " + top, "open_url frame " + frame}));
   }
 
   // Answers go into the calling document, in the order they are sent.

@@ -44,7 +44,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   }
   return true;
 }
-void PumpFor(std::chrono::milliseconds time) { PumpUntil([] { return false; }, time); }
+void PumpFor(std::chrono::milliseconds time) {
+  PumpUntil([] { return false; }, time);
+}
 
 std::string Utf8(BSTR text) { return text ? platform::ToUtf8(text) : std::string(); }
 
@@ -130,7 +132,8 @@ class Host : public ComObject<IOleClientSite, IOleInPlaceSite, IDocHostUIHandler
     questions.push_back("host info " + std::to_string(info->cbSize == sizeof(DOCHOSTUIINFO)));
     return S_OK;
   }
-  HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*, IOleInPlaceUIWindow*) override {
+  HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                 IOleInPlaceUIWindow*) override {
     return S_OK;
   }
   HRESULT HideUI() override { return S_OK; }
@@ -260,8 +263,7 @@ class Sink : public ComObject<IDispatch> {
         EXPECT_EQ(a[0].vt, VT_BSTR);
         Add("102");
         break;
-      default:
-        Add("unexpected " + std::to_string(id));
+      default: Add("unexpected " + std::to_string(id));
     }
     return S_OK;
   }
@@ -387,9 +389,9 @@ class WebBrowserTest : public testing_support::PrivateDisplaySuite {
 TEST(ComRuntime, CreatesOnlyKnownClassesAndTheBrowserOnlyInsideCoInitialize) {
   std::thread([] {
     ComPtr<IUnknown> object;
-    EXPECT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_ALL, IID_IOleObject,
-                               reinterpret_cast<void**>(object.put())),
-              CO_E_NOTINITIALIZED);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_ALL, IID_IOleObject, reinterpret_cast<void**>(object.put())),
+        CO_E_NOTINITIALIZED);
     // A shell link has no events: it needs no apartment.
     EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                reinterpret_cast<void**>(object.put())),
@@ -580,9 +582,10 @@ TEST_F(WebBrowserTest, ScriptErrorsAskTheHostAndShowNothingWhileScriptsGoOn) {
 }
 
 TEST_F(WebBrowserTest, DownloadsReachTheHostsDownloadManagerAndNothingIsSaved) {
-  server_.Add("/files.html", "<html><body><a id='get' href='/setup.bin'>get</a>"
-                             "<script>onload = function () { document.getElementById('get').click(); };</script>"
-                             "</body></html>");
+  server_.Add("/files.html",
+              "<html><body><a id='get' href='/setup.bin'>get</a>"
+              "<script>onload = function () { document.getElementById('get').click(); };</script>"
+              "</body></html>");
   server_.Add("/setup.bin", std::string(50000, 'x'), "application/octet-stream",
               {{"Content-Disposition", "attachment; filename=\"setup.bin\""}});
   ASSERT_EQ(Navigate("/files.html"), S_OK);
@@ -642,9 +645,8 @@ TEST_F(WebBrowserTest, ThePageWindowReachesGlobalObjectsAndCallsTheirFunctionsIn
   }
   VariantClear(&value);
   ASSERT_TRUE(PumpUntil([&] { return host_->external->calls.size() == 2; }));
-  EXPECT_EQ(host_->external->calls,
-            (std::vector<std::string>{"echo [client] [{\"app_id\": \"MAL\",\"q\": \"\\\"\"}]",
-                                      "echo [device] [{\"screen\":\"1024x768\"}]"}));
+  EXPECT_EQ(host_->external->calls, (std::vector<std::string>{"echo [client] [{\"app_id\": \"MAL\",\"q\": \"\\\"\"}]",
+                                                              "echo [device] [{\"screen\":\"1024x768\"}]"}));
 }
 
 TEST_F(WebBrowserTest, WindowExternalOffersExactlyTheNamesTheObjectAccepts) {
@@ -731,7 +733,8 @@ TEST_F(WebBrowserTest, DrawPaintsThePagesLatestPictureIntoADeviceContext) {
   EXPECT_TRUE(PumpUntil([&] {
     view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
     return pixel(100, 150) == 0xFF0000u && pixel(300, 150) == 0x0000FFu;
-  })) << std::hex << pixel(100, 150) << " " << pixel(300, 150);
+  })) << std::hex
+      << pixel(100, 150) << " " << pixel(300, 150);
 
   SelectObject(dc, old);
   DeleteObject(bitmap);

@@ -28,9 +28,14 @@ TEST(CodePage, InvalidGbkBytesBecomeOneReplacementCharacterEach) {
     std::string in;
     std::wstring out;
   } cases[] = {
-      {"a\xFF" "b", L"a\uFFFDb"},          // no character starts with FF
-      {"\xD6\xD0\xD6", L"中\uFFFD"},       // a first byte at the end, without its second
-      {"\xD6" "0", L"\uFFFD" "0"},          // a second byte that cannot follow: the first alone is bad
+      {"a\xFF"
+       "b",
+       L"a\uFFFDb"},                  // no character starts with FF
+      {"\xD6\xD0\xD6", L"中\uFFFD"},  // a first byte at the end, without its second
+      {"\xD6"
+       "0",
+       L"\uFFFD"
+       "0"},  // a second byte that cannot follow: the first alone is bad
       {"\xFF\xFF", L"\uFFFD\uFFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::FromCodePage(CP_GBK, c.in), c.out) << c.in;
@@ -41,11 +46,15 @@ TEST(CodePage, MalformedUtf8BecomesReplacementCharacters) {
     std::string in;
     std::wstring out;
   } cases[] = {
-      {"a\xFF" "b", L"a\uFFFDb"},
-      {"\xC0\xAF", L"\uFFFD\uFFFD"},            // overlong lead bytes are invalid one by one
-      {"\xE4\xB8", L"\uFFFD"},                  // truncated sequence
-      {"\xED\xA0\x80x", L"\uFFFDx"},            // a surrogate encoded in UTF-8
-      {"\xE4\xB8" "a", L"\uFFFDa"},             // the byte after a broken sequence is kept
+      {"a\xFF"
+       "b",
+       L"a\uFFFDb"},
+      {"\xC0\xAF", L"\uFFFD\uFFFD"},  // overlong lead bytes are invalid one by one
+      {"\xE4\xB8", L"\uFFFD"},        // truncated sequence
+      {"\xED\xA0\x80x", L"\uFFFDx"},  // a surrogate encoded in UTF-8
+      {"\xE4\xB8"
+       "a",
+       L"\uFFFDa"},  // the byte after a broken sequence is kept
   };
   for (const auto& c : cases) EXPECT_EQ(platform::FromUtf8(c.in), c.out) << c.in;
 }

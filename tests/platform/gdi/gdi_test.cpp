@@ -214,7 +214,7 @@ class GdiText : public ::testing::Test {
 
 TEST_F(GdiText, RightAlignedSingleLineEndsAtTheRightEdge) {
   const wchar_t* labels[] = {L"42%", L"\uB2E4\uC6B4\uB85C\uB4DC \uC911",  // 다운로드 중
-                             L"\u4E0B\u8F7D\u4E2D"};                         // 下载中
+                             L"\u4E0B\u8F7D\u4E2D"};                      // 下载中
   for (const wchar_t* text : labels) {
     Canvas c(200, 30);
     prepare(c);
@@ -224,7 +224,7 @@ TEST_F(GdiText, RightAlignedSingleLineEndsAtTheRightEdge) {
     ASSERT_GT(ink.right, 0) << "nothing drawn";
     EXPECT_GE(ink.right, 185);  // the ink ends at the right edge (side bearing aside)
     EXPECT_LE(ink.right, 190);
-    EXPECT_GT(ink.left, 100);   // and is narrow: the text did not spread over the box
+    EXPECT_GT(ink.left, 100);  // and is narrow: the text did not spread over the box
     EXPECT_GE(ink.top, 5);
     EXPECT_LE(ink.bottom, 25);
   }
@@ -245,7 +245,7 @@ TEST_F(GdiText, LongTextStaysOnOneLineAndCalcRectMeasures) {
   RECT box{0, 0, 60, 13};
   DrawTextW(c.dc, text, -1, &box, DT_SINGLELINE | DT_LEFT | DT_END_ELLIPSIS | DT_NOCLIP);
   RECT ink = c.ink(0xFFFFFFFF);
-  EXPECT_LE(ink.right, 61);  // ended with an ellipsis inside the box
+  EXPECT_LE(ink.right, 61);   // ended with an ellipsis inside the box
   EXPECT_LE(ink.bottom, 18);  // one line only
 
   c.fill(0xFFFFFFFF);

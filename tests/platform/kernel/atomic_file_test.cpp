@@ -128,6 +128,8 @@ TEST_P(AtomicFileTest, AKilledWriterLeavesNoVisibleTemporary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileTest, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Unnamed" : "HiddenNamed"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Unnamed" : "HiddenNamed";
+                         });
 
 }  // namespace

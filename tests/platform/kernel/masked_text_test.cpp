@@ -25,7 +25,8 @@ TEST(MaskedText, JsonValuesOfTheKeyAreMaskedWhateverTheirForm) {
       {R"({"login_token":"abcdefgh)", R"({"login_token":…)"},  // cut off inside the value
       {R"({"login_token_x":"abcdefgh","note":"login_token"})", R"({"login_token_x":"abcdefgh","note":"login_token"})"},
       {"not json", "not json"},
-      {R"([{"login_token":"aaaaaaa"},{"login_token":"bbbbbbb"}])", R"([{"login_token":"aaaa…"},{"login_token":"bbbb…"}])"},
+      {R"([{"login_token":"aaaaaaa"},{"login_token":"bbbbbbb"}])",
+       R"([{"login_token":"aaaa…"},{"login_token":"bbbb…"}])"},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::WithJsonValueMasked(c.text, "login_token"), c.shown) << c.text;
 }

@@ -22,10 +22,8 @@ TEST(CheckFolder, OnlyAFolderOfOursThatNobodyElseMayWriteIsPrivate) {
     fs::perms mode;  // for folders
     FolderCheck check;
   } cases[] = {
-      {"mine", fs::perms(0700), FolderCheck::Private},
-      {"readable", fs::perms(0755), FolderCheck::Private},
-      {"group", fs::perms(0770), FolderCheck::OpenToOthers},
-      {"everyone", fs::perms(0777), FolderCheck::OpenToOthers},
+      {"mine", fs::perms(0700), FolderCheck::Private},         {"readable", fs::perms(0755), FolderCheck::Private},
+      {"group", fs::perms(0770), FolderCheck::OpenToOthers},   {"everyone", fs::perms(0777), FolderCheck::OpenToOthers},
       {"sticky", fs::perms(01777), FolderCheck::OpenToOthers},
   };
   for (const Case& c : cases) {
@@ -62,9 +60,9 @@ TEST(OpenInPrivateFolder, NeverFollowsALinkNorWritesWhereOthersMay) {
     const char* path;
     int error;
   } cases[] = {
-      {"mine/qeld.cache", ELOOP},        // a link at the file's name
-      {"open/qeld.cache", EPERM},        // a folder others may write to
-      {"swapped/qeld.repair", EPERM},    // a folder that is a link
+      {"mine/qeld.cache", ELOOP},      // a link at the file's name
+      {"open/qeld.cache", EPERM},      // a folder others may write to
+      {"swapped/qeld.repair", EPERM},  // a folder that is a link
       {"gone/qeld.cache", ENOENT},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 // A program that writes its working folder and its arguments, one per line, then exits with 7.
 fs::path makeReporter(const testing_support::ScratchDir& scratch, const std::string& relative) {
-  fs::path script = scratch.write(relative, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.out\"\nexit 7\n");
+  fs::path script = scratch.write(
+      relative, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.out\"\nexit 7\n");
   fs::permissions(script, fs::perms::owner_all);
   return script;
 }
@@ -23,20 +24,22 @@ fs::path makeReporter(const testing_support::ScratchDir& scratch, const std::str
 TEST(Process, UnquotedPathWithSpacesAndTheGameArguments) {
   testing_support::ScratchDir scratch;
   fs::path game = makeReporter(scratch, "my games/qeld/Game.exe");
-  std::wstring line = game.wstring() + L" web_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!42,login_token!=!a\"b c,device!=!d";
+  std::wstring line =
+      game.wstring() + L" web_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!42,login_token!=!a\"b c,device!=!d";
 
   PROCESS_INFORMATION info{};
   STARTUPINFOW startup{sizeof(STARTUPINFOW)};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, scratch.path().wstring().c_str(),
-                             &startup, &info));
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             scratch.path().wstring().c_str(), &startup, &info));
   ASSERT_EQ(WaitForSingleObject(info.hProcess, 30000), WAIT_OBJECT_0);
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeProcess(info.hProcess, &code));
   EXPECT_EQ(code, 7u);
   EXPECT_TRUE(CloseHandle(info.hProcess));
   // The quote begins a quoted part, so "b c,device..." stays one argument with the blank in it.
-  EXPECT_EQ(testing_support::ReadFile(game.string() + ".out"),
-            scratch.path().string() + "\nweb_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!42,login_token!=!ab c,device!=!d\n");
+  EXPECT_EQ(
+      testing_support::ReadFile(game.string() + ".out"),
+      scratch.path().string() + "\nweb_socket!=!ws://127.0.0.1:66/qeld/vantu,uid!=!42,login_token!=!ab c,device!=!d\n");
 }
 
 TEST(Process, QuotedPathAndMissingPrograms) {

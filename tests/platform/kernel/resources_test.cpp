@@ -49,8 +49,8 @@ TEST(Resources, NamedResourcesAndNumberTextsAreFound) {
   };
   EXPECT_EQ(bytes(L"Greeting", L"NAMEDRES"), fixture("package.txt"));
   EXPECT_EQ(bytes(L"GREETING", L"namedres"), fixture("package.txt"));  // names ignore case too
-  EXPECT_EQ(bytes(L"#102", L"ZIPRES"), fixture("package.txt"));         // "#102" is the id 102
-  EXPECT_EQ(bytes(L"102", L"ZIPRES"), "<not found>");                   // a name, not a number
+  EXPECT_EQ(bytes(L"#102", L"ZIPRES"), fixture("package.txt"));        // "#102" is the id 102
+  EXPECT_EQ(bytes(L"102", L"ZIPRES"), "<not found>");                  // a name, not a number
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
   EXPECT_EQ(bytes(L"Greet", L"NAMEDRES"), "<not found>");
   EXPECT_EQ(bytes(MAKEINTRESOURCEW(0), L"NAMEDRES"), "<not found>");  // a named record has no id

@@ -97,7 +97,8 @@ TEST_F(Registry, ConcurrentWritersFromSeveralProcessesLoseNothing) {
   for (pid_t pid : children) waitpid(pid, nullptr, 0);
   int found = 0;
   for (int p = 0; p < 4; ++p)
-    for (int i = 0; i < 25; ++i) found += get(kUninstallKey, ("v" + std::to_string(p) + "_" + std::to_string(i)).c_str()).has_value();
+    for (int i = 0; i < 25; ++i)
+      found += get(kUninstallKey, ("v" + std::to_string(p) + "_" + std::to_string(i)).c_str()).has_value();
   EXPECT_EQ(found, 100);
 }
 

@@ -83,8 +83,8 @@ std::vector<std::string> recordedArguments(const fs::path& record) {
 TEST(DesktopEntry, AnyInstallPathIsValidAndStartsExactlyThatProgram) {
   // Without a session bus GLib's launcher must not try to start one.
   testing_support::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-  const char* folders[] = {"my disk", "o'neil", "say \"hi\"", "100% sure %f %u", "$HOME `id` ;&|<>*?#~",
-                           "back\\slash", "line\nbreak", "tab\there", "trailing space ", "caf\xC3\xA9 \xE5\xBE\xAE"};
+  const char* folders[] = {"my disk",     "o'neil",      "say \"hi\"", "100% sure %f %u", "$HOME `id` ;&|<>*?#~",
+                           "back\\slash", "line\nbreak", "tab\there",  "trailing space ", "caf\xC3\xA9 \xE5\xBE\xAE"};
   for (const char* folder : folders) {
     SCOPED_TRACE(folder);
     testing_support::ScratchDir scratch;
@@ -102,8 +102,8 @@ TEST(DesktopEntry, AnyInstallPathIsValidAndStartsExactlyThatProgram) {
     const auto check = testing_support::ValidateDesktopFile(file);
     EXPECT_TRUE(check.valid) << check.report << text;
 
-    std::unique_ptr<GDesktopAppInfo, decltype(&g_object_unref)> app(
-        g_desktop_app_info_new_from_filename(file.c_str()), &g_object_unref);
+    std::unique_ptr<GDesktopAppInfo, decltype(&g_object_unref)> app(g_desktop_app_info_new_from_filename(file.c_str()),
+                                                                    &g_object_unref);
     ASSERT_NE(app, nullptr) << text;
     GError* error = nullptr;
     EXPECT_TRUE(g_app_info_launch(G_APP_INFO(app.get()), nullptr, nullptr, &error)) << (error ? error->message : "");

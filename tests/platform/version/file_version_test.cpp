@@ -47,8 +47,13 @@ TEST(FileVersion, PeVersionResource) {
 TEST(FileVersion, FilesWithoutVersionInformation) {
   testing_support::ScratchDir scratch;
   std::string elf = testing_support::ReadFile(QELD_ELF_VERSION_FIXTURE);
-  std::vector<std::string> contents = {"", "MZ", std::string(4096, '\0'), "\x7f" "ELF",
-                                       elf.substr(0, 64), elf.substr(0, elf.size() / 2)};
+  std::vector<std::string> contents = {"",
+                                       "MZ",
+                                       std::string(4096, '\0'),
+                                       "\x7f"
+                                       "ELF",
+                                       elf.substr(0, 64),
+                                       elf.substr(0, elf.size() / 2)};
 #ifdef QELD_PE_VERSION_FIXTURE
   std::string pe = testing_support::ReadFile(QELD_PE_VERSION_FIXTURE);
   for (std::size_t cut : {2u, 0x40u, 0x80u, 0x200u, 0x800u, 0x900u}) contents.push_back(pe.substr(0, cut));

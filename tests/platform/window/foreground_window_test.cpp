@@ -9,8 +9,8 @@
 #include "platform/window/window.h"
 #include "tests/support/waitable_log.h"
 // Last: they bring in Xlib.
-#include "tests/support/x_stacking.h"
 #include "tests/support/on_private_display.h"
+#include "tests/support/x_stacking.h"
 
 #include <X11/Xatom.h>
 
@@ -59,8 +59,8 @@ TEST_F(OtherClient, WithoutWindowManagerTheWindowIsRaisedAndFocused) {
 TEST_F(OtherClient, WithWindowManagerItIsAskedToActivateTheWindow) {
   // A window manager's announcement, and its ear on the root window.
   const Atom active = XInternAtom(x_, "_NET_ACTIVE_WINDOW", False);
-  XChangeProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_SUPPORTED", False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&active), 1);
+  XChangeProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&active), 1);
   XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
   const ::Window wanted = map("wanted-program", 10);
   const ::Window cover = map("covering-program", 50);

@@ -110,8 +110,7 @@ TEST_F(InputTest, KeysBecomeVirtualKeysAndCharacters) {
     return seen;
   }();
   std::vector<WPARAM> downs, chars;
-  for (auto& m : mine(hwnd, {WM_KEYDOWN, WM_CHAR}))
-    (m.message == WM_KEYDOWN ? downs : chars).push_back(m.wParam);
+  for (auto& m : mine(hwnd, {WM_KEYDOWN, WM_CHAR})) (m.message == WM_KEYDOWN ? downs : chars).push_back(m.wParam);
   EXPECT_EQ(downs, (std::vector<WPARAM>{VK_ESCAPE, 'A', VK_SHIFT, '1', VK_RETURN, VK_LEFT, VK_DELETE, VK_TAB}));
   EXPECT_EQ(chars, (std::vector<WPARAM>{27, 'a', '!', '\r', '\t'}));
   auto ups = mine(hwnd, {WM_KEYUP});
@@ -132,8 +131,8 @@ TEST_F(InputTest, MouseMessagesCarryClientCoordinatesAndDoubleClicksNeedTheClass
   button(4, true);
   button(4, false);
   ASSERT_TRUE(waitFor(plain, WM_MOUSEWHEEL));
-  auto presses = mine(plain, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
-                              WM_MOUSEWHEEL});
+  auto presses =
+      mine(plain, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEWHEEL});
   std::vector<UINT> kinds;
   for (auto& m : presses) kinds.push_back(m.message);
   EXPECT_EQ(kinds, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
@@ -246,8 +245,8 @@ TEST_F(InputTest, ActivationAndFocusMessagesFollowShowAndSetFocus) {
   for (auto& m : mine(a, {WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS})) activation.push_back(m.message);
   EXPECT_EQ(activation, (std::vector<UINT>{WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS}));
   EXPECT_EQ(GetActiveWindow(), a);
-  HWND child = CreateWindowExW(0, RecordingClass(), L"", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, a, nullptr, nullptr,
-                               nullptr);
+  HWND child =
+      CreateWindowExW(0, RecordingClass(), L"", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, a, nullptr, nullptr, nullptr);
   recorder().clear();
   EXPECT_EQ(SetFocus(child), a);
   EXPECT_EQ(GetFocus(), child);

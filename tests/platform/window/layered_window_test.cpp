@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "platform/window/window.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/server_pixels.h"
 #include "tests/support/test_window.h"
-#include "tests/support/scratch_dir.h"
 
 using testing_support::InsideShape;
 using testing_support::recorder;
@@ -78,8 +78,8 @@ TEST_F(LayeredWindowTest, PremultipliedBytesRoundTripAndAlphaShapesTheWindow) {
   ASSERT_TRUE(update(255));
   auto screen = WindowPixels(display_, hwnd_, kW, kH);
   ASSERT_EQ(screen.size(), static_cast<std::size_t>(kW * kH));
-  EXPECT_EQ(screen[20 * kW + 30], 0xFF2040C0u);  // opaque: exact
-  EXPECT_EQ(screen[35 * kW + 30], 0x80102060u);  // half transparent: the premultiplied bytes as given
+  EXPECT_EQ(screen[20 * kW + 30], 0xFF2040C0u);      // opaque: exact
+  EXPECT_EQ(screen[35 * kW + 30], 0x80102060u);      // half transparent: the premultiplied bytes as given
   EXPECT_FALSE(InsideShape(display_, hwnd_, 0, 0));  // the transparent corner is cut out
   EXPECT_FALSE(InsideShape(display_, hwnd_, 9, 9));
   EXPECT_TRUE(InsideShape(display_, hwnd_, 10, 0));
@@ -90,8 +90,8 @@ TEST_F(LayeredWindowTest, WithoutSharedMemoryTheBytesAreTheSame) {
   testing_support::ScopedEnv noShm("QELD_NO_SHM", "1");
   std::vector<std::uint32_t> screen;
   std::thread([&] {  // a new thread opens its own connection, which now does without MIT-SHM
-    HWND other = CreateWindowExW(WS_EX_LAYERED, RecordingClass(), L"plain", WS_POPUP, 300, 40, kW, kH, nullptr,
-                                 nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExW(WS_EX_LAYERED, RecordingClass(), L"plain", WS_POPUP, 300, 40, kW, kH, nullptr, nullptr,
+                                 nullptr, nullptr);
     ASSERT_NE(other, nullptr);
     ShowWindow(other, SW_SHOWNOACTIVATE);
     POINT src{0, 0};
@@ -100,7 +100,8 @@ TEST_F(LayeredWindowTest, WithoutSharedMemoryTheBytesAreTheSame) {
     ASSERT_TRUE(UpdateLayeredWindow(other, nullptr, nullptr, &size, dc_, &src, 0, &blend, ULW_ALPHA));
     screen = WindowPixels(display_, other, kW, kH);
     DestroyWindow(other);
-  }).join();
+  })
+      .join();
   ASSERT_EQ(screen.size(), static_cast<std::size_t>(kW * kH));
   EXPECT_EQ(screen[20 * kW + 30], 0xFF2040C0u);
   EXPECT_EQ(screen[35 * kW + 30], 0x80102060u);
@@ -136,8 +137,7 @@ TEST_F(LayeredWindowTest, UpdatesMoveAndResizeAndExposureIsRepairedWithoutThePai
   XDestroyWindow(display_, cover);
   XSync(display_, False);
   recorder().clear();
-  testing_support::PumpUntil(
-      [&] { return WindowPixels(display_, hwnd_, kW, kH)[20 * kW + 30] == 0xFF2040C0u; });
+  testing_support::PumpUntil([&] { return WindowPixels(display_, hwnd_, kW, kH)[20 * kW + 30] == 0xFF2040C0u; });
   EXPECT_EQ(WindowPixels(display_, hwnd_, kW, kH)[20 * kW + 30], 0xFF2040C0u);
   EXPECT_TRUE(recorder().of(WM_PAINT).empty());
   // Without WS_EX_LAYERED the call is refused.

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/window/window.h"
-#include "tests/support/test_window.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_window.h"
 
 using namespace std::chrono_literals;
 using testing_support::RecordingClass;
@@ -86,13 +86,16 @@ TEST(MessageBox, WithoutADisplayGoesToStandardError) {
     close(saved);
     close(pipeFds[1]);
     EXPECT_EQ(answer, IDOK);
-  }).join();
+  })
+      .join();
   std::string out;
   char buffer[256];
   ssize_t n;
   while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
   close(pipeFds[0]);
-  EXPECT_EQ(out, "SkinUI: \xE5\x8A\xA0\xE8\xBD\xBD\xE8\xB5\x84\xE6\xBA\x90\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB1\xE8\xB4\xA5\n");
+  EXPECT_EQ(
+      out,
+      "SkinUI: \xE5\x8A\xA0\xE8\xBD\xBD\xE8\xB5\x84\xE6\xBA\x90\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB1\xE8\xB4\xA5\n");
 }
 
 }  // namespace

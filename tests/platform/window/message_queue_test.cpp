@@ -10,8 +10,8 @@
 
 #include "platform/last_error.h"
 #include "platform/window/window.h"
-#include "tests/support/test_window.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_window.h"
 
 using namespace std::chrono_literals;
 using testing_support::recorder;
@@ -35,8 +35,8 @@ class WindowThread {
     std::promise<HWND> created;
     auto future = created.get_future();
     thread_ = std::thread([this, &created] {
-      HWND hwnd = CreateWindowExW(0, RecordingClass(), L"worker", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                  nullptr, nullptr);
+      HWND hwnd =
+          CreateWindowExW(0, RecordingClass(), L"worker", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
       threadId_ = GetCurrentThreadId();
       PostMessageW(nullptr, WM_NULL, 0, 0);  // makes the queue exist before the id is known
       created.set_value(hwnd);
@@ -121,8 +121,8 @@ TEST_F(MessageQueueTest, TimersFireAtTheirPeriodWithoutSpinning) {
       if (msg.message == WM_TIMER && msg.wParam == id) ++ticks;
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const double cpu = threadCpuSeconds() - cpuBefore;
-    EXPECT_GE(elapsed, 25 * 20ms - 5ms);  // never faster than the period
-    EXPECT_LT(elapsed, 25 * 20ms * 4);    // and not starved on a loaded machine
+    EXPECT_GE(elapsed, 25 * 20ms - 5ms);                                    // never faster than the period
+    EXPECT_LT(elapsed, 25 * 20ms * 4);                                      // and not starved on a loaded machine
     EXPECT_LT(cpu, 0.25 * std::chrono::duration<double>(elapsed).count());  // waiting, not busy
     EXPECT_TRUE(KillTimer(nullptr, id));
     EXPECT_FALSE(KillTimer(nullptr, id));
@@ -155,7 +155,7 @@ TEST_F(MessageQueueTest, CrossThreadSendBlocksUntilTheOwnerRanTheHandler) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
   auto pings = recorder().of(kPing);
   ASSERT_EQ(pings.size(), 1u);
-  EXPECT_EQ(pings[0].thread, owner.threadId());  // ran on the owner, not the sender
+  EXPECT_EQ(pings[0].thread, owner.threadId());              // ran on the owner, not the sender
   EXPECT_EQ(SendMessageW(owner.hwnd(), WM_CLOSE, 0, 0), 0);  // default: destroys the window
   EXPECT_FALSE(IsWindow(owner.hwnd()));
   PostThreadMessageW(owner.threadId(), WM_QUIT, 0, 0);
@@ -181,8 +181,8 @@ TEST_F(MessageQueueTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
 TEST_F(MessageQueueTest, MessagesToAWindowWhoseThreadEndedFailCleanly) {
   HWND orphan = nullptr;
   std::thread([&] {
-    orphan = CreateWindowExW(0, RecordingClass(), L"orphan", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                             nullptr);
+    orphan =
+        CreateWindowExW(0, RecordingClass(), L"orphan", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   }).join();
   ASSERT_NE(orphan, nullptr);
   EXPECT_FALSE(IsWindow(orphan));
@@ -196,8 +196,8 @@ TEST_F(MessageQueueTest, SendersWaitingOnAThreadThatEndsAreReleased) {
   std::promise<HWND> created;
   std::atomic<bool> release{false};
   std::thread owner([&] {
-    created.set_value(CreateWindowExW(0, RecordingClass(), L"busy", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                      nullptr, nullptr));
+    created.set_value(
+        CreateWindowExW(0, RecordingClass(), L"busy", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
     while (!release) std::this_thread::sleep_for(1ms);  // never reads its queue, then ends
   });
   HWND hwnd = created.get_future().get();
@@ -212,8 +212,7 @@ TEST_F(MessageQueueTest, SendersWaitingOnAThreadThatEndsAreReleased) {
 TEST_F(MessageQueueTest, WithoutADisplayWindowsFailButQueuesAndTimersWork) {
   testing_support::ScopedEnv noDisplay("DISPLAY", std::nullopt);
   std::thread([] {
-    EXPECT_EQ(CreateWindowExW(0, RecordingClass(), L"none", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr),
+    EXPECT_EQ(CreateWindowExW(0, RecordingClass(), L"none", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(GetDesktopWindow(), nullptr);
     UINT_PTR id = SetTimer(nullptr, 0, 10, nullptr);

@@ -24,7 +24,8 @@ using testing_support::RecordingClass;
 
 // The icon's pixels as ImageMagick decodes the PNG file, as 0xAARRGGBB.
 std::vector<unsigned long> filePixels(int size) {
-  const std::string file = std::string(QELD_SOURCE_DIR) + "/resources/icon/qeld-launcher-" + std::to_string(size) + ".png";
+  const std::string file =
+      std::string(QELD_SOURCE_DIR) + "/resources/icon/qeld-launcher-" + std::to_string(size) + ".png";
   FILE* pipe = popen(("convert '" + file + "' -depth 8 rgba:-").c_str(), "r");
   std::vector<unsigned long> pixels;
   unsigned char rgba[4];
@@ -66,7 +67,8 @@ class WindowIdentity : public ::testing::Test {
     unsigned char* data = nullptr;
     std::map<int, std::vector<unsigned long>> images;
     if (XGetWindowProperty(display_, xidOf(hwnd), XInternAtom(display_, "_NET_WM_ICON", False), 0, 1 << 24, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) != Success || !data)
+                           XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+        !data)
       return images;
     // Xlib hands format-32 values over as longs, sign-extended: the 32 bits are the value.
     std::vector<unsigned long> values(reinterpret_cast<const unsigned long*>(data),

@@ -95,8 +95,7 @@ TEST_F(WindowTest, FailedCreationReturnsNull) {
   HWND refused = create(WS_POPUP);
   EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(recorder().of(WM_DESTROY).size(), 1u);
-  EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
-            nullptr);
+  EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
 TEST_F(WindowTest, ParentsOwnersAndTheirDestruction) {

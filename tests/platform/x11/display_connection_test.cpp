@@ -9,9 +9,9 @@
 #include "platform/window/monitor.h"
 #include "platform/window/window.h"
 #include "tests/support/dropping_display.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_window.h"
 #include "tests/support/xvfb_server.h"
-#include "tests/support/scratch_dir.h"
 
 namespace {
 

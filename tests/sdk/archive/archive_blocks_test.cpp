@@ -37,14 +37,20 @@ struct SpanCase {
 // an item list that does not say that gives no spans rather than wrong ones.
 TEST(BlockSpans, LieOneAfterAnotherUpToTheHeaderOrAreUnknown) {
   const SpanCase cases[] = {
-      {"two blocks, files after the first of each", {File(0, 0, 100), File(1, 0), File(2, 1, 50)}, 182,
-       std::vector<ArchiveSpan>{{32, 100}, {132, 50}}, ""},
+      {"two blocks, files after the first of each",
+       {File(0, 0, 100), File(1, 0), File(2, 1, 50)},
+       182,
+       std::vector<ArchiveSpan>{{32, 100}, {132, 50}},
+       ""},
       {"no block at all (empty files only)", {File(0, std::nullopt)}, 32, std::vector<ArchiveSpan>{}, ""},
       {"blocks end before the header", {File(0, 0, 100), File(1, 1, 50)}, 200, std::nullopt, "块的长度与头的位置不符"},
       {"blocks run into the header", {File(0, 0, 100), File(1, 1, 50)}, 150, std::nullopt, "块的长度与头的位置不符"},
       {"a block without its packed size", {File(0, 0, 100), File(1, 1)}, 182, std::nullopt, "块 1 的位置未知"},
       {"a block number skipped", {File(0, 0, 100), File(1, 2, 50)}, 182, std::nullopt, "块 2 的位置未知"},
-      {"sizes that would wrap around", {File(0, 0, kMax - 10), File(1, 1, 100)}, 122, std::nullopt,
+      {"sizes that would wrap around",
+       {File(0, 0, kMax - 10), File(1, 1, 100)},
+       122,
+       std::nullopt,
        "块的长度与头的位置不符"},
   };
   for (const SpanCase& c : cases) {

@@ -66,21 +66,21 @@ TEST_P(StartHeaderTest, GivesTheEndHeaderOnlyWhenSoundAndInside) {
 constexpr std::uint64_t kMax = ~std::uint64_t{0};
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartHeaderTest,
-    testing::Values(
-        StartCase{"sound", StartHeader(1000, 50), 1082, ArchiveSpan{1032, 50}},
-        StartCase{"end_header_ends_the_archive_exactly", StartHeader(0, 1), 33, ArchiveSpan{32, 1}},
-        StartCase{"one_byte_past_the_end", StartHeader(1000, 51), 1082, std::nullopt},
-        StartCase{"offset_that_wraps_around", StartHeader(kMax - 10, 50), 1082, std::nullopt},
-        StartCase{"size_that_wraps_around", StartHeader(10, kMax), 1082, std::nullopt},
-        StartCase{"empty_end_header", StartHeader(10, 0), 1082, std::nullopt},
-        StartCase{"end_header_over_the_bound", StartHeader(0, arc7z::kMaxHeaderBytes + 1), 1ull << 40, std::nullopt},
-        StartCase{"end_header_at_the_bound", StartHeader(0, arc7z::kMaxHeaderBytes), 1ull << 40,
-                  ArchiveSpan{32, arc7z::kMaxHeaderBytes}},
-        StartCase{"archive_shorter_than_a_start_header", StartHeader(0, 1), 20, std::nullopt},
-        StartCase{"damaged_crc", WithByte(StartHeader(1000, 50), 9, 0), 1082, std::nullopt},
-        StartCase{"damaged_offset", WithByte(StartHeader(1000, 50), 12, 1), 1082, std::nullopt},
-        StartCase{"wrong_signature", WithByte(StartHeader(1000, 50), 2, 0xBD), 1082, std::nullopt},
-        StartCase{"short", WithoutLastByte(StartHeader(1000, 50)), 1082, std::nullopt}),
+    testing::Values(StartCase{"sound", StartHeader(1000, 50), 1082, ArchiveSpan{1032, 50}},
+                    StartCase{"end_header_ends_the_archive_exactly", StartHeader(0, 1), 33, ArchiveSpan{32, 1}},
+                    StartCase{"one_byte_past_the_end", StartHeader(1000, 51), 1082, std::nullopt},
+                    StartCase{"offset_that_wraps_around", StartHeader(kMax - 10, 50), 1082, std::nullopt},
+                    StartCase{"size_that_wraps_around", StartHeader(10, kMax), 1082, std::nullopt},
+                    StartCase{"empty_end_header", StartHeader(10, 0), 1082, std::nullopt},
+                    StartCase{"end_header_over_the_bound", StartHeader(0, arc7z::kMaxHeaderBytes + 1), 1ull << 40,
+                              std::nullopt},
+                    StartCase{"end_header_at_the_bound", StartHeader(0, arc7z::kMaxHeaderBytes), 1ull << 40,
+                              ArchiveSpan{32, arc7z::kMaxHeaderBytes}},
+                    StartCase{"archive_shorter_than_a_start_header", StartHeader(0, 1), 20, std::nullopt},
+                    StartCase{"damaged_crc", WithByte(StartHeader(1000, 50), 9, 0), 1082, std::nullopt},
+                    StartCase{"damaged_offset", WithByte(StartHeader(1000, 50), 12, 1), 1082, std::nullopt},
+                    StartCase{"wrong_signature", WithByte(StartHeader(1000, 50), 2, 0xBD), 1082, std::nullopt},
+                    StartCase{"short", WithoutLastByte(StartHeader(1000, 50)), 1082, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndHeader, IsIntactOnlyWithItsCrcAndLength) {
@@ -107,8 +107,10 @@ TEST_P(PackedHeaderStreamsTest, ReadsThePackInfoWithinBounds) {
   std::string why;
   const auto streams = arc7z::PackedHeaderStreams(GetParam().header, place, why);
   ASSERT_EQ(streams.has_value(), GetParam().streams.has_value()) << why;
-  if (streams) EXPECT_EQ(*streams, *GetParam().streams);
-  else EXPECT_FALSE(why.empty());
+  if (streams)
+    EXPECT_EQ(*streams, *GetParam().streams);
+  else
+    EXPECT_FALSE(why.empty());
 }
 
 // Numbers in the format's encoding: 0x92 0x34 is 0x1234 (one byte follows, the first byte's low
@@ -117,12 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PackedHeaderStreamsTest,
     testing::Values(
         EncodedCase{"plain_header_names_none", {0x01, 0x04, 0x06}, std::vector<ArchiveSpan>{}},
-        EncodedCase{"one_stream", {0x17, 0x06, 0x64, 0x01, 0x09, 0x7F, 0x0A, 0x00}, std::vector<ArchiveSpan>{{132, 127}}},
-        EncodedCase{"two_byte_numbers", {0x17, 0x06, 0x80, 0xC8, 0x01, 0x09, 0x81, 0x2C, 0x00},
+        EncodedCase{
+            "one_stream", {0x17, 0x06, 0x64, 0x01, 0x09, 0x7F, 0x0A, 0x00}, std::vector<ArchiveSpan>{{132, 127}}},
+        EncodedCase{"two_byte_numbers",
+                    {0x17, 0x06, 0x80, 0xC8, 0x01, 0x09, 0x81, 0x2C, 0x00},
                     std::vector<ArchiveSpan>{{232, 300}}},
-        EncodedCase{"stream_ends_where_the_end_header_begins", {0x17, 0x06, 0x83, 0x84, 0x01, 0x09, 0x64},
+        EncodedCase{"stream_ends_where_the_end_header_begins",
+                    {0x17, 0x06, 0x83, 0x84, 0x01, 0x09, 0x64},
                     std::vector<ArchiveSpan>{{932, 100}}},
-        EncodedCase{"two_streams_in_a_row", {0x17, 0x06, 0x0A, 0x02, 0x09, 0x14, 0x1E}, std::vector<ArchiveSpan>{{42, 20}, {62, 30}}},
+        EncodedCase{"two_streams_in_a_row",
+                    {0x17, 0x06, 0x0A, 0x02, 0x09, 0x14, 0x1E},
+                    std::vector<ArchiveSpan>{{42, 20}, {62, 30}}},
         EncodedCase{"stream_one_byte_into_the_end_header", {0x17, 0x06, 0x83, 0x84, 0x01, 0x09, 0x65}, std::nullopt},
         EncodedCase{"pack_pos_past_the_end_header", {0x17, 0x06, 0x83, 0xE9, 0x01, 0x09, 0x00}, std::nullopt},
         EncodedCase{"nine_byte_size_that_wraps",
@@ -134,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodedCase{"number_cut_short", {0x17, 0x06, 0xC0, 0x01}, std::nullopt},
         EncodedCase{"no_pack_info", {0x17, 0x07, 0x00}, std::nullopt},
         EncodedCase{"no_sizes", {0x17, 0x06, 0x00, 0x01, 0x0A}, std::nullopt},
-        EncodedCase{"unknown_kind", {0x05, 0x06}, std::nullopt},
-        EncodedCase{"empty", {}, std::nullopt}),
+        EncodedCase{"unknown_kind", {0x05, 0x06}, std::nullopt}, EncodedCase{"empty", {}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A packed header bigger than the bound is refused even when the archive holds it.

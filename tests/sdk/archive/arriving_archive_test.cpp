@@ -76,8 +76,7 @@ class StreamedExtraction : public testing::Test {
     archive = ReadFile(archivePath);
     testing_support::serveFile(server, "/package.7z", archivePath);
     server.start();
-    const auto read = HobraSdk::readArchiveHeaderByRange(platform::FromUtf8(QELD_7Z_LIBRARY),
-                                                         server.url("/package.7z"),
+    const auto read = HobraSdk::readArchiveHeaderByRange(platform::FromUtf8(QELD_7Z_LIBRARY), server.url("/package.7z"),
                                                          static_cast<std::int64_t>(archive.size()), "");
     EXPECT_TRUE(read.has_value());
     return read ? read->header.pieces : std::vector<arc7z::ArchivePiece>{};
@@ -112,7 +111,8 @@ class StreamedExtraction : public testing::Test {
 
   // Appends bytes [from, to) of `bytes` to the cache file, then tells the arrival.
   void feed(const std::string& bytes, std::size_t from, std::size_t to) {
-    std::ofstream(cache, std::ios::binary | std::ios::app).write(bytes.data() + from, static_cast<std::streamsize>(to - from));
+    std::ofstream(cache, std::ios::binary | std::ios::app)
+        .write(bytes.data() + from, static_cast<std::streamsize>(to - from));
     arrival->arrived(to);
   }
 
@@ -157,7 +157,9 @@ TEST_F(StreamedExtraction, ReadsTheFileAsItArrivesAndTellsTheOutcomeOnlyAfterThe
   EXPECT_EQ(fs::read_symlink(output / "link"), "data/part0");
   EXPECT_EQ(listed->values().size(), 8u);
   EXPECT_EQ(capture.count("开始边下载边解压：" + cache.string()), 1u);
-  EXPECT_EQ(capture.count("边下载边解压未成功，从完整的文件重新解压：the downloaded file's header is not the one read before"), 0u);
+  EXPECT_EQ(capture.count(
+                "边下载边解压未成功，从完整的文件重新解压：the downloaded file's header is not the one read before"),
+            0u);
 }
 
 // The download starts its file again from zero: the extraction ends without a word, and the
@@ -168,8 +170,8 @@ TEST_F(StreamedExtraction, ADownloadStartedAgainEndsItWithoutAnOutcome) {
   ASSERT_TRUE(names->waitForCount(1));
 
   arrival->cancel();
-  ASSERT_TRUE(testing_support::eventually(
-      [&] { return capture.contains("下载从头开始，解压随之重来：" + cache.string()); }));
+  ASSERT_TRUE(
+      testing_support::eventually([&] { return capture.contains("下载从头开始，解压随之重来：" + cache.string()); }));
   EXPECT_FALSE(outcomes->waitForCount(1, std::chrono::milliseconds(200)));
 }
 

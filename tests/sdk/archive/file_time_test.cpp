@@ -56,14 +56,10 @@ TEST(FileTime, FromUnixTimeAtTheEdges) {
     timespec time;
     std::uint64_t ticks;
   } cases[] = {
-      {{0, 0}, kFileTimeUnixEpoch},
-      {{-1, 999'999'999}, kFileTimeUnixEpoch - 1},
-      {{-11644473600, 0}, 0},
-      {{-11644473601, 0}, 0},
-      {{kMinSeconds, 0}, 0},
-      {{1833029933770, 955'161'500}, kMaxTicks},
-      {{1833029933771, 0}, kMaxTicks},
-      {{kMaxSeconds, 999'999'999}, kMaxTicks},
+      {{0, 0}, kFileTimeUnixEpoch},    {{-1, 999'999'999}, kFileTimeUnixEpoch - 1},
+      {{-11644473600, 0}, 0},          {{-11644473601, 0}, 0},
+      {{kMinSeconds, 0}, 0},           {{1833029933770, 955'161'500}, kMaxTicks},
+      {{1833029933771, 0}, kMaxTicks}, {{kMaxSeconds, 999'999'999}, kMaxTicks},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time.tv_sec);
@@ -73,8 +69,8 @@ TEST(FileTime, FromUnixTimeAtTheEdges) {
 
 // Within both ranges the two conversions undo each other.
 TEST(FileTime, RoundTripsWithinBothRanges) {
-  for (std::uint64_t ticks : {std::uint64_t{0}, std::uint64_t{kFileTimeUnixEpoch} + 123, std::uint64_t{1} << 63,
-                              kMaxTicks}) {
+  for (std::uint64_t ticks :
+       {std::uint64_t{0}, std::uint64_t{kFileTimeUnixEpoch} + 123, std::uint64_t{1} << 63, kMaxTicks}) {
     SCOPED_TRACE(ticks);
     EXPECT_EQ(Ticks(TimespecToFileTime(FileTimeToTimespec(FromTicks(ticks)))), ticks);
   }

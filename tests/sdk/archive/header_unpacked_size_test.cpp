@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 using testing_support::ScratchDir;
 
 std::vector<std::uint8_t> Slice(const std::string& bytes, std::uint64_t offset, std::uint64_t size) {
-  return {bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.begin() + static_cast<std::ptrdiff_t>(offset + size)};
+  return {bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+          bytes.begin() + static_cast<std::ptrdiff_t>(offset + size)};
 }
 
 class HeaderUnpackedSizeTest : public testing::Test {
@@ -66,7 +67,8 @@ TEST_F(HeaderUnpackedSizeTest, AReadOutsideThePiecesGivesNoSize) {
 
 TEST_F(HeaderUnpackedSizeTest, ANonSevenZipArchiveGivesNoSize) {
   std::string why;
-  EXPECT_EQ(arc7z::UnpackedSizeFromPieces(library, 4096, {{0, std::vector<std::uint8_t>(32, 'x')}}, {}, why), std::nullopt);
+  EXPECT_EQ(arc7z::UnpackedSizeFromPieces(library, 4096, {{0, std::vector<std::uint8_t>(32, 'x')}}, {}, why),
+            std::nullopt);
   EXPECT_FALSE(why.empty());
 }
 

@@ -41,13 +41,17 @@ class LoginPageTest : public ::testing::Test {
     std::string error;
     auto browser = Browser::Shared(&error);
     ASSERT_TRUE(browser) << error;
-    page_ = Page::Create(browser, {.width = 540, .height = 558, .externalNames = {"init_client", "login_success"}, .post = {}, .openNewWindow = {}},
+    page_ = Page::Create(browser,
+                         {.width = 540,
+                          .height = 558,
+                          .externalNames = {"init_client", "login_success"},
+                          .post = {},
+                          .openNewWindow = {}},
                          &events_, error);
     ASSERT_TRUE(page_) << error;
     page_->Navigate(server_->baseUrl() + "/web-sdk/#?uid=device-1&screen=2560*1440");
-    ASSERT_TRUE(events_.calls.waitUntil([](const auto& all) {
-      return std::find(all.begin(), all.end(), "document") != all.end();
-    }));
+    ASSERT_TRUE(events_.calls.waitUntil(
+        [](const auto& all) { return std::find(all.begin(), all.end(), "document") != all.end(); }));
   }
   std::string Eval(const std::string& expression) {
     std::promise<Answer> answer;

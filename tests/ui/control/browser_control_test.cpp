@@ -120,7 +120,9 @@ TEST(BrowserControlRelay, EventsReachTheirSlotsWithTheirArgumentsInReverseOrder)
   VARIANT url = Str(L"http://127.0.0.1/a"), flags = Long(4), frame = Str(L"side"), post, headers = Str(L"H: v");
   VariantInit(&post);
   VARIANT_BOOL cancel = VARIANT_FALSE;
-  EXPECT_EQ(Fire(control, DISPID_BEFORENAVIGATE2, {BoolRef(&cancel), Ref(&headers), Ref(&post), Ref(&frame), Ref(&flags), Ref(&url), VARIANT{}}, IID_IDispatch),
+  EXPECT_EQ(Fire(control, DISPID_BEFORENAVIGATE2,
+                 {BoolRef(&cancel), Ref(&headers), Ref(&post), Ref(&frame), Ref(&flags), Ref(&url), VARIANT{}},
+                 IID_IDispatch),
             E_INVALIDARG);
   EXPECT_TRUE(handler.calls.empty());
 
@@ -137,7 +139,8 @@ TEST(BrowserControlRelay, EventsReachTheirSlotsWithTheirArgumentsInReverseOrder)
 
   VARIANT status = Long(404);
   VARIANT_BOOL errorCancel = VARIANT_FALSE;
-  EXPECT_EQ(Fire(control, DISPID_NAVIGATEERROR, {BoolRef(&errorCancel), Ref(&status), Ref(&frame), Ref(&url), disp}), S_OK);
+  EXPECT_EQ(Fire(control, DISPID_NAVIGATEERROR, {BoolRef(&errorCancel), Ref(&status), Ref(&frame), Ref(&url), disp}),
+            S_OK);
   EXPECT_EQ(errorCancel, VARIANT_TRUE);
 
   IDispatch* newWindow = nullptr;
@@ -296,8 +299,9 @@ class BrowserControlWindow : public testing_support::PrivateDisplaySuite {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT value;
     VariantInit(&value);
-    ASSERT_EQ(window->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr),
-              S_OK);
+    ASSERT_EQ(
+        window->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr),
+        S_OK);
     ASSERT_EQ(value.vt, VT_DISPATCH);
     names[0] = methodName.data();
     ASSERT_EQ(value.pdispVal->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id), S_OK);
@@ -462,11 +466,12 @@ TEST_F(BrowserControlWindow, PrintDrawsTheCaretLineOnlyWhenTheCaretIsInsideTheCo
 TEST_F(BrowserControlWindow, WithoutDelayCreateOffTheObjectComesAtTheFirstLayoutAndGoesHome) {
   server_.Add("/home.html", "<html><body>home</body></html>");
   testing_support::ScratchDir skins;
-  skins.write("delayed.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Window size=\"300,200\">\n"
-                             "  <Container bkimage=\"color='#FF808080'\">\n"
-                             "    <WebBrowser name=\"browser\" float=\"true\" pos=\"10,10,290,190\""
-                             " modulename=\"/nonexistent/browser.so\" homepage=\"" +
-                                 server_.Url("/home.html") + "\" autonavi=\"true\" />\n  </Container>\n</Window>\n");
+  skins.write("delayed.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Window size=\"300,200\">\n"
+              "  <Container bkimage=\"color='#FF808080'\">\n"
+              "    <WebBrowser name=\"browser\" float=\"true\" pos=\"10,10,290,190\""
+              " modulename=\"/nonexistent/browser.so\" homepage=\"" +
+                  server_.Url("/home.html") + "\" autonavi=\"true\" />\n  </Container>\n</Window>\n");
   auto window = Open(L"delayed.xml", "", skins.path());
   ASSERT_TRUE(window->control);
   EXPECT_FALSE(window->browserAtInit);  // made at the first positioning, after InitWindow

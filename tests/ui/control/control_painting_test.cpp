@@ -27,7 +27,8 @@ class Painting : public ::testing::Test {
   }
 
   void Picture(const std::string& name, const std::string& size, const std::string& colour) const {
-    const std::string command = "convert -size " + size + " 'xc:" + colour + "' PNG32:'" + (scratch_ / name).string() + "'";
+    const std::string command =
+        "convert -size " + size + " 'xc:" + colour + "' PNG32:'" + (scratch_ / name).string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 

@@ -26,8 +26,7 @@ constexpr std::uint32_t kRed = 0xFFFF0000, kCyan = 0xFF00FFFF, kGreen = 0xFF00FF
                         kGrey = 0xFF808080, kPurple = 0xFF8000FF, kBlue = 0xFF0000FF, kMagenta = 0xFFFF00FF,
                         kYellow = 0xFFFFFF00;
 // quad.png
-constexpr std::uint32_t kQuadRed = 0xFFFF0000, kQuadGreen = 0xFF00C000, kQuadBlue = 0xFF0000FF,
-                        kQuadWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kQuadRed = 0xFFFF0000, kQuadGreen = 0xFF00C000, kQuadBlue = 0xFF0000FF, kQuadWhite = 0xFFFFFFFF;
 // The root container's colour.
 constexpr std::uint32_t kBackground = 0xFF202830;
 
@@ -84,7 +83,8 @@ class KeysSkin : public ::testing::Test, public INotifyUI {
         if (p == 0) continue;
         const std::uint32_t a = p >> 24;
         for (int shift : {16, 8, 0})
-          if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>(((colour >> shift) & 0xFF) * a / 255)) > 1)
+          if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>(((colour >> shift) & 0xFF) * a / 255)) >
+              1)
             return -1;
         ++count;
       }
@@ -103,13 +103,20 @@ TEST_F(KeysSkin, NinePartsKeepTheCornersStretchTheRestAndMayLeaveTheMiddleOut) {
   for (const int dx : {0, 50}) {
     const bool hole = dx != 0;
     const std::vector<Expected> part = {
-        {"top left corner", 10, 30, kRed},       {"its last pixel", 11, 31, kRed},
-        {"top edge begins", 12, 30, kCyan},      {"top edge", 30, 31, kCyan},
-        {"top edge ends", 47, 30, kCyan},        {"top right corner", 48, 30, kGreen},
-        {"its last pixel", 49, 31, kGreen},      {"left edge", 10, 45, kOrange},
-        {"left edge begins", 11, 32, kOrange},   {"right edge", 49, 45, kPurple},
-        {"right edge ends", 48, 57, kPurple},    {"bottom left corner", 10, 58, kBlue},
-        {"bottom edge", 30, 59, kMagenta},       {"bottom right corner", 49, 59, kYellow},
+        {"top left corner", 10, 30, kRed},
+        {"its last pixel", 11, 31, kRed},
+        {"top edge begins", 12, 30, kCyan},
+        {"top edge", 30, 31, kCyan},
+        {"top edge ends", 47, 30, kCyan},
+        {"top right corner", 48, 30, kGreen},
+        {"its last pixel", 49, 31, kGreen},
+        {"left edge", 10, 45, kOrange},
+        {"left edge begins", 11, 32, kOrange},
+        {"right edge", 49, 45, kPurple},
+        {"right edge ends", 48, 57, kPurple},
+        {"bottom left corner", 10, 58, kBlue},
+        {"bottom edge", 30, 59, kMagenta},
+        {"bottom right corner", 49, 59, kYellow},
         {"middle", 30, 45, hole ? kBackground : kGrey},
         {"middle begins", 12, 32, hole ? kBackground : kGrey},
         {"middle ends", 47, 57, hole ? kBackground : kGrey},
@@ -125,31 +132,52 @@ TEST_F(KeysSkin, NinePartsKeepTheCornersStretchTheRestAndMayLeaveTheMiddleOut) {
 TEST_F(KeysSkin, TilesRepeatInTheirDirectionAndStretchInTheOther) {
   ExpectPixels({
       // "xtiled" 110,30: columns repeat every 4 pixels, the 4 rows stretch over 30.
-      {"xtiled", 110, 30, kQuadRed}, {"xtiled", 112, 30, kQuadGreen}, {"xtiled", 114, 30, kQuadRed},
-      {"xtiled", 149, 44, kQuadGreen}, {"xtiled", 110, 59, kQuadBlue}, {"xtiled", 148, 45, kQuadWhite},
+      {"xtiled", 110, 30, kQuadRed},
+      {"xtiled", 112, 30, kQuadGreen},
+      {"xtiled", 114, 30, kQuadRed},
+      {"xtiled", 149, 44, kQuadGreen},
+      {"xtiled", 110, 59, kQuadBlue},
+      {"xtiled", 148, 45, kQuadWhite},
       // "ytiled" 160,30: rows repeat every 4 pixels, the 4 columns stretch over 40.
-      {"ytiled", 160, 30, kQuadRed}, {"ytiled", 160, 32, kQuadBlue}, {"ytiled", 179, 34, kQuadRed},
-      {"ytiled", 180, 30, kQuadGreen}, {"ytiled", 199, 33, kQuadWhite}, {"ytiled", 199, 59, kQuadGreen},
+      {"ytiled", 160, 30, kQuadRed},
+      {"ytiled", 160, 32, kQuadBlue},
+      {"ytiled", 179, 34, kQuadRed},
+      {"ytiled", 180, 30, kQuadGreen},
+      {"ytiled", 199, 33, kQuadWhite},
+      {"ytiled", 199, 59, kQuadGreen},
       // "tiled" 210,30: both.
-      {"tiled", 210, 30, kQuadRed}, {"tiled", 212, 31, kQuadGreen}, {"tiled", 210, 32, kQuadBlue},
-      {"tiled", 213, 33, kQuadWhite}, {"tiled", 249, 59, kQuadGreen},
+      {"tiled", 210, 30, kQuadRed},
+      {"tiled", 212, 31, kQuadGreen},
+      {"tiled", 210, 32, kQuadBlue},
+      {"tiled", 213, 33, kQuadWhite},
+      {"tiled", 249, 59, kQuadGreen},
       // "plain" 260,30, a bare entry name: the whole picture stretched.
-      {"plain", 260, 30, kQuadRed}, {"plain", 279, 44, kQuadRed}, {"plain", 280, 44, kQuadGreen},
-      {"plain", 299, 30, kQuadGreen}, {"plain", 260, 45, kQuadBlue}, {"plain", 299, 59, kQuadWhite},
+      {"plain", 260, 30, kQuadRed},
+      {"plain", 279, 44, kQuadRed},
+      {"plain", 280, 44, kQuadGreen},
+      {"plain", 299, 30, kQuadGreen},
+      {"plain", 260, 45, kQuadBlue},
+      {"plain", 299, 59, kQuadWhite},
   });
 }
 
 TEST_F(KeysSkin, SourceDestMaskFadeColourAndResourcePictures) {
   ExpectPixels({
       // "part" 10,90: the green quarter of quad.png stretched into 5,5 to 35,25 of the control.
-      {"outside dest", 14, 94, kBackground}, {"dest", 15, 95, kQuadGreen}, {"dest", 44, 114, kQuadGreen},
+      {"outside dest", 14, 94, kBackground},
+      {"dest", 15, 95, kQuadGreen},
+      {"dest", 44, 114, kQuadGreen},
       {"outside dest", 45, 115, kBackground},
       // "mask" 60,90: red became transparent.
-      {"masked", 60, 90, kBackground}, {"masked", 65, 95, kBackground}, {"kept", 99, 90, kQuadGreen},
+      {"masked", 60, 90, kBackground},
+      {"masked", 65, 95, kBackground},
+      {"kept", 99, 90, kQuadGreen},
       {"kept", 60, 119, kQuadBlue},
       // "color" 160,90 and "res" 210,90 (the executable's resource "keys_picture" of type "PNG").
-      {"color", 160, 90, 0xFF336699}, {"color", 199, 119, 0xFF336699},
-      {"res", 210, 90, 0xFFA0522D}, {"res", 249, 119, 0xFFA0522D},
+      {"color", 160, 90, 0xFF336699},
+      {"color", 199, 119, 0xFF336699},
+      {"res", 210, 90, 0xFFA0522D},
+      {"res", 249, 119, 0xFFA0522D},
   });
   // "fade" 110,90: half of the white quarter over the background.
   const std::uint32_t faded = At(149, 119);

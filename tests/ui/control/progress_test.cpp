@@ -11,7 +11,8 @@ TEST(Progress, ValuesAreKeptInTheRangeAndTheFillFollowsThem) {
     const wchar_t* value;
     int kept;
     LONG fillRight;
-  } cases[] = {{L"0", 0, 335}, {L"42", 42, 482}, {L"100", 100, 685}, {L"150", 100, 685}, {L"-5", 0, 335}, {L"42.9", 42, 482}};
+  } cases[] = {{L"0", 0, 335},     {L"42", 42, 482}, {L"100", 100, 685},
+               {L"150", 100, 685}, {L"-5", 0, 335},  {L"42.9", 42, 482}};
   for (const auto& c : cases) {
     CProgressUI bar;
     bar.SetPos({335, 253, 685, 259});

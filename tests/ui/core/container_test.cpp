@@ -14,7 +14,8 @@ using namespace SkinUI;
 
 std::array<LONG, 4> Box(const RECT& rc) { return {rc.left, rc.top, rc.right, rc.bottom}; }
 
-CControlUI* AddChild(CContainerUI& parent, std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> attributes) {
+CControlUI* AddChild(CContainerUI& parent,
+                     std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> attributes) {
   auto child = std::make_unique<CControlUI>();
   for (const auto& [name, value] : attributes) child->SetAttribute(name, value);
   CControlUI* raw = child.get();

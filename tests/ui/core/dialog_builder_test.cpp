@@ -92,14 +92,16 @@ TEST(DialogBuilder, ChildrenComeFirstThenEachControlIsAttachedBoundAndGetsItsAtt
         L"</Recording></Window>",
         &callback);
   // The root has no parent; its attributes still arrive bound to the window, in document order.
-  EXPECT_EQ(callback.log, (std::vector<std::wstring>{L"deep=1 bound attached siblings:1", L"x=1 bound attached siblings:1",
-                                                     L"y=2 bound attached siblings:2", L"name=outer bound",
-                                                     L"a=1 bound"}));
+  EXPECT_EQ(callback.log,
+            (std::vector<std::wstring>{L"deep=1 bound attached siblings:1", L"x=1 bound attached siblings:1",
+                                       L"y=2 bound attached siblings:2", L"name=outer bound", L"a=1 bound"}));
 }
 
 TEST(DialogBuilder, UnknownAttributesBecomeCustomValuesFirstOneWinning) {
   Built built;
-  Build(built, L"<Window><Label name=\"l\" text=\"a\" text=\"b\" tooltip2=\"first\" tooltip2=\"second\" Name=\"x\"/></Window>");
+  Build(
+      built,
+      L"<Window><Label name=\"l\" text=\"a\" text=\"b\" tooltip2=\"first\" tooltip2=\"second\" Name=\"x\"/></Window>");
   const CControlUI* label = built.manager.FindControl(L"l");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->GetText(), L"b");  // known attributes apply in order
@@ -178,7 +180,8 @@ TEST(DialogBuilder, ADescriptionThatCannotBeReadOrHasNoControlGivesNothing) {
   const struct {
     const wchar_t* file;
     const wchar_t* error;
-  } cases[] = {{L"missing.xml", L"Error opening file"}, {L"broken.xml", L"Unmatched closing tag"}, {L"only_window.xml", L""}};
+  } cases[] = {
+      {L"missing.xml", L"Error opening file"}, {L"broken.xml", L"Unmatched closing tag"}, {L"only_window.xml", L""}};
   for (const auto& c : cases) {
     CWindowManagerUI manager;
     CDialogBuilder builder;
@@ -215,8 +218,8 @@ TEST(DialogBuilder, DefaultsGiveAClassItsAttributesBeforeTheElementsOwn) {
         L"<Recording name=\"r\" a=\"own\"><Label name=\"l\"/><label name=\"m\" text=\"own\"/></Recording>"
         L"</Window>",
         &callback);
-  EXPECT_EQ(callback.log, (std::vector<std::wstring>{L"a=default bound", L"b=second bound", L"name=r bound",
-                                                     L"a=own bound"}));
+  EXPECT_EQ(callback.log,
+            (std::vector<std::wstring>{L"a=default bound", L"b=second bound", L"name=r bound", L"a=own bound"}));
   auto* l = dynamic_cast<CLabelUI*>(built.manager.FindControl(L"l"));
   auto* m = dynamic_cast<CLabelUI*>(built.manager.FindControl(L"m"));
   ASSERT_TRUE(l && m);
@@ -226,7 +229,8 @@ TEST(DialogBuilder, DefaultsGiveAClassItsAttributesBeforeTheElementsOwn) {
 
   // A shared default reaches other windows; a window's own default comes first.
   Built sharing, other;
-  Build(sharing, L"<Window><Default name=\"Progress\" value=\"max=&quot;50&quot;\" shared=\"true\"/><Control/></Window>");
+  Build(sharing,
+        L"<Window><Default name=\"Progress\" value=\"max=&quot;50&quot;\" shared=\"true\"/><Control/></Window>");
   Build(other,
         L"<Window><Default name=\"Label\" value=\"text=&quot;mine&quot;\"/>"
         L"<Container><Progress name=\"p\" value=\"80\"/><Label name=\"l\"/></Container></Window>");

@@ -27,8 +27,8 @@ TEST(NotifyPump, TheFirstEntryMatchingTypeAndSenderNameTakesTheNotification) {
     const wchar_t* type;
     CControlUI* sender;
     bool taken;
-  } cases[] = {{L"click", &close, true},       {L"click", &minimise, true}, {L"click", &nameless, true},
-               {L"click", nullptr, true},      {L"setfocus", &close, false}, {L"Click", &close, false}};
+  } cases[] = {{L"click", &close, true},  {L"click", &minimise, true},  {L"click", &nameless, true},
+               {L"click", nullptr, true}, {L"setfocus", &close, false}, {L"Click", &close, false}};
   for (const auto& c : cases) {
     TNotifyUI msg;
     msg.sType = c.type;

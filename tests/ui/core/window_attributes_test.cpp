@@ -15,8 +15,8 @@
 #include "ui/window/window_impl_base.h"
 
 // Last: they bring in Xlib, whose macros (None, Bool, Status ...) would clash with the headers above.
-#include "tests/support/server_pixels.h"
 #include "tests/support/on_private_display.h"
+#include "tests/support/server_pixels.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -97,7 +97,7 @@ TEST_F(WindowAttributes, NoActivateAndOpacityReachTheWindowsProperties) {
 }
 
 TEST_F(WindowAttributes, WithoutACompositorOpacityDimsWhatTheScreenShowsAndDirtyAreasAreOutlined) {
-  TestWindow& keys = Open(L"keys.xml");  // layered, opacity 230, showdirty
+  TestWindow& keys = Open(L"keys.xml");               // layered, opacity 230, showdirty
   const HWND plain = Open(L"opacity.xml").GetHWND();  // not layered, opacity 128, showdirty
   // The layered picture: the first refresh painted the whole window, outlined in red.
   const DibCanvas& picture = keys.GetManager().GetLayeredPicture();
@@ -120,9 +120,9 @@ TEST_F(WindowAttributes, RoundCornersShapeTheWindowTogetherWithTheLayeredPicture
     EXPECT_TRUE(InShape(keys, inside.x, inside.y)) << inside.x << "," << inside.y;
 
   const HWND shaped = Open(L"shaped.xml").GetHWND();  // 100 x 60, the left half transparent
-  EXPECT_FALSE(InShape(shaped, 20, 30));   // transparent
-  EXPECT_TRUE(InShape(shaped, 80, 30));    // opaque
-  EXPECT_FALSE(InShape(shaped, 99, 0));    // opaque, but a round corner
+  EXPECT_FALSE(InShape(shaped, 20, 30));              // transparent
+  EXPECT_TRUE(InShape(shaped, 80, 30));               // opaque
+  EXPECT_FALSE(InShape(shaped, 99, 0));               // opaque, but a round corner
   EXPECT_FALSE(InShape(shaped, 99, 59));
 }
 
@@ -144,12 +144,12 @@ TEST_F(WindowAttributes, SizeBoxBordersResizeTheWindowWithinItsLimits) {
     int dx, dy;
     RECT expected;
   } drags[] = {
-      {{-5, -5}, 60, 40, {100, 100, 480, 390}},        // the bottom right corner (inside the round corner)
-      {{1, 200}, -50, 0, {50, 100, 480, 390}},         // the left border
-      {{200, 1}, 0, 30, {50, 130, 480, 390}},          // the top border
-      {{-5, -5}, -500, -500, {50, 130, 250, 280}},     // down to the smallest size
-      {{-5, -5}, 900, 900, {50, 130, 690, 610}},       // up to the largest size
-      {{100, 100}, 40, 40, {50, 130, 690, 610}},       // inside: no border (and no caption there)
+      {{-5, -5}, 60, 40, {100, 100, 480, 390}},     // the bottom right corner (inside the round corner)
+      {{1, 200}, -50, 0, {50, 100, 480, 390}},      // the left border
+      {{200, 1}, 0, 30, {50, 130, 480, 390}},       // the top border
+      {{-5, -5}, -500, -500, {50, 130, 250, 280}},  // down to the smallest size
+      {{-5, -5}, 900, 900, {50, 130, 690, 610}},    // up to the largest size
+      {{100, 100}, 40, 40, {50, 130, 690, 610}},    // inside: no border (and no caption there)
   };
   for (const auto& drag : drags) {
     const RECT before = rect();

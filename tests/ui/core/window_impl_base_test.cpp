@@ -135,7 +135,8 @@ TEST_F(WindowBase, HitTestDragsByTheCaptionExceptOverButtonsAndText) {
   for (const auto& c : cases) {
     POINT screen = c.client;
     ClientToScreen(hwnd, &screen);
-    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)), c.hit) << c.client.x << "," << c.client.y;
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)), c.hit)
+        << c.client.x << "," << c.client.y;
   }
   Destroy(*window);
 }

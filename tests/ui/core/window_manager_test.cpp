@@ -56,10 +56,10 @@ TEST(WindowManager, CaptionPressesDragUnlessOverAButtonOptionOrText) {
                                  L"</Container></Window>"));
   const RECT client{0, 0, 300, 200};
   manager.UpdateLayout(client);
-  EXPECT_TRUE(manager.IsCaptionDragPoint({5, 5}, client));      // the background container
-  EXPECT_FALSE(manager.IsCaptionDragPoint({20, 20}, client));   // the button
-  EXPECT_TRUE(manager.IsCaptionDragPoint({70, 20}, client));    // a label drags too
-  EXPECT_FALSE(manager.IsCaptionDragPoint({5, 100}, client));   // below the caption
+  EXPECT_TRUE(manager.IsCaptionDragPoint({5, 5}, client));     // the background container
+  EXPECT_FALSE(manager.IsCaptionDragPoint({20, 20}, client));  // the button
+  EXPECT_TRUE(manager.IsCaptionDragPoint({70, 20}, client));   // a label drags too
+  EXPECT_FALSE(manager.IsCaptionDragPoint({5, 100}, client));  // below the caption
   EXPECT_TRUE(manager.IsCaptionDragPoint({279, 99}, client));
   EXPECT_FALSE(manager.IsCaptionDragPoint({280, 50}, client));  // inside the right margin
 
@@ -82,7 +82,8 @@ TEST(WindowManager, NotificationsReachTheSenderFirstThenNotifiersInOrder) {
 
   manager.SendNotify(button, L"click", 7);
   manager.SendNotify(button, L"windowinit");
-  EXPECT_EQ(log, (std::vector<std::string>{"sender:7", "first:click", "second:click", "sender:0", "second:windowinit"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"sender:7", "first:click", "second:click", "sender:0", "second:windowinit"}));
 }
 
 }  // namespace

@@ -11,14 +11,15 @@ using SkinUI::CMarkupNode;
 
 TEST(Markup, ReadsTheTreeSkippingDeclarationsCommentsAndText) {
   CMarkup xml;
-  ASSERT_TRUE(xml.LoadFromMem("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                              "<!-- a comment -->\n"
-                              "<Window size=\"800,400\">\n"
-                              "  text that is dropped\n"
-                              "  <Font id=\"1\" name=\"微软雅黑\"/>\n"
-                              "  <!-- <Hidden/> -->\n"
-                              "  <Container name=\"root\"><Button name = \"b\" /><my:Tag_2></my:Tag_2></Container>\n"
-                              "</Window>"))
+  ASSERT_TRUE(
+      xml.LoadFromMem("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!-- a comment -->\n"
+                      "<Window size=\"800,400\">\n"
+                      "  text that is dropped\n"
+                      "  <Font id=\"1\" name=\"微软雅黑\"/>\n"
+                      "  <!-- <Hidden/> -->\n"
+                      "  <Container name=\"root\"><Button name = \"b\" /><my:Tag_2></my:Tag_2></Container>\n"
+                      "</Window>"))
       << std::wstring(xml.GetLastErrorMessage());
   const CMarkupNode window = xml.GetRoot();
   EXPECT_EQ(window.GetName(), L"Window");
@@ -39,8 +40,9 @@ TEST(Markup, ReadsTheTreeSkippingDeclarationsCommentsAndText) {
 
 TEST(Markup, AttributeValuesDecodeTheFiveEntitiesAndKeepEverythingElse) {
   CMarkup xml;
-  ASSERT_TRUE(xml.Load(L"<a v=\"&lt;b&gt; &amp;amp; &quot;q&quot; &apos;s&apos; &nbsp; &#65; &amp\" "
-                       L"w=\"  two\tspaces\n \" e=\"\"/>"));
+  ASSERT_TRUE(
+      xml.Load(L"<a v=\"&lt;b&gt; &amp;amp; &quot;q&quot; &apos;s&apos; &nbsp; &#65; &amp\" "
+               L"w=\"  two\tspaces\n \" e=\"\"/>"));
   const CMarkupNode a = xml.GetRoot();
   EXPECT_EQ(a.GetAttributeValue(L"v"), L"<b> &amp; \"q\" 's' &nbsp; &#65; &amp");
   EXPECT_EQ(a.GetAttributeValue(L"w"), L"  two\tspaces\n ");

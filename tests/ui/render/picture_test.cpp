@@ -15,7 +15,8 @@ using SkinUI::DecodePicture;
 // A 2 x 2 PNG made by ImageMagick from straight (not premultiplied) RGBA values.
 std::string MakePng(const testing_support::ScratchDir& scratch, const std::string& pixels) {
   scratch.write("pixels.txt", "# ImageMagick pixel enumeration: 2,2,255,srgba\n" + pixels);
-  const std::string command = "convert txt:'" + (scratch / "pixels.txt").string() + "' PNG32:'" + (scratch / "p.png").string() + "'";
+  const std::string command =
+      "convert txt:'" + (scratch / "pixels.txt").string() + "' PNG32:'" + (scratch / "p.png").string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
   return testing_support::ReadFile(scratch / "p.png");
 }
@@ -77,9 +78,10 @@ TEST(Picture, PackagedPicturesHaveTheirSizesAndShapedEdges) {
     const char* file;
     int width, height;
     unsigned middleAlpha;  // the progress track is see-through
-  } pictures[] = {{"background.png", 800, 400, 255}, {"group.png", 171, 54, 255},      {"progress_bg.png", 350, 6, 217},
-                  {"progress_fore.png", 350, 6, 255}, {"login_bg.png", 1280, 720, 255}, {"login_min.png", 50, 50, 255},
-                  {"login_close.png", 60, 60, 255},   {"close.png", 180, 29, 255}};
+  } pictures[] = {{"background.png", 800, 400, 255}, {"group.png", 171, 54, 255},
+                  {"progress_bg.png", 350, 6, 217},  {"progress_fore.png", 350, 6, 255},
+                  {"login_bg.png", 1280, 720, 255},  {"login_min.png", 50, 50, 255},
+                  {"login_close.png", 60, 60, 255},  {"close.png", 180, 29, 255}};
   for (const auto& p : pictures) {
     const auto picture = DecodePicture(testing_support::ReadFile(skin_testing::ResourcesFolder() + "/" + p.file));
     ASSERT_NE(picture, nullptr) << p.file;

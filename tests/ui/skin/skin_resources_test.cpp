@@ -28,7 +28,9 @@ class BrowserStandIn : public CControlUI {
 
 class WindowCallback : public IDialogBuilderCallback {
  public:
-  CControlUI* CreateControl(const std::wstring& tag) override { return tag == L"WebBrowserEx" ? new BrowserStandIn : nullptr; }
+  CControlUI* CreateControl(const std::wstring& tag) override {
+    return tag == L"WebBrowserEx" ? new BrowserStandIn : nullptr;
+  }
 };
 
 // Builds a packaged description the way a window does, and lays it out at the window's size.
@@ -143,8 +145,11 @@ TEST_P(SkinResources, LoginWindowNamedInCapitals) {
   // "bktrans" is kept as a custom value and changes none of the window's attributes.
   ASSERT_NE(w.manager.GetWindowCustomAttribute(L"bktrans"), nullptr);
   CWindowManagerUI without;
-  for (const auto& [name, value] : {std::pair{L"size", L"1280, 720"}, {L"mininfo", L"1280, 720"}, {L"maxinfo", L"1280, 720"},
-                                    {L"caption", L"0,0,0,100"}, {L"layeredimage", L"file='login_bg.png'"}})
+  for (const auto& [name, value] : {std::pair{L"size", L"1280, 720"},
+                                    {L"mininfo", L"1280, 720"},
+                                    {L"maxinfo", L"1280, 720"},
+                                    {L"caption", L"0,0,0,100"},
+                                    {L"layeredimage", L"file='login_bg.png'"}})
     without.SetWindowAttribute(name, value);
   const WindowAttributes& b = without.GetWindowAttributes();
   EXPECT_EQ(std::make_tuple(a.showDirty, a.noActivate, a.opacity, a.layered, a.layeredOpacity, a.defaultFontColor),

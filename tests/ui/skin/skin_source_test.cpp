@@ -8,10 +8,10 @@
 
 namespace {
 
-using SkinUI::SkinSource;
-using SkinUI::ZipArchive;
 using skin_testing::Compression;
 using skin_testing::MakePackage;
+using SkinUI::SkinSource;
+using SkinUI::ZipArchive;
 
 SkinSource PackageSource(std::vector<std::uint8_t> bytes) {
   return SkinSource::Package(std::make_shared<const ZipArchive>(std::move(bytes)));
@@ -33,7 +33,8 @@ TEST(SkinSource, ReadsStoredAndDeflatedEntriesWhateverTheCaseOfTheName) {
   testing_support::ScratchDir scratch;
   const std::string xml = "<Window size=\"1,1\"><Container/></Window>\n" + std::string(3000, ' ');
   for (Compression compression : {Compression::Stored, Compression::Deflated}) {
-    const SkinSource source = PackageSource(MakePackage(scratch, {{"login.xml", xml}, {"Pic.PNG", "png"}}, compression));
+    const SkinSource source =
+        PackageSource(MakePackage(scratch, {{"login.xml", xml}, {"Pic.PNG", "png"}}, compression));
     for (const wchar_t* name : {L"login.xml", L"LOGIN.XML", L"Login.Xml"}) {
       const ReadOutcome read = Read(source, name);
       ASSERT_TRUE(read.ok) << read.error;
