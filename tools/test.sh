@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Does everything on a fresh Debian 12 machine: checks the layers of the sources' includes, installs
-# the packages, configures, builds and runs every test. Tests that need a display use the virtual X
-# server started here (2560x1440, 24-bit) unless they start their own.
+# the packages, checks the format, configures, builds and runs every test. Tests that need a display
+# use the virtual X server started here (2560x1440, 24-bit) unless they start their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The layers first: it reads the sources only, and a loop between sub-folders fails in a second.
 bash tools/include-arrows.sh
 bash tools/install-deps.sh
+bash tools/format.sh --check
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 
