@@ -216,14 +216,20 @@ TEST_F(LauncherMainWindow, AnUninstallWhoseScriptCannotBeWrittenRemovesNothingAn
   {
     platform::DebugCapture capture;
     // The player reads the box and presses Return (from a thread of the test's: the box holds the
-    // window's thread until then).
+    // window's thread until then). A box found before it takes keys may drop the first press: Return
+    // is pressed until the box is gone. One still there after the patience is closed, so that the
+    // test fails instead of waiting for ever.
     auto boxClosed = std::async(std::launch::async, [] {
-      HWND box = nullptr;
-      for (int i = 0; i < 2000 && !box; ++i) {
-        box = FindWindowExW(nullptr, nullptr, nullptr, app::kProductName);
-        if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      bool pressed = false;
+      for (int i = 0; i < 6000; ++i) {
+        const HWND box = FindWindowExW(nullptr, nullptr, L"QeldMessageBox", app::kProductName);
+        if (!box && pressed) return true;
+        if (box) pressed = PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0) || pressed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      return box && PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+      if (const HWND box = FindWindowExW(nullptr, nullptr, L"QeldMessageBox", app::kProductName))
+        PostMessageW(box, WM_CLOSE, 0, 0);
+      return false;
     });
     EXPECT_TRUE(uninstall());
     EXPECT_TRUE(boxClosed.get());
