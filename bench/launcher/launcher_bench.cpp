@@ -35,8 +35,6 @@
 #include <thread>
 #include <vector>
 
-#include <httplib.h>
-
 #include "bench/launcher/pay_first_picture.h"
 #include "bench/launcher/tree_memory.h"
 #include "tests/support/process_tree.h"
@@ -53,7 +51,7 @@ namespace {
 constexpr int kFirstPaintRuns = 7;
 constexpr int kPayPictureRuns = 7;
 constexpr auto kBrowserEndPatience = 10s;  // for the browser to end once no web window is left
-constexpr auto kPayPageStays = 10s;        // the road's payment page closes its window after this
+constexpr auto kPayPageStays = 10s;        // the payment page closes its window after this
 constexpr auto kSettle = 2s;               // after a phase begins, before measuring
 constexpr auto kSample = 5s;               // length of each idle measurement
 
@@ -393,27 +391,10 @@ int main(int argc, char** argv) {
         payPictures.size(), Median(payPictures), worst, Verdict(Median(payPictures) < 1000 && worst < 1000));
   }
 
-  // The road's payment page: it shows a colour and closes its window after a while.
-  httplib::Server payServer;
-  payServer.Get("/pay/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(
-        "<!doctype html><body style='margin:0;background:#3366cc'><script>"
-        "window.addEventListener('load', function () { setTimeout(function () {"
-        " window.external.close_window(); }, " +
-            std::to_string(std::chrono::milliseconds(kPayPageStays).count()) + "); });</script></body>",
-        "text/html");
-  });
-  const int payPort = payServer.bind_to_any_port("127.0.0.1");
-  std::thread payServing([&] { payServer.listen_after_bind(); });
-  struct StopPayServer {
-    httplib::Server& server;
-    std::thread& thread;
-    ~StopPayServer() {
-      server.stop();
-      thread.join();
-    }
-  } stopPayServer{payServer, payServing};
-  const std::string payUrl = "http://127.0.0.1:" + std::to_string(payPort) + "/pay/?order=1";
+  // The publisher's payment page, asked to close its window after kPayPageStays: it must be a
+  // page of the publisher, since the launcher opens no other in a pay window.
+  const std::string payUrl = server.baseUrl() + "/pay/?order=1&action=close&stay=" +
+                             std::to_string(std::chrono::milliseconds(kPayPageStays).count());
 
   // Missed goals are printed as "OVER"; the exit status tells only whether the road was travelled.
   int failures = 0;

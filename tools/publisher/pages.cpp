@@ -102,7 +102,8 @@ std::string LoginPage(int demoLoginSeconds) {
 
 std::string PaymentPage() {
   // Shown in a window of one pixel: the page works through the launcher's bridge only. With
-  // "action=close" it closes its window; otherwise it opens the checkout in the system browser.
+  // "action=close" it closes its window (after "stay" milliseconds, if given); otherwise it opens
+  // the checkout in the system browser.
   return R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>Payment</title></head>
 <body>
@@ -111,7 +112,7 @@ std::string PaymentPage() {
   window.addEventListener('load', function () {
     var params = new URLSearchParams(location.search);
     if (params.get('action') === 'close') {
-      window.external.close_window();
+      setTimeout(function () { window.external.close_window(); }, Number(params.get('stay')) || 0);
     } else {
       window.external.open_url(location.origin + '/checkout/' + location.search);
     }
