@@ -5,12 +5,17 @@
 //     while the game runs with no web window, and while the game shows the pay window;
 //   - in those three phases, the resident memory of the launcher process alone (VmRSS, PSS) and
 //     of the launcher with the browser processes it started, the game left out (PSS and VmRSS
-//     summed over the processes);
-//   - the pay window's first picture after a cold browser start (pay_first_picture.h), several
-//     runs, each in a process of its own.
-// Goals: first paint < 100 ms; idle CPU < 1 %; the launcher alone on the login page < 40 MB RSS;
-// launcher and browser together while the game runs without a web window < 40 MB PSS; the pay
-// window's first picture < 1 s.
+//     summed over the processes), with each browser process's PSS by kind;
+//   - fresh browser starts, each in a process of its own that opens the pay window on a cold
+//     browser: the time to the page's first picture, and whether every browser ended cleanly.
+// Goals: first paint < 50 ms; idle CPU < 0.5 %; the launcher alone ≤ 25 MB RSS on the login page and
+// ≤ 15 MB while the game runs; launcher and browser ≤ 175 MB PSS on the login page and in the pay
+// window; the pay window's first picture < 400 ms (median); no browser start fails or crashes.
+//
+// PSS divides shared pages among all the processes that map them, so the browser's figures mean
+// something only when no other Chromium runs: the benchmark refuses to start beside one, and marks
+// a phase "not measured" when one appears meanwhile. Run it as an ordinary user, as players do
+// (root runs the browser without its sandbox, which changes its processes).
 //
 // Needs the publisher's port free and a display:
 //   xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" build/bench/launcher/launcher_bench
@@ -49,7 +54,7 @@ extern char** environ;
 namespace {
 
 constexpr int kFirstPaintRuns = 7;
-constexpr int kPayPictureRuns = 7;
+constexpr int kBrowserStarts = 200;        // `--starts N` changes it
 constexpr auto kBrowserEndPatience = 10s;  // for the browser to end once no web window is left
 constexpr auto kPayPageStays = 10s;        // the payment page closes its window after this
 constexpr auto kSettle = 2s;               // after a phase begins, before measuring
@@ -288,11 +293,13 @@ std::string BusiestThreads(pid_t pid, const std::vector<std::pair<pid_t, double>
 struct Phase {
   double cpuPercent = -1, rssMb = -1, pssMb = -1;
   std::string largest, busiest;
-  bench::MemorySum withBrowser;  // the launcher and its browser processes, the game left out
+  bench::MemorySum withBrowser;       // the launcher and its browser processes, the game left out
+  std::vector<pid_t> otherChromiums;  // seen during the measurement: its browser figures mean nothing
 };
 
 Phase MeasureIdle(pid_t pid, std::chrono::milliseconds settle = kSettle) {
   std::this_thread::sleep_for(settle);
+  std::vector<pid_t> others = bench::OtherChromiums(pid);
   const double cpu0 = CpuSeconds(pid);
   const auto threads0 = ThreadCpu(pid);
   const auto t0 = Clock::now();
@@ -300,33 +307,62 @@ Phase MeasureIdle(pid_t pid, std::chrono::milliseconds settle = kSettle) {
   const double cpu1 = CpuSeconds(pid);
   const auto threads1 = ThreadCpu(pid);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  return {(cpu1 - cpu0) / wall * 100.0,
-          KiloField(pid, "status", "VmRSS"),
-          KiloField(pid, "smaps_rollup", "Pss"),
-          LargestParts(pid, 5),
-          BusiestThreads(pid, threads0, threads1, wall),
-          bench::TreeMemory(pid, "Game.exe")};
+  Phase phase{(cpu1 - cpu0) / wall * 100.0,
+              KiloField(pid, "status", "VmRSS"),
+              KiloField(pid, "smaps_rollup", "Pss"),
+              LargestParts(pid, 5),
+              BusiestThreads(pid, threads0, threads1, wall),
+              bench::TreeMemory(pid, "Game.exe"),
+              {}};
+  for (pid_t other : bench::OtherChromiums(pid)) others.push_back(other);
+  phase.otherChromiums = std::move(others);
+  return phase;
 }
 
 // Processes of the launcher's browser: everything started under the launcher but the game.
 int BrowserProcesses(pid_t launcher) { return bench::TreeMemory(launcher, "Game.exe").processes - 1; }
 
-// The pay window's first picture, each run in a fresh process of this program with the browser
-// profile in `cache`; waits before each run until no browser of the profile is left.
-std::vector<double> PayFirstPictures(const fs::path& cache) {
-  std::vector<double> times;
+// What a run of fresh browser starts gave: the first picture's times, and the starts that went wrong.
+struct BrowserStarts {
+  std::vector<double> firstPictures;
+  std::vector<std::string> failures;  // "start N: what went wrong"
+};
+
+// A line of the browser's log that tells of a crash of one of its processes.
+std::string CrashLine(const fs::path& log) {
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);)
+    for (const char* sign : {"Check failed", "FATAL", "crashed", "exited unexpectedly", "Received signal"})
+      if (line.find(sign) != std::string::npos) return line;
+  return {};
+}
+
+// `count` fresh browser starts, each in a fresh process of this program that opens the pay window
+// with the browser profile in `cache`; waits before each run until no browser of the profile is
+// left. A start fails when the page shows no picture, the launcher's side reports the browser's
+// unexpected end, or the browser's log tells of a crash.
+BrowserStarts StartBrowsers(const fs::path& cache, int count) {
+  BrowserStarts starts;
   const std::string profile = (cache / "qeld-launcher" / "browser").string();
-  for (int i = 0; i < kPayPictureRuns; ++i) {
+  const fs::path log = cache / "qeld-launcher" / "browser.log", errors = cache / "launcher-side.log";
+  for (int i = 1; i <= count; ++i) {
     Eventually([&] { return testing_support::ProcessesMentioning(profile).empty(); }, 20s);
     const std::string command = "XDG_CACHE_HOME='" + cache.string() + "' /proc/" + std::to_string(getpid()) +
-                                "/exe --pay-first-picture 2>/dev/null";
+                                "/exe --pay-first-picture 2>'" + errors.string() + "'";
     FILE* child = popen(command.c_str(), "r");
     if (!child) continue;
     double ms = 0;
     const bool read = std::fscanf(child, "%lf", &ms) == 1;
-    if (pclose(child) == 0 && read) times.push_back(ms);
+    const bool clean = pclose(child) == 0;
+    Eventually([&] { return testing_support::ProcessesMentioning(profile).empty(); }, 20s);  // its log complete
+    std::string failure = !clean || !read ? "no picture" : FileHas(errors, "ended unexpectedly") ? "browser ended" : "";
+    if (const std::string crash = CrashLine(log); !crash.empty()) failure += (failure.empty() ? "" : "; ") + crash;
+    if (failure.empty())
+      starts.firstPictures.push_back(ms);
+    else
+      starts.failures.push_back("start " + std::to_string(i) + ": " + failure);
   }
-  return times;
+  return starts;
 }
 
 double Median(std::vector<double> values) {
@@ -340,10 +376,20 @@ const char* Verdict(bool ok) { return ok ? "ok" : "OVER"; }
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--pay-first-picture") return bench::RunPayFirstPicture();
+  int browserStarts = kBrowserStarts;
+  if (argc == 3 && std::string(argv[1]) == "--starts") browserStarts = std::atoi(argv[2]);
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "no DISPLAY: run under xvfb-run (see the header of this file)\n");
     return 2;
   }
+  if (const auto others = bench::OtherChromiums(0); !others.empty()) {
+    std::fprintf(stderr,
+                 "%zu Chromium processes run on this machine (pid %d ...): PSS would share their pages with "
+                 "ours; measure when none runs\n",
+                 others.size(), others.front());
+    return 2;
+  }
+  setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
 
   Scratch scratch;
   publisher::LocalPublisher server({.port = QELD_PUBLISHER_PORT,
@@ -374,22 +420,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "first paint (windowinit), %zu fresh starts: median %.1f ms, min %.1f ms, max %.1f ms   goal < 100 ms: %s\n",
+      "first paint (windowinit), %zu fresh starts: median %.1f ms, min %.1f ms, max %.1f ms   goal < 50 ms: %s\n",
       firstPaint.size(), Median(firstPaint), *std::min_element(firstPaint.begin(), firstPaint.end()),
-      *std::max_element(firstPaint.begin(), firstPaint.end()), Verdict(Median(firstPaint) < 100));
+      *std::max_element(firstPaint.begin(), firstPaint.end()), Verdict(Median(firstPaint) < 50));
   std::printf("CPU time of the launcher by its first paint: median %.0f ms\n", Median(firstPaintCpu));
 
-  // The pay window's first picture, cold.
-  const std::vector<double> payPictures = PayFirstPictures(scratch.root / "pay-cache");
-  if (payPictures.empty()) {
-    std::printf("pay window first picture: never shown\n");
-  } else {
-    const double worst = *std::max_element(payPictures.begin(), payPictures.end());
+  // Fresh browser starts: the pay window's first picture on a cold browser, and crash-freedom.
+  const BrowserStarts starts = StartBrowsers(scratch.root / "pay-cache", browserStarts);
+  if (!starts.firstPictures.empty()) {
+    const double median = Median(starts.firstPictures);
     std::printf(
-        "pay window first picture after a cold browser start, %zu runs: median %.0f ms, max %.0f ms   goal < 1000 ms: "
+        "pay window first picture after a cold browser start, %zu runs: median %.0f ms, max %.0f ms   goal < 400 ms: "
         "%s\n",
-        payPictures.size(), Median(payPictures), worst, Verdict(Median(payPictures) < 1000 && worst < 1000));
+        starts.firstPictures.size(), median,
+        *std::max_element(starts.firstPictures.begin(), starts.firstPictures.end()), Verdict(median < 400));
   }
+  std::printf("fresh browser starts: %d, failed or crashed: %zu   goal 0: %s\n", browserStarts, starts.failures.size(),
+              Verdict(starts.failures.empty()));
+  for (const auto& failure : starts.failures) std::printf("  %s\n", failure.c_str());
 
   // The publisher's payment page, asked to close its window after kPayPageStays: it must be a
   // page of the publisher, since the launcher opens no other in a pay window.
@@ -398,14 +446,28 @@ int main(int argc, char** argv) {
 
   // Missed goals are printed as "OVER"; the exit status tells only whether the road was travelled.
   int failures = 0;
-  auto report = [&](const std::string& name, const Phase& p, const char* goal, bool ok) {
-    std::printf(
-        "%-44s CPU %.2f %% of a core; launcher VmRSS %.1f MB, PSS %.1f MB; with its %d browser processes "
-        "PSS %.1f MB, VmRSS summed %.1f MB   goals CPU < 1 %%, %s: %s\n",
-        name.c_str(), p.cpuPercent, p.rssMb, p.pssMb, p.withBrowser.processes - 1, p.withBrowser.pssMb,
-        p.withBrowser.rssMb, goal, Verdict(ok && p.cpuPercent < 1.0));
-    std::printf("%-44s largest resident parts: %s\n", "", p.largest.c_str());
-    std::printf("%-44s busiest threads: %s\n", "", p.busiest.c_str());
+  // A phase's figures, each against its goal (a limit of 0: no goal).
+  auto report = [&](const std::string& name, const Phase& p, double launcherRssGoal, double withBrowserPssGoal) {
+    auto goal = [](double value, double limit) {
+      if (limit <= 0) return std::string();
+      char text[64];
+      std::snprintf(text, sizeof text, "   goal <= %.0f MB: %s", limit, Verdict(value <= limit));
+      return std::string(text);
+    };
+    std::printf("%s\n", name.c_str());
+    std::printf("  CPU %.2f %% of a core   goal < 0.5 %%: %s\n", p.cpuPercent, Verdict(p.cpuPercent < 0.5));
+    std::printf("  launcher VmRSS %.1f MB, PSS %.1f MB%s\n", p.rssMb, p.pssMb, goal(p.rssMb, launcherRssGoal).c_str());
+    if (!p.otherChromiums.empty()) {
+      std::printf("  launcher + browser: not measured, %zu other Chromium processes ran meanwhile (pid %d ...)\n",
+                  p.otherChromiums.size(), p.otherChromiums.front());
+    } else {
+      std::printf("  launcher + its %d browser processes PSS %.1f MB, VmRSS summed %.1f MB%s\n",
+                  p.withBrowser.processes - 1, p.withBrowser.pssMb, p.withBrowser.rssMb,
+                  goal(p.withBrowser.pssMb, withBrowserPssGoal).c_str());
+      std::printf("  browser processes' PSS, MB: %s\n", bench::PssByKind(p.withBrowser).c_str());
+    }
+    std::printf("  launcher's largest resident parts: %s\n", p.largest.c_str());
+    std::printf("  launcher's busiest threads: %s\n", p.busiest.c_str());
   };
   auto loginPageLoads = [&] {
     auto events = server.events();
@@ -432,7 +494,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     Phase login = MeasureIdle(pid);
-    report(start + ", waiting on the login page", login, "launcher VmRSS < 40 MB", login.rssMb < 40.0);
+    report(start + ", waiting on the login page", login, 25, 175);
 
     if (!Eventually([&] { return FileHas(gameReport, "channel: connected"); }, 60s)) {
       std::fprintf(stderr, "%s: the game did not connect to the launcher; its last lines:\n%s", start.c_str(),
@@ -450,8 +512,7 @@ int main(int argc, char** argv) {
                   .c_str()
             : "still running");
     Phase game = MeasureIdle(pid);
-    report(start + ", while the game runs (no web window)", game, "launcher + browser PSS < 40 MB",
-           game.withBrowser.pssMb < 40.0);
+    report(start + ", while the game runs (no web window)", game, 15, 0);
 
     if (!launcher.WaitFor("pay_url: ", 30s)) {
       std::fprintf(stderr, "%s: the pay window did not open; the launcher's last lines:\n%s", start.c_str(),
@@ -459,7 +520,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     Phase pay = MeasureIdle(pid);
-    report(start + ", in the pay window", pay, "none", true);
+    report(start + ", in the pay window", pay, 0, 175);
 
     const bool ended = launcher.Exited(60s);
     std::printf("%s: launcher ended after game_exit: %s\n", start.c_str(), ended ? "yes" : "no");

@@ -1,5 +1,6 @@
 #include "platform/browser/browser.h"
 
+#include <chrono>
 #include <thread>
 
 #include "platform/browser/browser_keeper.h"
@@ -52,6 +53,13 @@ Browser::~Browser() { End(); }
 
 void Browser::End() {
   ending_ = true;
+  // Asked to close, the browser writes its profile out (the cookies that keep the player logged
+  // in) before it exits. A closed channel alone ends it at once, before its network service, which
+  // runs inside it, has written the cookies.
+  if (connection_ && !connection_->closed() && process_) {
+    connection_->Send("Browser.close");
+    process_->WaitForExit(std::chrono::seconds(5));
+  }
   if (process_) process_->Stop();
   // The reader may still be handling what the browser sent last, through the connection: it must
   // be done before the connection goes.

@@ -70,9 +70,16 @@ std::vector<std::string> ChromiumArguments(const std::filesystem::path& binary, 
       "--disable-auto-reload",  // error pages would otherwise reload themselves
       "--mute-audio",
       "--disable-breakpad",
-      // No --in-process-gpu: drawing set up inside the browser process races its other threads over
-      // the environment and at times crashes the whole browser; in a process of its own, the
-      // drawing part may fail without taking the pages with it.
+      // Fewer processes for our one or two pages. The network service runs in the browser process.
+      // Pages are drawn in software, without GL, and the compositor runs in the browser process as
+      // well: with GL on, setting it up there raced the browser's other threads and crashed it now
+      // and then; with GL off nothing of it is set up. The unsandboxed zygote, which only starts
+      // the processes just folded in, is not started. Renderers keep their sandbox.
+      "--enable-features=NetworkServiceInProcess2",
+      "--disable-gpu",
+      "--disable-software-rasterizer",
+      "--in-process-gpu",
+      "--no-unsandboxed-zygote",
   };
   if (IsHeadlessShell(binary)) {
     args.push_back("--disable-features=SpareRendererForSitePerProcess");
@@ -144,6 +151,18 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Start(const std::filesystem::pat
     return nullptr;
   }
   return std::unique_ptr<BrowserProcess>(new BrowserProcess(pid, ours, IsHeadlessShell(binary)));
+}
+
+bool BrowserProcess::WaitForExit(std::chrono::milliseconds patience) const {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_ || exited(pid_)) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void BrowserProcess::Stop() {

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -47,9 +48,11 @@ class BrowserProcess {
   pid_t pid() const { return pid_; }
   bool headlessShell() const { return headlessShell_; }
 
-  // Ends the browser: closes our sending side so that it exits cleanly (it flushes its profile),
-  // waits a few seconds for that, then kills whatever is left of its process group and reaps it.
-  // Also wakes a thread blocked reading the channel. Safe to call twice, from any thread.
+  // Waits up to `patience` for the browser to exit by itself; true once it has (or was stopped).
+  bool WaitForExit(std::chrono::milliseconds patience) const;
+  // Ends the browser: closes our sending side so that it exits, waits a few seconds for that, then
+  // kills whatever is left of its process group and reaps it. Also wakes a thread blocked reading
+  // the channel. Safe to call twice, from any thread.
   void Stop();
   // How the process ended ("exit code 0", "killed by signal 9"); empty before Stop.
   std::string HowItEnded() const;

@@ -2,7 +2,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "platform/browser/browser_keeper.h"
 #include "platform/browser/page.h"
@@ -16,6 +19,7 @@ using namespace platform::browser;
 using namespace browser_test;
 using testing_support::ProcessesInGroup;
 using testing_support::ProcessesMentioning;
+using testing_support::ReadProcessFile;
 using testing_support::ScopedEnv;
 using testing_support::ScratchDir;
 
@@ -58,6 +62,37 @@ TEST(BrowserPaths, FlagsFitTheBinary) {
   EXPECT_FALSE(has(full, "--block-new-web-contents"));
   EXPECT_TRUE(has(full, "--headless=new"));
   EXPECT_TRUE(has(full, "--no-startup-window"));
+}
+
+// Our pages need no GPU process and no network process: both run inside the browser process.
+TEST(Browser, ShowsAPageWithoutGpuOrNetworkProcesses) {
+  ScratchDir scratch;
+  std::string error;
+  auto browser = Browser::Launch(ChromiumPath(), scratch.path() / "profile", error);
+  ASSERT_TRUE(browser) << error;
+  auto page = Page::Create(browser, {}, nullptr, error);
+  ASSERT_TRUE(page) << error;
+  auto types = [&] {
+    std::vector<std::string> found;
+    for (pid_t pid : ProcessesInGroup(browser->pid())) {
+      std::string cmdline = ReadProcessFile(pid, "cmdline");
+      std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+      const size_t type = cmdline.find("--type=");
+      if (type != std::string::npos) found.push_back(cmdline.substr(type + 7, cmdline.find(' ', type) - type - 7));
+    }
+    return found;
+  };
+  auto has = [](const std::vector<std::string>& found, const char* type) {
+    return std::find(found.begin(), found.end(), type) != found.end();
+  };
+  // The page's renderer may still be on its way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!has(types(), "renderer") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::vector<std::string> found = types();
+  EXPECT_TRUE(has(found, "renderer"));
+  EXPECT_FALSE(has(found, "gpu-process"));
+  EXPECT_FALSE(has(found, "utility"));
 }
 
 TEST(Browser, EndsWithItsWholeProcessGroupAndKeepsItsProfile) {
