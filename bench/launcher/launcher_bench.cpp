@@ -345,6 +345,7 @@ BrowserStarts StartBrowsers(const fs::path& cache, int count) {
   BrowserStarts starts;
   const std::string profile = (cache / "qeld-launcher" / "browser").string();
   const fs::path log = cache / "qeld-launcher" / "browser.log", errors = cache / "launcher-side.log";
+  fs::create_directories(cache);
   for (int i = 1; i <= count; ++i) {
     Eventually([&] { return testing_support::ProcessesMentioning(profile).empty(); }, 20s);
     const std::string command = "XDG_CACHE_HOME='" + cache.string() + "' /proc/" + std::to_string(getpid()) +
@@ -489,8 +490,11 @@ int main(int argc, char** argv) {
     const pid_t pid = launcher.pid();
     if (!launcher.WaitFor("LoginWindow, mLoadUrl=", 180s) ||
         !Eventually([&] { return loginPageLoads() > pagesBefore; }, 30s)) {
-      std::fprintf(stderr, "%s: the login page was not reached; the launcher's last lines:\n%s", start.c_str(),
-                   launcher.Tail(15).c_str());
+      std::string events;
+      for (const auto& event : server.events()) events += "  " + event + "\n";
+      std::fprintf(stderr,
+                   "%s: the login page was not reached; the launcher's last lines:\n%sthe publisher's events:\n%s",
+                   start.c_str(), launcher.Tail(15).c_str(), events.c_str());
       return 1;
     }
     Phase login = MeasureIdle(pid);

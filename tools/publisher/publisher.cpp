@@ -1,5 +1,7 @@
 #include "tools/publisher/publisher.h"
 
+#include <sys/socket.h>
+
 #include <httplib.h>
 #include <json/json.h>
 
@@ -71,6 +73,12 @@ void LocalPublisher::Start() {
   std::filesystem::create_directories(config_.workDir);
   BuildGamePackages(config_.gameExecutable, config_.workDir);
   installRoutes();
+  // Address reuse only: with the port shared (httplib's default), a second publisher on the same
+  // port would silently take half of the requests instead of failing to start.
+  server_->set_socket_options([](int socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   port_ = config_.port == 0 ? server_->bind_to_any_port(config_.host)
                             : (server_->bind_to_port(config_.host, config_.port) ? config_.port : -1);
   if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port));

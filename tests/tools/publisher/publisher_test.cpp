@@ -65,4 +65,16 @@ TEST(LocalPublisher, AnswersSignedQueriesAndServesRanges) {
   EXPECT_EQ(server.events().back(), "GET /packages/full.7z bytes=100-");
 }
 
+// Two publishers on one port would share its requests between them: the second must not start.
+TEST(LocalPublisher, RefusesAPortAnotherPublisherListensOn) {
+  testing_support::ScratchDir scratch;
+  publisher::LocalPublisher first(
+      {.gameExecutable = QELD_BINARY_DIR "/tools/game/qeld-game", .workDir = scratch / "first"});
+  first.Start();
+  publisher::LocalPublisher second(
+      {.port = first.port(), .gameExecutable = QELD_BINARY_DIR "/tools/game/qeld-game", .workDir = scratch / "second"});
+  EXPECT_THROW(second.Start(), std::runtime_error);
+  EXPECT_EQ(httplib::Client("127.0.0.1", first.port()).Get("/status")->body, "ok");
+}
+
 }  // namespace
