@@ -838,7 +838,9 @@ TEST(Arc7zToolRoom, TellsTheBytesItAddsBeforeWritingAndWaitsForTheReceiver) {
     ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::minutes(1), [&] { return shared->finished; }));
     EXPECT_TRUE(shared->succeeded);
     EXPECT_EQ(ReadFile(scene.output / "a.bin"), ReadFile(scene.source / "a.bin"));
-    if (fs::exists(scene.output / "mine.txt")) EXPECT_EQ(fs::file_size(scene.output / "mine.txt"), 50000u);
+    if (fs::exists(scene.output / "mine.txt")) {
+      EXPECT_EQ(fs::file_size(scene.output / "mine.txt"), 50000u);
+    }
   }
 }
 

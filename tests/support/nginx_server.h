@@ -21,9 +21,9 @@
 namespace testing_support {
 
 struct NginxOptions {
-  std::filesystem::path root;     // the folder served
-  ServerCertificate certificate;  // the server's certificate and key
-  std::string serverDirectives;   // more directives for the server block, e.g. "limit_rate 256k;"
+  std::filesystem::path root;         // the folder served
+  ServerCertificate certificate;      // the server's certificate and key
+  std::string serverDirectives = {};  // more directives for the server block, e.g. "limit_rate 256k;"
 };
 
 class NginxServer {

@@ -31,11 +31,11 @@ struct PublisherConfig {
   std::filesystem::path workDir;         // where the packages are built
   std::string versionName = "1.0.0.1";   // must match the game's file version
   bool allowUpdate = true;
-  int throttleKiBps = 0;        // 0: packages are served at full speed
-  bool echoEvents = false;      // also print each event on standard output
-  int demoLoginSeconds = 0;     // > 0: the login page logs in by itself (LoginPage)
-  std::string packageRedirect;  // not empty: the packages are fetched from this origin (a CDN
-                                // serving workDir), the links here only redirect there
+  int throttleKiBps = 0;             // 0: packages are served at full speed
+  bool echoEvents = false;           // also print each event on standard output
+  int demoLoginSeconds = 0;          // > 0: the login page logs in by itself (LoginPage)
+  std::string packageRedirect = {};  // not empty: the packages are fetched from this origin (a CDN
+                                     // serving workDir), the links here only redirect there
 };
 
 class LocalPublisher {

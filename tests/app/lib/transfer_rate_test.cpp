@@ -179,7 +179,9 @@ TEST(TransferRate, ARealSlowdownRaisesTheTimeLeft) {
     shown.push_back(t.leftShown());
   }
   for (std::size_t i = 1; i < shown.size(); ++i) {
-    if (shown[i] > shown[i - 1]) EXPECT_GE(shown[i], shown[i - 1] * TransferRate::kChangeFactor) << i;
+    if (shown[i] > shown[i - 1]) {
+      EXPECT_GE(shown[i], shown[i - 1] * TransferRate::kChangeFactor) << i;
+    }
   }
   // 75 MB left at 0.5 MB/s.
   EXPECT_NEAR(shown.back(), 150, 2);
