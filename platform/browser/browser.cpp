@@ -58,7 +58,8 @@ void Browser::End() {
   // runs inside it, has written the cookies.
   if (connection_ && !connection_->closed() && process_) {
     connection_->Send("Browser.close");
-    process_->WaitForExit(std::chrono::seconds(5));
+    if (!process_->WaitForExit(std::chrono::seconds(5)))
+      OutputDebugStringA("web browser: asked to close, the browser process did not end within 5 s");
   }
   if (process_) process_->Stop();
   // The reader may still be handling what the browser sent last, through the connection: it must

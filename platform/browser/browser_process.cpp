@@ -70,12 +70,13 @@ std::vector<std::string> ChromiumArguments(const std::filesystem::path& binary, 
       "--disable-auto-reload",  // error pages would otherwise reload themselves
       "--mute-audio",
       "--disable-breakpad",
-      // Fewer processes for our one or two pages. The network service runs in the browser process.
-      // Pages are drawn in software, without GL, and the compositor runs in the browser process as
-      // well: with GL on, setting it up there raced the browser's other threads and crashed it now
-      // and then; with GL off nothing of it is set up. The unsandboxed zygote, which only starts
-      // the processes just folded in, is not started. Renderers keep their sandbox.
-      "--enable-features=NetworkServiceInProcess2",
+      // Fewer processes for our one or two pages. Pages are drawn in software, without GL, and the
+      // compositor runs in the browser process: with GL on, setting it up there raced the browser's
+      // other threads and crashed it now and then; with GL off nothing of it is set up. The
+      // unsandboxed zygote is not started: it would only start the network service, which then
+      // starts on its own. The network service keeps its own process: inside the browser process,
+      // cookies set shortly before the browser closes were at times not written out. Renderers
+      // keep their sandbox.
       "--disable-gpu",
       "--disable-software-rasterizer",
       "--in-process-gpu",

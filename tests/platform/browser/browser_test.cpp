@@ -3,9 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <future>
-#include <thread>
 
 #include "platform/browser/browser_keeper.h"
 #include "platform/browser/page.h"
@@ -64,35 +62,25 @@ TEST(BrowserPaths, FlagsFitTheBinary) {
   EXPECT_TRUE(has(full, "--no-startup-window"));
 }
 
-// Our pages need no GPU process and no network process: both run inside the browser process.
-TEST(Browser, ShowsAPageWithoutGpuOrNetworkProcesses) {
+// Our pages need neither a GPU process nor the zygote that would start one.
+TEST(Browser, ShowsAPageWithoutAGpuProcess) {
   ScratchDir scratch;
   std::string error;
   auto browser = Browser::Launch(ChromiumPath(), scratch.path() / "profile", error);
   ASSERT_TRUE(browser) << error;
   auto page = Page::Create(browser, {}, nullptr, error);
   ASSERT_TRUE(page) << error;
-  auto types = [&] {
-    std::vector<std::string> found;
-    for (pid_t pid : ProcessesInGroup(browser->pid())) {
-      std::string cmdline = ReadProcessFile(pid, "cmdline");
-      std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-      const size_t type = cmdline.find("--type=");
-      if (type != std::string::npos) found.push_back(cmdline.substr(type + 7, cmdline.find(' ', type) - type - 7));
-    }
-    return found;
-  };
-  auto has = [](const std::vector<std::string>& found, const char* type) {
-    return std::find(found.begin(), found.end(), type) != found.end();
+  auto commandLines = [&] {
+    std::string all;
+    for (pid_t pid : ProcessesInGroup(browser->pid())) all += ReadProcessFile(pid, "cmdline") + '\n';
+    std::replace(all.begin(), all.end(), '\0', ' ');
+    return all;
   };
   // The page's renderer may still be on its way.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!has(types(), "renderer") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::vector<std::string> found = types();
-  EXPECT_TRUE(has(found, "renderer"));
-  EXPECT_FALSE(has(found, "gpu-process"));
-  EXPECT_FALSE(has(found, "utility"));
+  ASSERT_TRUE(eventually([&] { return commandLines().find("--type=renderer") != std::string::npos; }));
+  const std::string all = commandLines();
+  EXPECT_EQ(all.find("--type=gpu-process"), std::string::npos) << all;
+  EXPECT_EQ(all.find("--no-zygote-sandbox"), std::string::npos) << all;  // the unsandboxed zygote
 }
 
 TEST(Browser, EndsWithItsWholeProcessGroupAndKeepsItsProfile) {
