@@ -195,12 +195,21 @@ std::shared_ptr<const Picture> CWindowManagerUI::GetPicture(const PictureDescrip
 
 void CWindowManagerUI::ReleasePictures() {
   layerCanvas_ = DibCanvas();
-  layerAlpha_ = {};  // clear() would keep the capacity
+  std::vector<std::uint8_t>().swap(layerAlpha_);  // "= {}" or clear() would keep the capacity
   offscreen_ = DibCanvas();
   pictureBitmaps_.clear();  // goes with the table: it holds the pixels the table dropped
   pictures_.Clear();
   // Everything is painted again once shown: the refresh timer arms only while something is dirty.
   if (hWndPaint_ && IsWindow(hWndPaint_)) GetClientRect(hWndPaint_, &rcDirty_);
+}
+
+std::size_t CWindowManagerUI::PictureBytes() const {
+  const auto bytesOf = [](const DibCanvas& canvas) {
+    return static_cast<std::size_t>(canvas.width()) * static_cast<std::size_t>(canvas.height()) * 4;
+  };
+  std::size_t bytes = bytesOf(layerCanvas_) + bytesOf(offscreen_) + layerAlpha_.capacity();
+  for (const auto& [key, bitmap] : pictureBitmaps_) bytes += bytesOf(bitmap);
+  return bytes;
 }
 
 bool CWindowManagerUI::AddNotifier(INotifyUI* notifier) { return AddOnce(notifiers_, notifier); }

@@ -106,6 +106,9 @@ class CWindowManagerUI {
   // Frees the window's pictures (layered and off-screen pictures, decoded skin pictures and their
   // bitmaps) while it is hidden or gone; the next showing decodes and paints them again in full.
   void ReleasePictures();
+  // The bytes the window's pictures hold (layered and off-screen pictures, the layered image's
+  // stretched alpha, bitmaps of decoded pictures).
+  std::size_t PictureBytes() const;
 
   // Pre-translation of a message taken from the thread's queue: the accelerator translators, then
   // the message filters of the window's manager (of every ancestor's manager for a child window).

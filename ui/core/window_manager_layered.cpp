@@ -75,24 +75,29 @@ void CWindowManagerUI::CaptureNativeWindows(const RECT& dirty) {
 void CWindowManagerUI::ApplyLayeredMask(const RECT& dirty, const RECT& client) {
   const auto image = GetPicture(window_.layeredImage);
   if (!image || !image->hasAlpha) return;
+  const DibCanvas* bitmap = GetPictureBitmap(window_.layeredImage, *image);
+  if (!bitmap) return;
   const int width = Width(client);
-  if (layerAlpha_.empty()) {
-    DibCanvas stretched(width, Height(client));
-    const DibCanvas* bitmap = GetPictureBitmap(window_.layeredImage, *image);
-    if (!stretched.valid() || !bitmap) return;
+  // The image's alpha over the client area: read from its bitmap when that has the client's size
+  // (no copy to keep), else stretched once and kept.
+  const bool stretched = bitmap->width() != width || bitmap->height() != Height(client);
+  if (stretched && layerAlpha_.empty()) {
+    DibCanvas canvas(width, Height(client));
+    if (!canvas.valid()) return;
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(stretched.dc(), 0, 0, width, Height(client), bitmap->dc(), 0, 0, image->width, image->height, blend);
+    AlphaBlend(canvas.dc(), 0, 0, width, Height(client), bitmap->dc(), 0, 0, image->width, image->height, blend);
     layerAlpha_.resize(static_cast<std::size_t>(width) * Height(client));
     for (std::size_t i = 0; i < layerAlpha_.size(); ++i)
-      layerAlpha_[i] = static_cast<std::uint8_t>(stretched.bits()[i] >> 24);
+      layerAlpha_[i] = static_cast<std::uint8_t>(canvas.bits()[i] >> 24);
   }
   // The window's shape and edges come from the layered image: its alpha becomes the picture's,
   // and the picture's colours are scaled by it.
   for (LONG y = dirty.top; y < dirty.bottom; ++y) {
     std::uint32_t* out = layerCanvas_.row(y);
-    const std::uint8_t* mask = &layerAlpha_[static_cast<std::size_t>(y) * width];
+    const std::uint8_t* alphaRow = stretched ? &layerAlpha_[static_cast<std::size_t>(y) * width] : nullptr;
+    const std::uint32_t* bitmapRow = stretched ? nullptr : bitmap->row(y);
     for (LONG x = dirty.left; x < dirty.right; ++x) {
-      const std::uint32_t a = mask[x];
+      const std::uint32_t a = stretched ? alphaRow[x] : bitmapRow[x] >> 24;
       const std::uint32_t c = out[x];
       if (a == 255) {
         if (c < 0xFF000000u) out[x] = c | 0xFF000000u;  // most pixels are opaque already

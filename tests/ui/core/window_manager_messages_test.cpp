@@ -2,6 +2,9 @@
 // queued notifications, timers of controls, focus and accelerator translators.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -81,6 +84,32 @@ TEST(WindowManagerOnWindow, AHiddenWindowKeepsNoPicturesAndShowsTheSamePictureAg
   PumpFor(50ms);
   const std::vector<std::uint32_t> again(picture.bits(), picture.bits() + picture.width() * picture.height());
   EXPECT_TRUE(shown == again);
+  skin_testing::DestroyTestWindow(*window);
+}
+
+// A layered image with alpha: stretched over the window (a colour), or read as it is (a picture of
+// the window's size: opaque on the left half, alpha 0x80 on the right).
+TEST(WindowManagerOnWindow, AHiddenWindowWithATranslucentLayeredImageHoldsNoPictureBytes) {
+  for (const wchar_t* skin : {L"layered_translucent.xml", L"layered_half_translucent.xml"}) {
+    SCOPED_TRACE(std::string(skin, skin + std::wcslen(skin)));
+    auto window = OpenTestWindow(skin);
+    CWindowManagerUI& pm = window->GetManager();
+    ASSERT_TRUE(PumpUntil([&] { return pm.GetLayeredPicture().valid() && RectIsEmpty(pm.GetDirtyRect()); }));
+    EXPECT_GT(pm.PictureBytes(), 0u);
+    ShowWindow(window->GetHWND(), SW_HIDE);
+    EXPECT_EQ(pm.PictureBytes(), 0u);
+    skin_testing::DestroyTestWindow(*window);
+  }
+}
+
+TEST(WindowManagerOnWindow, ALayeredImageOfTheWindowsSizeGivesItsAlphaPixelForPixel) {
+  auto window = OpenTestWindow(L"layered_half_translucent.xml");
+  CWindowManagerUI& pm = window->GetManager();
+  const DibCanvas& picture = pm.GetLayeredPicture();
+  ASSERT_TRUE(PumpUntil([&] { return picture.valid() && RectIsEmpty(pm.GetDirtyRect()); }));
+  EXPECT_EQ(picture.row(5)[99], 0xFF0000FFu);   // the blue background, opaque on the left
+  EXPECT_EQ(picture.row(5)[100], 0x80000080u);  // and at half alpha, premultiplied, on the right
+  EXPECT_EQ(picture.row(125)[199], 0x80000080u);
   skin_testing::DestroyTestWindow(*window);
 }
 
