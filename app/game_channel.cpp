@@ -6,11 +6,15 @@
 #include "app/lib/pay_address.h"
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/working_set.h"
 #include "web/pay_window.h"
 
 void QeldGameLauncherVantu::OnWebSocketOpenCallback() {
   OutputDebugStringA("OnWebSocketOpenCallback");
   mGameConnected = true;
+  // The login window is gone: the launcher only serves the channel while the game runs, so the
+  // pages the login touched go back to the system.
+  platform::TrimWorkingSet();
 }
 
 void QeldGameLauncherVantu::OnWebSocketCloseCallback() {

@@ -4,10 +4,14 @@
 #include "app/qeld_game_launcher_vantu.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/masked_text.h"
+#include "platform/kernel/working_set.h"
 #include "web/login_window.h"
 
 void QeldGameLauncherVantu::OpenLoginWindow() {
   ::ShowWindow(mHwnd, SW_HIDE);
+  // The main window's work (package check, download, unpacking, install) is over: the pages it
+  // touched go back to the system before the login window brings in what it needs.
+  platform::TrimWorkingSet();
   mLoginWindow = new LoginWindow(app::kWebSdkUrl, mDevice);  // lives until the process ends
   mLoginWindow->mCloseCallback = [this] { onLoginWindowClose(); };
   mLoginWindow->mLoginCallback = [this](std::string result) { onLoginSucc(std::move(result)); };
