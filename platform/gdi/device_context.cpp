@@ -8,12 +8,11 @@ using namespace platform::gdi;
 
 namespace {
 
+// The pixels belong to the surface (zeroed, rows of width * 4 bytes): whoever holds a reference to
+// it (a layered window showing them) keeps them after the bitmap is deleted.
 std::unique_ptr<Bitmap> makeBitmap(int width, int height) {
   auto bitmap = std::make_unique<Bitmap>();
-  const int stride = width * 4;
-  bitmap->pixels.reset(new std::uint8_t[static_cast<std::size_t>(stride) * height]());
-  bitmap->surface =
-      cairo_image_surface_create_for_data(bitmap->pixels.get(), CAIRO_FORMAT_ARGB32, width, height, stride);
+  bitmap->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   return bitmap;
 }
 
@@ -189,7 +188,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight >= 0) return nullptr;
   auto bitmap = makeBitmap(h.biWidth, -h.biHeight);
   if (cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
-  if (bits) *bits = bitmap->pixels.get();
+  if (bits) *bits = cairo_image_surface_get_data(bitmap->surface);
   Bitmap* raw = bitmap.release();
   Register(raw);
   return reinterpret_cast<HBITMAP>(raw);

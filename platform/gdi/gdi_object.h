@@ -27,8 +27,7 @@ struct Object {
 struct Bitmap : Object {
   Bitmap() : Object(Kind::Bitmap) {}
   ~Bitmap() override;
-  cairo_surface_t* surface = nullptr;
-  std::unique_ptr<std::uint8_t[]> pixels;  // owned memory of a DIB section
+  cairo_surface_t* surface = nullptr;  // owns the pixels
 };
 
 struct Font : Object {

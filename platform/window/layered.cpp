@@ -2,6 +2,7 @@
 // the window is shaped from the picture's alpha.
 #include "platform/window/layered.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gdi/gdi_object.h"
@@ -26,14 +27,31 @@ LayeredPicture::LayeredPicture(x11::Connection& c, ::Window window, int w, int h
 }
 
 LayeredPicture::~LayeredPicture() {
+  if (source) cairo_surface_destroy(source);
   if (connection.lost()) return;
   XFreeGC(connection.display(), gc);
 }
 
+void LayeredPicture::Keep(cairo_surface_t* surface, int x, int y, x11::ShmImage::Transform how) {
+  cairo_surface_reference(surface);
+  if (source) cairo_surface_destroy(source);
+  source = surface;
+  sourceX = x;
+  sourceY = y;
+  transform = how;
+}
+
 void RepairLayered(WindowObject& w, const RECT& area) {
   LayeredPicture* p = w.layered.get();
-  if (!p || w.connection->lost()) return;
-  p->image.resend(w.xid, p->gc, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  if (!p || !p->source || w.connection->lost()) return;
+  const RECT r{std::max<LONG>(0, area.left), std::max<LONG>(0, area.top), std::min<LONG>(p->width, area.right),
+               std::min<LONG>(p->height, area.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  cairo_surface_flush(p->source);
+  const int stride = cairo_image_surface_get_stride(p->source);
+  const std::uint8_t* origin = cairo_image_surface_get_data(p->source) + static_cast<std::size_t>(p->sourceY) * stride +
+                               static_cast<std::size_t>(p->sourceX) * 4;
+  p->image.put(w.xid, p->gc, origin, stride, r.left, r.top, r.right - r.left, r.bottom - r.top, p->transform);
 }
 
 }  // namespace platform::win
@@ -134,9 +152,12 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPoint, SIZE* size, HDC src, P
   std::vector<std::uint8_t> mask;
   const bool full = opaque || buildMask(pixels, stride, width, height, opacity, mask);
   applyShape(*w, p, mask, full);  // first the shape, so no unshaped picture shows
-  // put() returns once the server has the picture: every client sees it when we return.
-  p.image.put(w->xid, p.gc, pixels, stride, 0, 0, width, height,
-              platform::x11::ShmImage::Transform{opaque, static_cast<std::uint8_t>(opaque ? 255 : opacity)});
+  // The window shows the program's own pixels, by reference: exposure is repaired from them, and
+  // no second copy of the picture is kept. put() returns once the server has the picture: every
+  // client sees it when we return.
+  p.Keep(surface, sx, sy,
+         platform::x11::ShmImage::Transform{opaque, static_cast<std::uint8_t>(opaque ? 255 : opacity)});
+  RepairLayered(*w, RECT{0, 0, width, height});
   return TRUE;
 }
 

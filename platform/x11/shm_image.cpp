@@ -17,49 +17,42 @@ ShmImage::ShmImage(Connection& connection, int depth, Visual* visual)
 ShmImage::~ShmImage() { release(); }
 
 void ShmImage::release() {
-  if (!image_) return;
+  if (!segment_.shmaddr) return;
   if (!connection_.lost()) {
     XShmDetach(connection_.display(), &segment_);
     XSync(connection_.display(), False);
   }
-  image_->data = nullptr;
-  XDestroyImage(image_);
   shmdt(segment_.shmaddr);
-  image_ = nullptr;
-  width_ = height_ = 0;
+  segment_ = {};
+  segmentBytes_ = 0;
 }
 
-bool ShmImage::ensure(int width, int height) {
-  if (image_ && width <= width_ && height <= height_) return true;
+bool ShmImage::ensure(std::size_t bytes) {
+  if (segment_.shmaddr && bytes <= segmentBytes_) return true;
   release();
-  Display* display = connection_.display();
-  image_ = XShmCreateImage(display, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &segment_,
-                           static_cast<unsigned>(width), static_cast<unsigned>(height));
-  if (!image_) return false;
-  segment_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height, IPC_CREAT | 0600);
-  if (segment_.shmid < 0) {
-    XDestroyImage(image_);
-    image_ = nullptr;
+  segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (segment_.shmid < 0) return false;
+  void* address = shmat(segment_.shmid, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(segment_.shmid, IPC_RMID, nullptr);
+    segment_ = {};
     return false;
   }
-  segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+  segment_.shmaddr = static_cast<char*>(address);
   segment_.readOnly = True;
   bool attached = false;
   {
-    ErrorTrap trap(display);
-    XShmAttach(display, &segment_);
+    ErrorTrap trap(connection_.display());
+    XShmAttach(connection_.display(), &segment_);
     attached = !trap.failed();
   }
   shmctl(segment_.shmid, IPC_RMID, nullptr);  // gone once both sides detach
   if (!attached) {
-    image_->data = nullptr;
-    XDestroyImage(image_);
     shmdt(segment_.shmaddr);
-    image_ = nullptr;
+    segment_ = {};
     return false;
   }
-  width_ = width;
-  height_ = height;
+  segmentBytes_ = bytes;
   return true;
 }
 
@@ -83,56 +76,51 @@ void ShmImage::put(Drawable drawable, GC gc, const std::uint8_t* pixels, int str
                    int height, Transform transform) {
   if (width <= 0 || height <= 0 || connection_.lost()) return;
   Display* display = connection_.display();
-  if (useShm_ && !ensure(width, height)) useShm_ = false;
-  lastX_ = x;
-  lastY_ = y;
-  lastWidth_ = width;
-  lastHeight_ = height;
-  if (useShm_) {
-    for (int row = 0; row < height; ++row)
-      copyRow(reinterpret_cast<std::uint8_t*>(image_->data) + static_cast<size_t>(row) * image_->bytes_per_line,
-              pixels + static_cast<size_t>(y + row) * stride + static_cast<size_t>(x) * 4, width, transform);
-    XShmPutImage(display, drawable, gc, image_, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                 False);
-    XSync(display, False);  // the segment is reused: wait until the server has read it
+  const int band = std::clamp(kBandBytes / (width * 4), 1, height);
+  // The segment keeps its size for every area up to kBandBytes a band: it is made once.
+  if (useShm_ && !ensure(std::max<std::size_t>(kBandBytes, static_cast<std::size_t>(width) * 4))) useShm_ = false;
+  XImage* shared = useShm_ ? XShmCreateImage(display, visual_, static_cast<unsigned>(depth_), ZPixmap, segment_.shmaddr,
+                                             &segment_, static_cast<unsigned>(width), static_cast<unsigned>(band))
+                           : nullptr;
+  if (shared && static_cast<std::size_t>(shared->bytes_per_line) * band > segmentBytes_) {
+    shared->data = nullptr;
+    XDestroyImage(shared);
+    shared = nullptr;
+  }
+  if (!shared) useShm_ = false;
+  const auto source = [&](int row) {
+    return pixels + static_cast<size_t>(y + row) * stride + static_cast<size_t>(x) * 4;
+  };
+  for (int top = 0; top < height; top += band) {
+    const int rows = std::min(band, height - top);
+    if (shared) {
+      for (int row = 0; row < rows; ++row)
+        copyRow(reinterpret_cast<std::uint8_t*>(shared->data) + static_cast<size_t>(row) * shared->bytes_per_line,
+                source(top + row), width, transform);
+      XShmPutImage(display, drawable, gc, shared, 0, 0, x, y + top, static_cast<unsigned>(width),
+                   static_cast<unsigned>(rows), False);
+      XSync(display, False);  // the segment is reused: wait until the server has read it
+      continue;
+    }
+    scratch_.resize(static_cast<size_t>(width) * 4 * rows);
+    for (int row = 0; row < rows; ++row)
+      copyRow(scratch_.data() + static_cast<size_t>(row) * width * 4, source(top + row), width, transform);
+    XImage* image = XCreateImage(display, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                                 reinterpret_cast<char*>(scratch_.data()), static_cast<unsigned>(width),
+                                 static_cast<unsigned>(rows), 32, width * 4);
+    if (!image) return;
+    XPutImage(display, drawable, gc, image, 0, 0, x, y + top, static_cast<unsigned>(width),
+              static_cast<unsigned>(rows));
+    image->data = nullptr;  // the scratch rows stay ours
+    XDestroyImage(image);
+  }
+  if (shared) {
+    shared->data = nullptr;  // the segment stays for the next put
+    XDestroyImage(shared);
     return;
   }
-  scratch_.resize(static_cast<size_t>(width) * 4 * height);
-  for (int row = 0; row < height; ++row)
-    copyRow(scratch_.data() + static_cast<size_t>(row) * width * 4,
-            pixels + static_cast<size_t>(y + row) * stride + static_cast<size_t>(x) * 4, width, transform);
-  XImage* image = XCreateImage(display, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                               reinterpret_cast<char*>(scratch_.data()), static_cast<unsigned>(width),
-                               static_cast<unsigned>(height), 32, width * 4);
-  if (!image) return;
-  XPutImage(display, drawable, gc, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  image->data = nullptr;  // the scratch rows stay ours
-  XDestroyImage(image);
   XSync(display, False);
-}
-
-void ShmImage::resend(Drawable drawable, GC gc, int x, int y, int width, int height) {
-  // Only what the last put covered can be sent again.
-  const int left = std::max(x, lastX_), top = std::max(y, lastY_);
-  const int right = std::min(x + width, lastX_ + lastWidth_), bottom = std::min(y + height, lastY_ + lastHeight_);
-  if (right <= left || bottom <= top || connection_.lost()) return;
-  Display* display = connection_.display();
-  if (useShm_ && image_) {
-    XShmPutImage(display, drawable, gc, image_, left - lastX_, top - lastY_, left, top,
-                 static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top), False);
-    XFlush(display);
-    return;
-  }
-  if (scratch_.empty()) return;
-  XImage* image = XCreateImage(display, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                               reinterpret_cast<char*>(scratch_.data()), static_cast<unsigned>(lastWidth_),
-                               static_cast<unsigned>(lastHeight_), 32, lastWidth_ * 4);
-  if (!image) return;
-  XPutImage(display, drawable, gc, image, left - lastX_, top - lastY_, left, top, static_cast<unsigned>(right - left),
-            static_cast<unsigned>(bottom - top));
-  image->data = nullptr;
-  XDestroyImage(image);
-  XFlush(display);
+  std::vector<std::uint8_t>().swap(scratch_);
 }
 
 }  // namespace platform::x11

@@ -1,10 +1,12 @@
 // Puts 32-bit pixels (Cairo ARGB32 layout) into an X drawable, through MIT-SHM when the server
-// offers it (else XPutImage). Owned by the thread of its connection.
+// offers it (else XPutImage). A large area travels in bands of rows through a buffer of at most
+// kBandBytes, so a window's picture is never held twice. Owned by the thread of its connection.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +16,9 @@ class Connection;
 
 class ShmImage {
  public:
+  // The most bytes of pixels the buffer holds (one band; a row wider than that is one band).
+  static constexpr int kBandBytes = 512 * 1024;
+
   ShmImage(Connection& connection, int depth, Visual* visual);
   ~ShmImage();
   ShmImage(const ShmImage&) = delete;
@@ -30,23 +35,19 @@ class ShmImage {
   // of the drawable. Returns once the server has read the pixels.
   void put(Drawable drawable, GC gc, const std::uint8_t* pixels, int stride, int x, int y, int width, int height,
            Transform transform);
-  // Sends part of what the last put sent again, from this object's own copy (repairs exposure).
-  void resend(Drawable drawable, GC gc, int x, int y, int width, int height);
 
  private:
-  bool ensure(int width, int height);
+  // A segment of at least `bytes`, attached on both sides; false when there is none to be had.
+  bool ensure(std::size_t bytes);
   void release();
 
   Connection& connection_;
   int depth_;
   Visual* visual_;
-  XImage* image_ = nullptr;
   XShmSegmentInfo segment_{};
-  int width_ = 0;
-  int height_ = 0;
+  std::size_t segmentBytes_ = 0;
   bool useShm_;
-  int lastX_ = 0, lastY_ = 0, lastWidth_ = 0, lastHeight_ = 0;  // what the last put covered
-  std::vector<std::uint8_t> scratch_;                           // the last rows sent with XPutImage
+  std::vector<std::uint8_t> scratch_;  // the band sent with XPutImage
 };
 
 }  // namespace platform::x11

@@ -153,6 +153,64 @@ int SharedMemorySegments() {
   return count;
 }
 
+// The bytes of the shared-memory segments attached to this process.
+std::size_t SharedMemoryBytes() {
+  std::ifstream maps("/proc/self/maps");
+  std::size_t bytes = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/SYSV") == std::string::npos) continue;
+    const auto dash = line.find('-');
+    bytes += std::stoull(line.substr(dash + 1, line.find(' ') - dash - 1), nullptr, 16) -
+             std::stoull(line.substr(0, dash), nullptr, 16);
+  }
+  return bytes;
+}
+
+// A picture larger than the put buffer travels in bands: every row arrives, the window's shared
+// memory stays below the picture's size, and exposure is repaired from the program's pixels even
+// after it deleted its bitmap.
+TEST(LayeredWindowBands, ALargePictureArrivesWholeAndIsRepairedWithoutACopy) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  constexpr int kWide = 700, kTall = 500;  // 1.4 MB of pixels
+  HWND hwnd = CreateWindowExW(WS_EX_LAYERED, RecordingClass(), L"large", WS_POPUP, 50, 60, kWide, kTall, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biWidth = kWide;
+  bmi.bmiHeader.biHeight = -kTall;
+  std::uint32_t* pixels = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (int y = 0; y < kTall; ++y)
+    for (int x = 0; x < kWide; ++x) pixels[y * kWide + x] = 0xFF000000u | static_cast<std::uint32_t>(y << 8 | x % 256);
+  const std::size_t before = SharedMemoryBytes();
+  POINT src{0, 0};
+  SIZE size{kWide, kTall};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, dc, &src, 0, &blend, ULW_ALPHA));
+  EXPECT_LT(SharedMemoryBytes() - before, static_cast<std::size_t>(kWide) * kTall * 4 / 2);
+  const std::vector<std::uint32_t> expected(pixels, pixels + kWide * kTall);
+  EXPECT_TRUE(WindowPixels(display, hwnd, kWide, kTall) == expected);
+
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  ::Window cover = XCreateWindow(display, DefaultRootWindow(display), 40, 50, kWide + 20, kTall + 20, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+  EXPECT_TRUE(testing_support::PumpUntil([&] { return WindowPixels(display, hwnd, kWide, kTall) == expected; }));
+  DestroyWindow(hwnd);
+  XCloseDisplay(display);
+}
+
 TEST_F(LayeredWindowTest, AHiddenWindowKeepsNoPictureAndShowsItsNextOneWhenShownAgain) {
   ASSERT_TRUE(update(255));
   const int whileShown = SharedMemorySegments();
