@@ -51,7 +51,17 @@ void PictureStore::Keep(Picture picture) {
   std::lock_guard lock(mutex_);
   encoded_.clear();
   picture.serial = ++encodedSerial_;
-  decoded_ = std::make_shared<const Picture>(std::move(picture));
+  made_ = std::make_shared<const Picture>(std::move(picture));
+}
+
+std::shared_ptr<const Picture> PictureStore::LastGood() {
+  if (made_) return made_;
+  if (auto held = decoded_.lock()) return held;
+  if (good_.empty()) return nullptr;
+  auto picture = std::make_shared<Picture>(DecodePicture(good_.data(), good_.size()));
+  picture->serial = goodSerial_;
+  decoded_ = picture;
+  return picture;
 }
 
 std::shared_ptr<const Picture> PictureStore::Latest() {
@@ -59,7 +69,7 @@ std::shared_ptr<const Picture> PictureStore::Latest() {
   std::uint64_t serial;
   {
     std::lock_guard lock(mutex_);
-    if (encodedSerial_ == 0 || (decoded_ && decoded_->serial == encodedSerial_)) return decoded_;
+    if (encoded_.empty()) return LastGood();
     encoded = std::exchange(encoded_, {});  // a frame is kept only until it is decoded
     serial = encodedSerial_;
   }
@@ -68,9 +78,13 @@ std::shared_ptr<const Picture> PictureStore::Latest() {
   auto picture = std::make_shared<Picture>(DecodePicture(bytes.data(), bytes.size()));
   picture->serial = serial;
   std::lock_guard lock(mutex_);
-  if (picture->width == 0) return decoded_;
-  if (!decoded_ || decoded_->serial < serial) decoded_ = picture;
-  return decoded_;
+  const bool newer = serial > (made_ ? made_->serial : goodSerial_);
+  if (picture->width == 0 || !newer) return LastGood();
+  good_ = std::move(bytes);
+  goodSerial_ = serial;
+  made_.reset();
+  decoded_ = picture;
+  return picture;
 }
 
 }  // namespace platform::browser

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <memory>
+#include <vector>
+
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -49,6 +52,39 @@ TEST(PictureStore, DecodesOnlyNewFramesAndKeepsTheLastGoodOne) {
   EXPECT_NE(second, first);
   EXPECT_GT(second->serial, first->serial);
   EXPECT_EQ(second->pixels, first->pixels);
+}
+
+TEST(PictureStore, KeepsNoPixelsOnceNobodyHoldsThePictureAndDecodesTheSameAgain) {
+  PictureStore store;
+  store.Keep(Base64(kHalfRedBlue));
+  std::weak_ptr<const Picture> held;
+  std::vector<std::uint8_t> pixels;
+  std::uint64_t serial = 0;
+  {
+    auto first = store.Latest();
+    ASSERT_TRUE(first);
+    held = first;
+    pixels = first->pixels;
+    serial = first->serial;
+  }
+  EXPECT_TRUE(held.expired());  // the store did not keep the pixels
+
+  store.Keep(Base64("not an image"));  // a frame that does not decode loses nothing
+  auto again = store.Latest();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pixels, pixels);
+  EXPECT_EQ(again->serial, serial);
+
+  // A picture made here stays the newest until a good frame comes.
+  Picture made;
+  made.width = made.height = 1;
+  made.pixels = {1, 2, 3, 255};
+  store.Keep(made);
+  EXPECT_EQ(store.Latest()->pixels, made.pixels);
+  store.Keep(Base64("not an image"));
+  EXPECT_EQ(store.Latest()->pixels, made.pixels);
+  store.Keep(Base64(kHalfRedBlue));
+  EXPECT_EQ(store.Latest()->pixels, pixels);
 }
 
 }  // namespace
