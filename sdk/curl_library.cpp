@@ -39,9 +39,11 @@ CurlLibrary::~CurlLibrary() {
 }  // namespace HobraSdk
 
 // libcurl's functions as the SDK calls them. Without the library no handle or list can exist, so
-// only the calls that make one (and curl_easy_strerror) have anything to say then.
+// only the calls that make one (and curl_easy_strerror) have anything to say then. Hidden from
+// the dynamic symbol table, so that libcurl's own calls to these names can never land here.
 static const HobraSdk::CurlLibrary& library() { return HobraSdk::CurlLibrary::instance(); }
 
+#pragma GCC visibility push(hidden)
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
@@ -95,3 +97,4 @@ void curl_slist_free_all(curl_slist* list) {
 }
 
 }  // extern "C"
+#pragma GCC visibility pop

@@ -1,7 +1,7 @@
 // libcurl, loaded when the SDK makes its first request instead of when the launcher starts.
 //
 // libcurl brings two dozen libraries with it (TLS, Kerberos, LDAP, SSH, IDN ...). Loading and
-// relocating them at process start took about a third of the launcher's time to its first window
+// relocating them at process start cost the launcher 10 to 15 ms of CPU before its first window
 // picture, for requests that only begin after that picture. So the executable does not link
 // libcurl: curl_library.cpp defines the easy-interface functions the SDK calls and hands each
 // call to the library loaded on first use. The SDK's code calls libcurl as it always does.
