@@ -2,11 +2,12 @@
 # links exactly the ones whose headers it includes.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)                        # OpenSSL::Crypto: MD5, base64
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)                        # OpenSSL::Crypto: the local publisher's MD5
 
 # PkgConfig::<name>
 pkg_check_modules(jsoncpp REQUIRED IMPORTED_TARGET GLOBAL jsoncpp)      # JSON texts
 pkg_check_modules(curl REQUIRED IMPORTED_TARGET GLOBAL libcurl)         # HTTP client
+pkg_check_modules(glib REQUIRED IMPORTED_TARGET GLOBAL glib-2.0)        # MD5, base64 (in the process for Pango anyway)
 pkg_check_modules(zlib REQUIRED IMPORTED_TARGET GLOBAL zlib)            # inflating zip entries
 pkg_check_modules(stb REQUIRED IMPORTED_TARGET GLOBAL stb)              # PNG decoding
 pkg_check_modules(x11 REQUIRED IMPORTED_TARGET GLOBAL x11 xext xrender) # Xlib with MIT-SHM, XShape, XRender

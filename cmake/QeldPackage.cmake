@@ -37,7 +37,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the distribution's 7-Zip library (loaded in place of the carried copy, so that the system's
 # security updates reach the unpacking).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "chromium-headless-shell | chromium, fonts-wqy-microhei, p7zip-full")
+# libcurl is loaded at run time (sdk/curl_library.h), so the package names it itself: 7.85 brought
+# the protocol lists the SDK sets.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "chromium-headless-shell | chromium, fonts-wqy-microhei, libcurl4 (>= 7.85.0), p7zip-full")
 # The community page opens in the player's browser; the browser's setuid sandbox helper lets it
 # start where unprivileged user namespaces are not to be had (containers, hardened kernels).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, chromium-sandbox")

@@ -1,25 +1,20 @@
 #include "sdk/md5_hex.h"
 
-#include <openssl/evp.h>
+#include <glib.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace HobraSdk {
 
+// GLib's checksums: GLib is in the process for the text drawing anyway, while a cryptography
+// library linked for this one digest would be loaded and relocated before the first window.
 std::string md5Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digestLength = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &digestLength, EVP_md5(), nullptr) != 1)
-    throw std::runtime_error("MD5 digest failed");
-
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * digestLength);
-  for (unsigned int i = 0; i < digestLength; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0x0f];
-  }
-  return hex;
+  std::unique_ptr<gchar, decltype(&g_free)> hex(
+      g_compute_checksum_for_data(G_CHECKSUM_MD5, reinterpret_cast<const guchar*>(bytes.data()), bytes.size()),
+      &g_free);
+  if (!hex) throw std::runtime_error("MD5 digest failed");
+  return hex.get();  // lowercase hexadecimal digits
 }
 
 }  // namespace HobraSdk

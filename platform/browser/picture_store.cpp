@@ -1,6 +1,6 @@
 #include "platform/browser/picture_store.h"
 
-#include <openssl/evp.h>
+#include <glib.h>
 #include <stb/stb_image.h>
 
 #include <utility>
@@ -9,14 +9,12 @@ namespace platform::browser {
 namespace {
 
 std::vector<std::uint8_t> fromBase64(const std::string& text) {
+  // GLib's decoder: GLib is in the process for the text drawing anyway. Characters outside the
+  // alphabet are skipped; a frame that is not a picture then fails to decode as one.
   std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-  int n =
-      EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (n < 0) return {};
-  // EVP_DecodeBlock counts the bytes that padding stands for; drop them.
-  std::size_t size = static_cast<std::size_t>(n);
-  for (std::size_t i = text.size(); i > 0 && text[i - 1] == '=' && size > 0; --i) --size;
-  bytes.resize(size);
+  gint state = 0;
+  guint save = 0;
+  bytes.resize(g_base64_decode_step(text.data(), text.size(), bytes.data(), &state, &save));
   return bytes;
 }
 

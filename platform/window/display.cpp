@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/window/thread_queue.h"
+#include "platform/window/window_identity.h"
 
 namespace platform {
 namespace {
@@ -74,6 +75,8 @@ std::optional<std::string> ConnectDisplay() {
   if (open) {
     // Nothing to explain: whatever was written meanwhile goes where it was meant to.
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    // The windows to come carry the icon: it is decoded meanwhile.
+    win::PrepareWindowIdentity();
     return std::nullopt;
   }
   const std::string said = LastLine(text);

@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 #include <stb/stb_image.h>
 
+#include <cstddef>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +16,18 @@
 namespace platform::win {
 namespace {
 
+using IconProperty = std::vector<unsigned long>;
+
 // The _NET_WM_ICON value: for each image its width, its height and its pixels row by row as
-// non-premultiplied 0xAARRGGBB.
-std::vector<unsigned long> decodeIcons() {
-  std::vector<unsigned long> property;
-  for (const auto& icon : platform::ApplicationIcons()) {
+// non-premultiplied 0xAARRGGBB. Sized once from the PNG headers: the eight images make 140 000
+// values, which a growing vector would copy over and over.
+IconProperty decodeIcons() {
+  const std::vector<platform::ApplicationIconImage> icons = platform::ApplicationIcons();
+  std::size_t values = 0;
+  for (const auto& icon : icons) values += 2 + static_cast<std::size_t>(icon.width) * icon.height;
+  IconProperty property;
+  property.reserve(values);
+  for (const auto& icon : icons) {
     int width = 0, height = 0, channels = 0;
     std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> rgba(
         stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(icon.png.data()), static_cast<int>(icon.png.size()),
@@ -35,7 +44,16 @@ std::vector<unsigned long> decodeIcons() {
   return property;
 }
 
+// Decoded once per process, from the first ask on: on a thread of its own, or by the first window
+// itself when no thread can be started (the default launch policy falls back to that).
+const std::shared_future<IconProperty>& decodedIcon() {
+  static const std::shared_future<IconProperty> property = std::async(decodeIcons).share();
+  return property;
+}
+
 }  // namespace
+
+void PrepareWindowIdentity() { decodedIcon(); }
 
 void SetWindowIdentity(platform::x11::Connection& connection, ::Window window) {
   Display* display = connection.display();
@@ -43,7 +61,7 @@ void SetWindowIdentity(platform::x11::Connection& connection, ::Window window) {
   XClassHint hint{id.data(), id.data()};
   XSetClassHint(display, window, &hint);
 
-  static const std::vector<unsigned long> icon = decodeIcons();  // once per process
+  const IconProperty& icon = decodedIcon().get();
   if (icon.empty()) return;
   // Format 32 properties travel as arrays of long on the client side, whatever long's size.
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,

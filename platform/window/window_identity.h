@@ -11,6 +11,10 @@ class Connection;
 
 namespace platform::win {
 
+// Starts decoding the icon on a thread of its own and returns at once, so that the first window
+// finds it ready; SetWindowIdentity waits for what is left of it.
+void PrepareWindowIdentity();
+
 void SetWindowIdentity(platform::x11::Connection& connection, ::Window window);
 
 }  // namespace platform::win
