@@ -46,9 +46,7 @@ static const HobraSdk::CurlLibrary& library() { return HobraSdk::CurlLibrary::in
 #pragma GCC visibility push(hidden)
 extern "C" {
 
-CURLcode curl_global_init(long flags) {
-  return library().loaded() ? library().globalInit(flags) : CURLE_FAILED_INIT;
-}
+CURLcode curl_global_init(long flags) { return library().loaded() ? library().globalInit(flags) : CURLE_FAILED_INIT; }
 
 CURL* curl_easy_init() { return library().loaded() ? library().easyInit() : nullptr; }
 

@@ -46,11 +46,11 @@ TEST(CurlLibrary, PassesEveryKindOfValueThrough) {
   std::string answer;
   HobraSdk::CurlHeaderList headers(curl_slist_append(nullptr, "X-Kind: value"));
   ASSERT_TRUE(headers);
-  EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str()), CURLE_OK);                 // string
-  EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get()), CURLE_OK);        // list
-  EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, body), CURLE_OK);                 // pointer
+  EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str()), CURLE_OK);                    // string
+  EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get()), CURLE_OK);           // list
+  EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, body), CURLE_OK);                    // pointer
   EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{4}), CURLE_OK);  // 64-bit
-  EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &collect), CURLE_OK);          // callback
+  EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &collect), CURLE_OK);             // callback
   EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &answer), CURLE_OK);
   EXPECT_EQ(curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, 30L), CURLE_OK);  // number
   ASSERT_EQ(curl_easy_perform(handle.get()), CURLE_OK);
