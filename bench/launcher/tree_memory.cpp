@@ -49,7 +49,9 @@ MemorySum TreeMemory(pid_t root, const std::string& excludedName) {
 
 std::string KindOf(pid_t pid) {
   if (!IsChromium(pid)) return testing_support::ExecutableOf(pid).filename().string();
-  const std::string cmdline = testing_support::ReadProcessFile(pid, "cmdline");
+  // Chromium's helpers rewrite their command line as one string of words: spaces separate too.
+  std::string cmdline = testing_support::ReadProcessFile(pid, "cmdline");
+  std::replace(cmdline.begin(), cmdline.end(), ' ', '\0');
   const std::string type = Switch(cmdline, "type");
   if (type.empty()) return "browser";
   if (type != "utility") return type;
