@@ -53,9 +53,9 @@ Browser::~Browser() { End(); }
 
 void Browser::End() {
   ending_ = true;
-  // Asked to close, the browser writes its profile out (the cookies that keep the player logged
-  // in) before it exits. A closed channel alone ends it at once, before its network service, which
-  // runs inside it, has written the cookies.
+  // Asked to close, the browser shuts down in order and writes its profile out (the cookies that
+  // keep the player logged in) before it exits; closing the channel below is what ends one that
+  // does not.
   if (connection_ && !connection_->closed() && process_) {
     connection_->Send("Browser.close");
     if (!process_->WaitForExit(std::chrono::seconds(5)))
